@@ -1,0 +1,74 @@
+#include "commands/dispatch.h"
+#include "commands/args.h"
+
+#include <exception>
+#include <memory>
+
+namespace velkin {
+
+CommandReply CommandReply::error(const AppError& e) { return {false, serialize_app_error(e)}; }
+
+CommandReply reply_from(Result<Json> r) {
+  if (!r) return CommandReply::error(r.error());
+  return CommandReply::success(std::move(r).value());
+}
+
+CommandReply reply_from(Status r) {
+  if (!r) return CommandReply::error(r.error());
+  return CommandReply::success(nullptr);
+}
+
+const CommandSpec* find_command(std::string_view name) {
+  for (const auto& c : command_table()) {
+    if (c.name == name) return &c;
+  }
+  return nullptr;
+}
+
+std::string unknown_command_text(const std::string& name) { return "Command " + name + " not found"; }
+
+namespace {
+
+CommandReply run_command(Host& host, const CommandSpec& spec, const Call& call) {
+  std::string error;
+  auto parsed = parse_json_tracked(call.args_json.empty() ? std::string_view("{}") : std::string_view(call.args_json),
+                                   &error);
+  if (!parsed) return CommandReply::refusal("invalid args for command `" + call.name + "`: " + error);
+  if (parsed->value.is_null()) parsed->value = Json::object();
+  if (!parsed->value.is_object()) {
+    return CommandReply::refusal("invalid args for command `" + call.name + "`: " +
+                                 type_mismatch_reason(parsed->value, "a map"));
+  }
+  CommandContext ctx{host, call.name, *parsed, call.window_label};
+  return spec.handler(ctx);
+}
+
+// Nothing crosses the command boundary as an exception.
+CommandReply guarded_run(Host& host, const CommandSpec& spec, const Call& call) {
+  try {
+    return run_command(host, spec, call);
+  } catch (const std::exception& e) {
+    return CommandReply::error(AppError::internal(std::string("task panicked: ") + e.what()));
+  } catch (...) {
+    return CommandReply::error(AppError::internal("task panicked"));
+  }
+}
+
+}  // namespace
+
+bool dispatch_command(Host& host, const Call& call) {
+  const CommandSpec* spec = find_command(call.name);
+  if (!spec) return false;
+  if (spec->mode == RunMode::Sync) {
+    CommandReply r = guarded_run(host, *spec, call);
+    call.reply(r.ok, std::move(r.value));
+    return true;
+  }
+  host.spawn_blocking([&host, spec, call] {
+    CommandReply r = guarded_run(host, *spec, call);
+    call.reply(r.ok, std::move(r.value));
+  });
+  return true;
+}
+
+}  // namespace velkin

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/host.h"
+#include "lib/json.h"
+#include "lib/result.h"
+
+namespace velkin {
+
+// What a command answers: a result, an AppError object, or the shell's plain-text refusal.
+struct CommandReply {
+  bool ok = true;
+  Json value;
+
+  static CommandReply success(Json v) { return {true, std::move(v)}; }
+  static CommandReply error(const AppError& e);
+  static CommandReply refusal(std::string text) { return {false, Json(std::move(text))}; }
+};
+
+// A handler's Result as the page receives it.
+CommandReply reply_from(Result<Json> r);
+CommandReply reply_from(Status r);
+
+struct CommandContext {
+  Host& host;
+  const std::string& name;
+  const TrackedJson& args;
+  const std::string& window_label;
+};
+
+enum class RunMode { Sync, Async };
+
+using CommandHandler = CommandReply (*)(CommandContext&);
+
+struct CommandSpec {
+  std::string_view name;
+  RunMode mode;
+  CommandHandler handler;
+};
+
+// The one command table.
+const std::vector<CommandSpec>& command_table();
+const CommandSpec* find_command(std::string_view name);
+
+// Hands the call to its command; false (and nothing sent) for an unknown name.
+bool dispatch_command(Host& host, const Call& call);
+// The shell's answer to a call that dispatch_command did not take.
+std::string unknown_command_text(const std::string& name);
+
+}  // namespace velkin

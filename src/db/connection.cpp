@@ -1,0 +1,229 @@
+#include "db/connection.h"
+
+#include <sqlite3.h>
+
+namespace velkin {
+
+AppError map_db_error(const DbError& e) {
+  if (e.code != 0 && (e.code & 0xff) == SQLITE_CONSTRAINT) return AppError::invalid("constraint violated: " + e.message);
+  return AppError::internal("database error: " + e.message);
+}
+
+// ---- Row ----
+
+void Row::fail(int i, const char* want) const {
+  if (error_) return;
+  const char* name = sqlite3_column_name(st_, i);
+  error_ = DbError{0, std::string("column ") + (name ? name : std::to_string(i)) + " is not " + want};
+}
+
+bool Row::is_null(int i) const { return sqlite3_column_type(st_, i) == SQLITE_NULL; }
+
+std::string Row::text(int i) const {
+  auto v = opt_text(i);
+  if (!v) {
+    fail(i, "text");
+    return {};
+  }
+  return *v;
+}
+
+std::optional<std::string> Row::opt_text(int i) const {
+  int t = sqlite3_column_type(st_, i);
+  if (t == SQLITE_NULL) return std::nullopt;
+  if (t != SQLITE_TEXT) {
+    fail(i, "text");
+    return std::string();
+  }
+  const unsigned char* p = sqlite3_column_text(st_, i);
+  int n = sqlite3_column_bytes(st_, i);
+  return std::string(reinterpret_cast<const char*>(p), static_cast<size_t>(n));
+}
+
+int64_t Row::i64(int i) const {
+  auto v = opt_i64(i);
+  if (!v) {
+    fail(i, "an integer");
+    return 0;
+  }
+  return *v;
+}
+
+std::optional<int64_t> Row::opt_i64(int i) const {
+  int t = sqlite3_column_type(st_, i);
+  if (t == SQLITE_NULL) return std::nullopt;
+  if (t != SQLITE_INTEGER) {
+    fail(i, "an integer");
+    return int64_t{0};
+  }
+  return static_cast<int64_t>(sqlite3_column_int64(st_, i));
+}
+
+double Row::f64(int i) const {
+  auto v = opt_f64(i);
+  if (!v) {
+    fail(i, "a number");
+    return 0;
+  }
+  return *v;
+}
+
+std::optional<double> Row::opt_f64(int i) const {
+  int t = sqlite3_column_type(st_, i);
+  if (t == SQLITE_NULL) return std::nullopt;
+  if (t != SQLITE_FLOAT && t != SQLITE_INTEGER) {
+    fail(i, "a number");
+    return 0.0;
+  }
+  return sqlite3_column_double(st_, i);
+}
+
+// ---- Connection ----
+
+Result<Connection> Connection::open(const std::string& path, int flags) {
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+  if (rc != SQLITE_OK) {
+    DbError e{rc, db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)};
+    if (db) sqlite3_close_v2(db);
+    return map_db_error(e);
+  }
+  sqlite3_extended_result_codes(db, 1);
+  Connection c;
+  c.db_ = db;
+  return c;
+}
+
+Connection::Connection(Connection&& o) noexcept : db_(o.db_) { o.db_ = nullptr; }
+
+Connection& Connection::operator=(Connection&& o) noexcept {
+  if (this != &o) {
+    if (db_) sqlite3_close_v2(db_);
+    db_ = o.db_;
+    o.db_ = nullptr;
+  }
+  return *this;
+}
+
+Connection::~Connection() {
+  if (db_) sqlite3_close_v2(db_);
+}
+
+DbError Connection::last_error(int code) const {
+  const char* msg = db_ ? sqlite3_errmsg(db_) : nullptr;
+  return DbError{code, msg ? msg : sqlite3_errstr(code)};
+}
+
+std::optional<DbError> Connection::exec_raw(std::string_view sql) {
+  std::string s(sql);
+  char* err = nullptr;
+  int rc = sqlite3_exec(db_, s.c_str(), nullptr, nullptr, &err);
+  if (rc != SQLITE_OK) {
+    DbError e{sqlite3_extended_errcode(db_), err ? err : sqlite3_errstr(rc)};
+    sqlite3_free(err);
+    return e;
+  }
+  return std::nullopt;
+}
+
+Status Connection::exec(std::string_view sql) {
+  if (auto e = exec_raw(sql)) return map_db_error(*e);
+  return {};
+}
+
+Result<int64_t> Connection::execute(std::string_view sql, const SqlParams& params) {
+  QueryCursor cur(*this, sql, params);
+  while (cur.next()) {
+  }
+  if (cur.error()) return map_db_error(*cur.error());
+  return static_cast<int64_t>(sqlite3_changes64(db_));
+}
+
+Result<int64_t> Connection::query_i64(std::string_view sql, const SqlParams& params) {
+  VK_ASSIGN(auto v, query_optional<int64_t>(sql, params, [](const Row& r) { return r.i64(0); }));
+  if (!v) return map_db_error(DbError{0, "query returned no rows"});
+  return *v;
+}
+
+int64_t Connection::last_changes() const { return sqlite3_changes64(db_); }
+
+bool Connection::in_transaction() const { return db_ && sqlite3_get_autocommit(db_) == 0; }
+
+// ---- QueryCursor ----
+
+QueryCursor::QueryCursor(Connection& c, std::string_view sql, const SqlParams& params) : c_(c) {
+  int rc = sqlite3_prepare_v2(c_.db_, sql.data(), static_cast<int>(sql.size()), &st_, nullptr);
+  if (rc != SQLITE_OK) {
+    error_ = c_.last_error(sqlite3_extended_errcode(c_.db_));
+    st_ = nullptr;
+    return;
+  }
+  if (!st_) {
+    error_ = DbError{0, "empty statement"};
+    return;
+  }
+  int expected = sqlite3_bind_parameter_count(st_);
+  if (static_cast<int>(params.size()) > expected) {
+    error_ = DbError{0, "statement has " + std::to_string(expected) + " parameters, " + std::to_string(params.size()) +
+                            " given"};
+    return;
+  }
+  for (size_t i = 0; i < params.size(); ++i) {
+    const SqlValue& v = params[i];
+    int idx = static_cast<int>(i) + 1;
+    switch (v.type) {
+      case SqlValue::Type::Null: rc = sqlite3_bind_null(st_, idx); break;
+      case SqlValue::Type::Int: rc = sqlite3_bind_int64(st_, idx, v.i); break;
+      case SqlValue::Type::Real: rc = sqlite3_bind_double(st_, idx, v.d); break;
+      case SqlValue::Type::Text:
+        rc = sqlite3_bind_text(st_, idx, v.s.data(), static_cast<int>(v.s.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    if (rc != SQLITE_OK) {
+      error_ = c_.last_error(rc);
+      return;
+    }
+  }
+}
+
+QueryCursor::~QueryCursor() {
+  if (st_) sqlite3_finalize(st_);
+}
+
+bool QueryCursor::next() {
+  if (error_ || !st_) return false;
+  int rc = sqlite3_step(st_);
+  if (rc == SQLITE_ROW) return true;
+  if (rc == SQLITE_DONE) return false;
+  error_ = c_.last_error(sqlite3_extended_errcode(c_.db_));
+  return false;
+}
+
+// ---- Transaction ----
+
+Result<Transaction> Transaction::begin(Connection& c) {
+  VK_TRY(c.exec("BEGIN DEFERRED"));
+  return Transaction(c);
+}
+
+Transaction::~Transaction() { rollback(); }
+
+Status Transaction::commit() {
+  if (!active_) return AppError::internal("database error: transaction already ended");
+  auto e = c_->exec_raw("COMMIT");
+  if (e) {
+    rollback();
+    return map_db_error(*e);
+  }
+  active_ = false;
+  return {};
+}
+
+void Transaction::rollback() {
+  if (!active_) return;
+  active_ = false;
+  // SQLite may already have rolled back on its own (a failed COMMIT, a full disk).
+  if (c_->in_transaction()) (void)c_->exec_raw("ROLLBACK");
+}
+
+}  // namespace velkin

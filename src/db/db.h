@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+
+#include "db/connection.h"
+#include "lib/locks.h"
+
+namespace velkin {
+
+// The single database connection behind one mutex; every read and write goes through it.
+class Db {
+ public:
+  explicit Db(Connection conn) : conn_(LockRank::Db, "Db", std::move(conn)) {}
+  using Lock = Guarded<Connection>::Guard;
+  Lock lock() { return conn_.lock(); }
+
+ private:
+  Guarded<Connection> conn_;
+};
+
+// Opens with the fixed flags, then WAL, foreign keys and the busy timeout, in that order.
+Result<Connection> open_database(const std::string& path);
+// Brings the file to the current schema version in one transaction.
+Status run_migrations(Connection& conn);
+// Refuses a file at a version we cannot run on, opens it and migrates it.
+Result<Connection> open_and_migrate(const std::string& path);
+// The stored version, refused when negative or newer than this program.
+Result<int64_t> checked_schema_version(Connection& conn);
+// Ends sessions (and their open segments) that a crash left open, at their last heartbeat.
+Status recover_open_sessions(Connection& conn);
+
+constexpr int kSchemaVersion = 9;
+
+}  // namespace velkin

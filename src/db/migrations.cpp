@@ -1,0 +1,313 @@
+#include "db/migrations.h"
+
+#include <sqlite3.h>
+
+#include "db/db.h"
+
+namespace velkin {
+
+const std::vector<std::vector<std::string>>& migration_statements() {
+  static const std::vector<std::vector<std::string>> kMigrations = {
+      // 1: initial schema
+      {
+          R"(CREATE TABLE task (
+  id TEXT PRIMARY KEY,
+  title TEXT NOT NULL,
+  notes TEXT,
+  status TEXT NOT NULL DEFAULT 'todo' CHECK (status IN ('todo','done','archived')),
+  sort_order REAL NOT NULL DEFAULT 0,
+  planned_minutes INTEGER,
+  next_step TEXT,
+  completed_at INTEGER,
+  created_at INTEGER NOT NULL,
+  updated_at INTEGER NOT NULL,
+  deleted_at INTEGER
+))",
+          "CREATE INDEX idx_task_status ON task(status, sort_order)",
+          R"(CREATE TABLE item (
+  id TEXT PRIMARY KEY,
+  kind TEXT NOT NULL CHECK (kind IN ('open','command')),
+  app_path TEXT,
+  target_kind TEXT CHECK (target_kind IN ('folder','file','url')),
+  target TEXT,
+  label TEXT,
+  match_app TEXT,
+  created_at INTEGER NOT NULL,
+  updated_at INTEGER NOT NULL,
+  deleted_at INTEGER
+))",
+          R"(CREATE TABLE task_item (
+  id TEXT PRIMARY KEY,
+  task_id TEXT NOT NULL REFERENCES task(id) ON DELETE CASCADE,
+  item_id TEXT NOT NULL REFERENCES item(id) ON DELETE CASCADE,
+  sort_order REAL NOT NULL DEFAULT 0,
+  enabled INTEGER NOT NULL DEFAULT 1,
+  created_at INTEGER NOT NULL,
+  updated_at INTEGER NOT NULL,
+  deleted_at INTEGER
+))",
+          "CREATE INDEX idx_task_item_task ON task_item(task_id, sort_order)",
+          "CREATE UNIQUE INDEX idx_task_item_unique ON task_item(task_id, item_id) WHERE deleted_at IS NULL",
+          R"(CREATE TABLE session (
+  id TEXT PRIMARY KEY,
+  task_id TEXT NOT NULL REFERENCES task(id) ON DELETE CASCADE,
+  mode TEXT NOT NULL CHECK (mode IN ('open','pomodoro')),
+  target_minutes INTEGER,
+  started_at INTEGER NOT NULL,
+  ended_at INTEGER,
+  last_heartbeat INTEGER NOT NULL,
+  outcome TEXT CHECK (outcome IN ('done','paused','abandoned','recovered')),
+  handoff_note TEXT,
+  created_at INTEGER NOT NULL,
+  updated_at INTEGER NOT NULL,
+  deleted_at INTEGER
+))",
+          "CREATE INDEX idx_session_task ON session(task_id, started_at)",
+          "CREATE INDEX idx_session_open ON session(ended_at) WHERE ended_at IS NULL",
+          R"(CREATE TABLE session_segment (
+  id TEXT PRIMARY KEY,
+  session_id TEXT NOT NULL REFERENCES session(id) ON DELETE CASCADE,
+  started_at INTEGER NOT NULL,
+  ended_at INTEGER,
+  created_at INTEGER NOT NULL,
+  updated_at INTEGER NOT NULL
+))",
+          "CREATE INDEX idx_segment_session ON session_segment(session_id)",
+          R"(CREATE TABLE activity_span (
+  id TEXT PRIMARY KEY,
+  session_id TEXT REFERENCES session(id) ON DELETE CASCADE,
+  started_at INTEGER NOT NULL,
+  ended_at INTEGER NOT NULL,
+  app_id TEXT,
+  app_name TEXT,
+  window_title TEXT,
+  is_idle INTEGER NOT NULL DEFAULT 0
+))",
+          "CREATE INDEX idx_activity_session ON activity_span(session_id, started_at)",
+          R"(CREATE TABLE day_log (
+  date TEXT PRIMARY KEY,
+  reflection TEXT,
+  closed_at INTEGER,
+  updated_at INTEGER NOT NULL
+))",
+          R"(CREATE TABLE setting (
+  key TEXT PRIMARY KEY,
+  value TEXT NOT NULL,
+  updated_at INTEGER NOT NULL
+))",
+      },
+      // 2: matched item of a span
+      {
+          "ALTER TABLE activity_span ADD COLUMN item_id TEXT REFERENCES item(id) ON DELETE SET NULL",
+      },
+      // 3: tombstones and retired features go
+      {
+          "DELETE FROM task_item WHERE deleted_at IS NOT NULL",
+          "DELETE FROM session WHERE deleted_at IS NOT NULL",
+          "DELETE FROM task WHERE deleted_at IS NOT NULL",
+          "DELETE FROM item WHERE deleted_at IS NOT NULL",
+          "DROP INDEX idx_task_item_unique",
+          "CREATE UNIQUE INDEX idx_task_item_unique ON task_item(task_id, item_id)",
+          "ALTER TABLE task_item DROP COLUMN deleted_at",
+          "ALTER TABLE session DROP COLUMN deleted_at",
+          "ALTER TABLE task DROP COLUMN deleted_at",
+          "ALTER TABLE item DROP COLUMN deleted_at",
+          "DROP TABLE day_log",
+          "DELETE FROM setting WHERE key = 'session.default_mode'",
+      },
+      // 4: projects and planning
+      {
+          R"(CREATE TABLE project (
+  id TEXT PRIMARY KEY,
+  name TEXT NOT NULL,
+  notes TEXT,
+  color TEXT NOT NULL,
+  status TEXT NOT NULL DEFAULT 'active' CHECK (status IN ('active','archived')),
+  created_at INTEGER NOT NULL,
+  updated_at INTEGER NOT NULL
+))",
+          R"(CREATE TABLE project_item (
+  id TEXT PRIMARY KEY,
+  project_id TEXT NOT NULL REFERENCES project(id) ON DELETE CASCADE,
+  item_id TEXT NOT NULL REFERENCES item(id) ON DELETE CASCADE,
+  sort_order REAL NOT NULL DEFAULT 0,
+  enabled INTEGER NOT NULL DEFAULT 1,
+  created_at INTEGER NOT NULL,
+  updated_at INTEGER NOT NULL
+))",
+          "CREATE INDEX idx_project_item_project ON project_item(project_id, sort_order)",
+          "CREATE UNIQUE INDEX idx_project_item_unique ON project_item(project_id, item_id)",
+          "ALTER TABLE task ADD COLUMN project_id TEXT REFERENCES project(id) ON DELETE SET NULL",
+          "ALTER TABLE task ADD COLUMN scheduled_date TEXT",
+          "ALTER TABLE task ADD COLUMN day_order REAL NOT NULL DEFAULT 0",
+          "ALTER TABLE task ADD COLUMN review_left_date TEXT",
+          "CREATE INDEX idx_task_project ON task(project_id, sort_order)",
+          "CREATE INDEX idx_task_day ON task(scheduled_date, day_order)",
+          R"(CREATE TABLE time_block (
+  id TEXT PRIMARY KEY,
+  task_id TEXT NOT NULL REFERENCES task(id) ON DELETE CASCADE,
+  date TEXT NOT NULL,
+  start_minute INTEGER NOT NULL CHECK (start_minute >= 0 AND start_minute % 15 = 0),
+  end_minute INTEGER NOT NULL CHECK (end_minute <= 1440 AND end_minute % 15 = 0 AND end_minute - start_minute >= 15),
+  created_at INTEGER NOT NULL,
+  updated_at INTEGER NOT NULL
+))",
+          "CREATE INDEX idx_time_block_day ON time_block(date, start_minute)",
+          "CREATE INDEX idx_time_block_task ON time_block(task_id)",
+      },
+      // 5: grey becomes the no-project colour; its projects take the least-used palette key
+      {
+          R"(WITH palette(key, pos) AS (
+  VALUES ('blue', 0), ('green', 1), ('purple', 2), ('orange', 3), ('pink', 4),
+         ('teal', 5), ('red', 6), ('yellow', 7), ('indigo', 8)
+),
+pick AS MATERIALIZED (
+  SELECT p.key AS key FROM palette p
+  ORDER BY (SELECT COUNT(*) FROM project q WHERE q.color = p.key), p.pos
+  LIMIT 1
+)
+UPDATE project SET color = (SELECT key FROM pick) WHERE color = 'gray')",
+      },
+      // 6: project order
+      {
+          "ALTER TABLE project ADD COLUMN sort_order REAL NOT NULL DEFAULT 0",
+          R"(UPDATE project SET sort_order = (
+  SELECT r.rn FROM (
+    SELECT id, ROW_NUMBER() OVER (ORDER BY name COLLATE NOCASE, id) AS rn FROM project
+  ) r WHERE r.id = project.id
+))",
+      },
+      // 7: checklists
+      {
+          R"(CREATE TABLE checklist_item (
+  id TEXT PRIMARY KEY,
+  task_id TEXT NOT NULL REFERENCES task(id) ON DELETE CASCADE,
+  text TEXT NOT NULL,
+  done INTEGER NOT NULL DEFAULT 0,
+  sort_order REAL NOT NULL DEFAULT 0,
+  created_at INTEGER NOT NULL,
+  updated_at INTEGER NOT NULL
+))",
+          "CREATE INDEX idx_checklist_task ON checklist_item(task_id, sort_order)",
+      },
+      // 8: repeat rules
+      {
+          R"(CREATE TABLE recurrence (
+  id TEXT PRIMARY KEY,
+  freq TEXT NOT NULL CHECK (freq IN ('daily','weekly','monthly')),
+  interval INTEGER NOT NULL DEFAULT 1 CHECK (interval BETWEEN 1 AND 99),
+  weekdays INTEGER,
+  month_day INTEGER,
+  start_date TEXT NOT NULL,
+  end_date TEXT,
+  generated_through TEXT NOT NULL,
+  title TEXT NOT NULL,
+  notes TEXT,
+  project_id TEXT REFERENCES project(id) ON DELETE SET NULL,
+  planned_minutes INTEGER,
+  created_at INTEGER NOT NULL,
+  updated_at INTEGER NOT NULL
+))",
+          R"(CREATE TABLE recurrence_item (
+  id TEXT PRIMARY KEY,
+  recurrence_id TEXT NOT NULL REFERENCES recurrence(id) ON DELETE CASCADE,
+  item_id TEXT NOT NULL REFERENCES item(id) ON DELETE CASCADE,
+  sort_order REAL NOT NULL DEFAULT 0,
+  enabled INTEGER NOT NULL DEFAULT 1
+))",
+          R"(CREATE TABLE recurrence_checklist_item (
+  id TEXT PRIMARY KEY,
+  recurrence_id TEXT NOT NULL REFERENCES recurrence(id) ON DELETE CASCADE,
+  text TEXT NOT NULL,
+  sort_order REAL NOT NULL DEFAULT 0
+))",
+          "ALTER TABLE task ADD COLUMN recurrence_id TEXT REFERENCES recurrence(id) ON DELETE SET NULL",
+          "ALTER TABLE task ADD COLUMN occurrence_date TEXT",
+          "CREATE UNIQUE INDEX idx_task_occurrence ON task(recurrence_id, occurrence_date)",
+      },
+      // 9: overdue dismissal
+      {
+          "ALTER TABLE task ADD COLUMN overdue_dismissed_for TEXT",
+      },
+  };
+  return kMigrations;
+}
+
+namespace {
+
+AppError migration_error(const std::string& text) { return AppError::internal("migration error: " + text); }
+
+}  // namespace
+
+Result<Connection> open_database(const std::string& path) {
+  VK_ASSIGN(Connection conn, Connection::open(path));
+  // journal_mode answers the mode in force; anything but wal means it did not take.
+  VK_ASSIGN(auto mode, conn.query_optional<std::string>("PRAGMA journal_mode = WAL", {},
+                                                        [](const Row& r) { return r.text(0); }));
+  if (!mode || (*mode != "wal" && *mode != "WAL")) {
+    return AppError::internal("database error: journal mode is " + mode.value_or("unknown") + ", not wal");
+  }
+  VK_TRY(conn.exec("PRAGMA foreign_keys = ON"));
+  sqlite3_busy_timeout(conn.raw(), 5000);
+  return conn;
+}
+
+Result<int64_t> checked_schema_version(Connection& conn) {
+  auto v = conn.query_i64("PRAGMA user_version;");
+  if (!v) return migration_error("PRAGMA user_version;: " + display_app_error(v.error()));
+  // user_version is a signed 32-bit value.
+  if (*v < 0) return migration_error("invalid user version " + std::to_string(*v));
+  if (*v > kSchemaVersion) {
+    return migration_error("Attempt to migrate a database with a migration number that is too high");
+  }
+  return *v;
+}
+
+Result<Connection> open_and_migrate(const std::string& path) {
+  {
+    // A file we cannot run on is refused before WAL rewrites its header, so it stays byte-identical.
+    VK_ASSIGN(Connection probe, Connection::open(path));
+    VK_TRY(checked_schema_version(probe));
+  }
+  VK_ASSIGN(Connection conn, open_database(path));
+  VK_TRY(run_migrations(conn));
+  return conn;
+}
+
+Status run_migrations(Connection& conn) {
+  VK_ASSIGN(int64_t version, checked_schema_version(conn));
+  if (version == kSchemaVersion) return {};
+  if (auto e = conn.exec_raw("BEGIN DEFERRED")) return migration_error("BEGIN DEFERRED: " + e->message);
+  const auto& all = migration_statements();
+  for (int64_t m = version + 1; m <= kSchemaVersion; ++m) {
+    for (const auto& sql : all[static_cast<size_t>(m - 1)]) {
+      if (auto e = conn.exec_raw(sql)) {
+        if (conn.in_transaction()) (void)conn.exec_raw("ROLLBACK");
+        return migration_error("migration " + std::to_string(m) + " failed: " + sql + ": " + e->message);
+      }
+    }
+  }
+  if (auto e = conn.exec_raw("PRAGMA user_version = " + std::to_string(kSchemaVersion))) {
+    if (conn.in_transaction()) (void)conn.exec_raw("ROLLBACK");
+    return migration_error("PRAGMA user_version: " + e->message);
+  }
+  if (auto e = conn.exec_raw("COMMIT")) {
+    if (conn.in_transaction()) (void)conn.exec_raw("ROLLBACK");
+    return migration_error("COMMIT: " + e->message);
+  }
+  return {};
+}
+
+Status recover_open_sessions(Connection& conn) {
+  VK_ASSIGN(auto tx, Transaction::begin(conn));
+  VK_TRY(conn.execute(
+      "UPDATE session_segment SET ended_at = (SELECT s.last_heartbeat FROM session s WHERE s.id = session_segment.session_id),"
+      " updated_at = (SELECT s.last_heartbeat FROM session s WHERE s.id = session_segment.session_id)"
+      " WHERE ended_at IS NULL AND session_id IN (SELECT id FROM session WHERE ended_at IS NULL)"));
+  VK_TRY(conn.execute(
+      "UPDATE session SET ended_at = last_heartbeat, outcome = 'recovered', updated_at = last_heartbeat"
+      " WHERE ended_at IS NULL"));
+  return tx.commit();
+}
+
+}  // namespace velkin

@@ -1,0 +1,194 @@
+#include "lib/app.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "db/db.h"
+#include "launcher/launches.h"
+#include "session/session.h"
+#include "session/ticker.h"
+#include "settings/settings.h"
+#include "shell/shell.h"
+#include "tracker/tracker.h"
+
+namespace velkin {
+
+namespace {
+
+void diag(const char* prefix, const AppError& e) {
+  std::fprintf(stderr, "%s: %s\n", prefix, display_app_error(e).c_str());
+}
+
+}  // namespace
+
+std::string setup_failure_text(const AppError& e) {
+  return "Failed to setup app: error encountered during setup hook: " + display_app_error(e);
+}
+
+AppRuntime::AppRuntime(AppContext context, AppOptions options)
+    : context_(std::move(context)), options_(std::move(options)) {
+  auto [tracker_tx, tracker_rx] = StopChannel::make();
+  auto [ticker_tx, ticker_rx] = StopChannel::make();
+  tracker_stop_ = std::move(tracker_tx);
+  ticker_stop_ = std::move(ticker_tx);
+  tracker_rx_ = std::move(tracker_rx);
+  ticker_rx_ = std::move(ticker_rx);
+}
+
+AppRuntime::~AppRuntime() {
+  // A runtime dropped without the exit event still must not leave a thread unjoined.
+  tracker_stop_.reset();
+  ticker_stop_.reset();
+  if (ticker_thread_.joinable()) ticker_thread_.join();
+  if (tracker_thread_.joinable()) tracker_thread_.join();
+}
+
+Status AppRuntime::setup_app(Host& host) {
+  // 1-2. The data folder.
+  VK_ASSIGN(std::filesystem::path dir, host.app_data_dir(context_.identifier));
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (ec) return AppError::internal(ec.message());
+
+  // 3. Open, configure and migrate the database.
+  VK_ASSIGN(Connection conn, open_and_migrate((dir / "velkin.db").string()));
+  auto db = std::make_shared<Db>(std::move(conn));
+
+  // 4. Sessions a crash left open end at their last heartbeat.
+  {
+    auto c = db->lock();
+    VK_TRY(recover_open_sessions(*c));
+  }
+
+  // 5-6. Clock and start at login.
+  std::shared_ptr<Clock> clock = options_.clock ? options_.clock : std::make_shared<SystemClock>();
+  auto login = std::make_shared<LaunchAtLogin>(host);
+
+  // 7. Restore start at login from the setting.
+  {
+    auto c = db->lock();
+    auto restore = [&]() -> Status {
+      VK_ASSIGN(bool wanted, get_setting_bool(*c, "app.launch_at_login"));
+      VK_ASSIGN(bool enabled, login->is_enabled());
+      if (wanted != enabled) VK_TRY(login->set_enabled(wanted));
+      return {};
+    };
+    auto r = restore();
+    if (!r) diag("launch at login", r.error());
+  }
+
+  // 8. Apply the theme.
+  {
+    auto c = db->lock();
+    auto theme = read_theme_setting(*c);
+    if (!theme) diag("theme", theme.error());
+    else (void)host.set_theme(*theme);
+  }
+
+  // 9. Shared state, in this order.
+  auto& reg = host.state();
+  reg.manage<LaunchAtLogin>(login, "LaunchAtLogin");
+  reg.manage<Db>(db, "Db");
+  reg.manage<Clock>(clock, "Clock");
+  reg.manage<Sessions>(std::make_shared<Sessions>(), "Sessions");
+  reg.manage<Updates>(std::make_shared<Updates>(), "Updates");
+  reg.manage<Tracker>(std::make_shared<Tracker>(), "Tracker");
+  reg.manage<Foreground>(options_.platform.foreground, "Foreground");
+  reg.manage<Idle>(options_.platform.idle, "Idle");
+  reg.manage<Launches>(std::make_shared<Launches>(), "Launches");
+  reg.manage<Launcher>(options_.platform.launcher, "Launcher");
+  reg.manage<WindowLister>(options_.platform.lister, "WindowLister");
+
+  // 10. The tray.
+  VK_ASSIGN(std::shared_ptr<Tray> tray, build_tray(host));
+
+  // 11. The shell worker. Until the Shell holds it, a failure below joins it here.
+  auto [messages, worker] = spawn_shell_worker(host);
+  auto stop_worker = [&] {
+    messages.reset();
+    if (worker.joinable()) worker.join();
+  };
+
+  // 12. The focus bar's handle.
+  auto bar = focusbar_window(host);
+  if (!bar) {
+    stop_worker();
+    return AppError::not_found("focus bar");
+  }
+  auto handle = create_focusbar_handle(*bar);
+  if (!handle) {
+    stop_worker();
+    return std::move(handle).error();
+  }
+
+  // 13. The Shell.
+  auto shell = std::make_shared<Shell>(tray, messages, tray->item("current"), tray->item("toggle"), tray->item("stop"),
+                                       *handle, std::move(worker));
+  messages.reset();
+  reg.manage<Shell>(shell, "Shell");
+
+  // 14-15. Place the focus bar where the user left it.
+  std::optional<FocusPosition> saved;
+  {
+    auto c = db->lock();
+    VK_ASSIGN(saved, read_focusbar_position(*c));
+  }
+  VK_ASSIGN(auto applied, position_focusbar(host, saved));
+  *shell->motion.lock() = FocusBarMotion{};
+  shell->motion.lock()->position = applied;
+
+  // 16. The tracker, then the ticker.
+  tracker_thread_ = std::thread([&host, rx = std::move(tracker_rx_)]() mutable { tracker_loop(host, std::move(rx)); });
+  ticker_thread_ = std::thread([&host, rx = std::move(ticker_rx_)]() mutable { ticker_loop(host, std::move(rx)); });
+  return {};
+}
+
+void AppRuntime::on_run_event(Host& host, RunEvent event) {
+  auto& reg = host.state();
+  auto sessions = reg.get<Sessions>();
+  auto db = reg.get<Db>();
+  auto clock = reg.get<Clock>();
+  if (sessions && db && clock) {
+    auto s = sessions->lock();
+    auto conn = db->lock();
+    if (auto tracker = reg.get<Tracker>()) {
+      auto t = tracker->lock();
+      auto flushed = flush_activity(*t, *conn, *clock, true);
+      if (!flushed) diag("exit activity flush", flushed.error());
+      auto status = session_status(*s, *conn, clock->now_ms());
+      if (status) {
+        status->session_id.reset();
+        set_tracker_context(*t, *status, *clock);
+      }
+      t.unlock();
+    }
+    if (*s) {
+      int64_t now = clock->now_ms();
+      auto hb = heartbeat_session(*conn, (*s)->record.id, now);
+      if (hb) (*s)->record.last_heartbeat = now;
+      else diag("exit heartbeat", hb.error());
+    }
+    conn.unlock();
+    s.unlock();
+  }
+  if (event != RunEvent::Exit || exited_) return;
+  exited_ = true;
+  (void)ticker_stop_.send(StopMessage{});
+  (void)tracker_stop_.send(StopMessage{});
+  if (auto shell = reg.get<Shell>()) {
+    (void)shell->messages.send(shell_message::Stop{});
+    std::optional<std::thread> worker;
+    {
+      auto w = shell->worker.lock();
+      worker = std::move(*w);
+      w->reset();
+    }
+    if (worker && worker->joinable()) worker->join();
+  }
+  // The ticker and tracker are joined too: an unjoined std::thread ends the process abnormally.
+  if (ticker_thread_.joinable()) ticker_thread_.join();
+  if (tracker_thread_.joinable()) tracker_thread_.join();
+}
+
+}  // namespace velkin

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <thread>
+
+#include "host/host.h"
+#include "lib/app_context.h"
+#include "lib/channel.h"
+#include "lib/clock.h"
+#include "platform/platform.h"
+
+namespace velkin {
+
+// What start-up needs beyond the host: the platform services and, for tests and the
+// harness, a clock of their own.
+struct AppOptions {
+  PlatformServices platform;
+  std::shared_ptr<Clock> clock;  // none: a SystemClock
+};
+
+// Start-up and exit. Owns the stop channels and the background threads, which are
+// told to stop and joined at exit.
+class AppRuntime {
+ public:
+  AppRuntime(AppContext context, AppOptions options);
+  ~AppRuntime();
+  AppRuntime(const AppRuntime&) = delete;
+
+  const AppContext& context() const { return context_; }
+
+  // The setup step; runs once on the main thread before any page call is handled.
+  Status setup_app(Host& host);
+  // The exit request and the exit.
+  void on_run_event(Host& host, RunEvent event);
+
+ private:
+  AppContext context_;
+  AppOptions options_;
+  StopChannel::Sender tracker_stop_;
+  StopChannel::Sender ticker_stop_;
+  StopChannel::Receiver tracker_rx_;
+  StopChannel::Receiver ticker_rx_;
+  std::thread tracker_thread_;
+  std::thread ticker_thread_;
+  bool exited_ = false;
+};
+
+// The text start-up writes when setup fails.
+std::string setup_failure_text(const AppError& e);
+
+}  // namespace velkin

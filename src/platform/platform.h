@@ -1,0 +1,83 @@
+#pragma once
+
+// The four platform interfaces the core reaches the desktop through.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace velkin {
+
+struct DetectedTarget {
+  enum class Confidence : uint8_t { Exact = 0, Guess = 1 };
+  enum class Kind : uint8_t { Folder = 0, File = 1, Url = 2 };
+  std::string value;
+  std::vector<std::string> alternatives;
+  Confidence confidence = Confidence::Guess;
+  Kind kind = Kind::Folder;
+};
+
+// One window tied to its program, with what was detected in it.
+struct WindowInfo {
+  std::string app_id;
+  std::string app_path;
+  std::string app_name;
+  std::string title;
+  std::vector<std::string> folders;
+  std::optional<DetectedTarget> detected;
+};
+
+struct ForegroundWindow {
+  std::string title;
+  uint64_t handle = 0;
+  uint32_t pid = 0;
+};
+
+class Foreground {
+ public:
+  virtual ~Foreground() = default;
+  virtual std::optional<ForegroundWindow> foreground_window() = 0;
+  virtual std::optional<WindowInfo> describe_foreground(const ForegroundWindow& w, bool detect_folders,
+                                                        bool detect_urls) = 0;
+};
+
+class WindowLister {
+ public:
+  virtual ~WindowLister() = default;
+  virtual std::vector<WindowInfo> list_windows() { return list_windows_with(true, true); }
+  virtual std::vector<WindowInfo> list_windows_with(bool detect_folders, bool detect_urls) = 0;
+};
+
+class Idle {
+ public:
+  virtual ~Idle() = default;
+  // Milliseconds since the last keyboard or mouse input; none when the system cannot tell.
+  virtual std::optional<uint32_t> idle_ms() = 0;
+};
+
+struct WorkspaceItem;
+
+enum class LaunchEffect { Started, AlreadyRunning };
+
+class Launcher {
+ public:
+  virtual ~Launcher() = default;
+  // An effect, or the error text.
+  virtual std::variant<LaunchEffect, std::string> launch_item(const WorkspaceItem& item) = 0;
+  virtual std::set<std::string> running_process_names() = 0;
+  virtual std::set<std::string> running_items() = 0;
+  virtual std::set<std::string> items_for_console(uint32_t pid) = 0;
+};
+
+struct PlatformServices {
+  std::shared_ptr<Foreground> foreground;
+  std::shared_ptr<Idle> idle;
+  std::shared_ptr<Launcher> launcher;
+  std::shared_ptr<WindowLister> lister;
+};
+
+}  // namespace velkin

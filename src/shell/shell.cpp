@@ -1,0 +1,153 @@
+#include "shell/shell.h"
+
+#include <cstdio>
+
+#include "db/db.h"
+#include "lib/clock.h"
+#include "session/session.h"
+
+namespace velkin {
+
+Shell::Shell(std::shared_ptr<Tray> tray_, ShellChannel::Sender messages_, std::shared_ptr<TrayItem> current,
+             std::shared_ptr<TrayItem> toggle, std::shared_ptr<TrayItem> stop, FocusBarHandle handle,
+             std::thread worker_thread)
+    : tray(std::move(tray_)),
+      messages(std::move(messages_)),
+      started(std::chrono::steady_clock::now()),
+      current_item(std::move(current)),
+      toggle_item(std::move(toggle)),
+      stop_item(std::move(stop)),
+      focusbar_handle(handle),
+      label_title(LockRank::ShellLabelTitle, "Shell.label_title"),
+      pending_handoff(LockRank::ShellPendingHandoff, "Shell.pending_handoff"),
+      focusbar_height(LockRank::ShellFocusbarHeight, "Shell.focusbar_height", 72.0),
+      motion(LockRank::ShellMotion, "Shell.motion"),
+      pending_quit(LockRank::ShellPendingQuit, "Shell.pending_quit"),
+      worker(LockRank::ShellWorker, "Shell.worker", std::optional<std::thread>(std::move(worker_thread))) {}
+
+int64_t Shell::now() const {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
+}
+
+Result<bool> LaunchAtLogin::is_enabled() {
+  auto r = host_.autostart().is_enabled();
+  if (!r) return AppError::internal(display_app_error(r.error()));
+  return *r;
+}
+
+Status LaunchAtLogin::set_enabled(bool enabled) {
+  auto r = host_.autostart().set_enabled(enabled);
+  if (!r) return AppError::internal(display_app_error(r.error()));
+  return {};
+}
+
+AppError window_error_to_app_error(const AppError& shell_error) {
+  return AppError::internal(display_app_error(shell_error));
+}
+
+std::vector<TrayItemSpec> tray_menu_items() {
+  return {
+      {"current", "No active session", false}, {"toggle", "Pause", false}, {"stop", "Stop", false},
+      {"open", "Open Velkin", true},           {"quit", "Quit", true},
+  };
+}
+
+Result<std::shared_ptr<Tray>> build_tray(Host& host) {
+  auto icon = host.default_window_icon();
+  if (!icon) return AppError::internal("app icon missing");
+  TraySpec spec;
+  spec.id = "velkin";
+  spec.icon = *icon;
+  spec.tooltip = "Velkin";
+  spec.items = tray_menu_items();
+  spec.on_menu = [&host](const std::string& id) { on_tray_menu_event(host, id); };
+  auto tray = host.create_tray(std::move(spec));
+  if (!tray) return window_error_to_app_error(tray.error());
+  return *tray;
+}
+
+namespace {
+
+Status show_main(Host& host) {
+  auto w = host.window("main");
+  if (!w) return AppError::not_found("main window");
+  VK_TRY(w->show());
+  VK_TRY(w->unminimize());
+  VK_TRY(w->set_focus());
+  return {};
+}
+
+}  // namespace
+
+void on_second_instance(Host& host) {
+  auto r = show_main(host);
+  if (!r) std::fprintf(stderr, "opening existing instance: %s\n", display_app_error(r.error()).c_str());
+}
+
+WindowEventResponse on_window_event(Host& host, const WindowEvent& event) {
+  WindowEventResponse response;
+  if (event.kind == WindowEventKind::CloseRequested) {
+    // Closing never ends the program; the main window only hides. Quit is in the tray.
+    response.prevent_close = true;
+    if (event.label == "main") {
+      if (auto w = host.window("main")) (void)w->hide();
+    }
+  }
+  return response;
+}
+
+void on_tray_menu_event(Host& host, const std::string& item_id) {
+  if (item_id == "open") {
+    auto r = show_main(host);
+    if (!r) std::fprintf(stderr, "tray action: %s\n", display_app_error(r.error()).c_str());
+    return;
+  }
+  if (item_id == "quit") {
+    auto sessions = host.state().get<Sessions>();
+    std::optional<std::string> open_id;
+    if (sessions) {
+      auto s = sessions->lock();
+      if (*s) open_id = (*s)->record.id;
+    }
+    if (!open_id) {
+      host.request_exit(0);
+      return;
+    }
+    // With a session open the page asks whether to stop it first.
+    if (auto shell = host.state().get<Shell>()) *shell->pending_quit.lock() = *open_id;
+    auto r = show_main(host);
+    if (!r) std::fprintf(stderr, "tray action: %s\n", display_app_error(r.error()).c_str());
+    Json payload = Json::object();
+    payload["session_id"] = *open_id;
+    (void)host.emit_to("main", "app://quit", payload);
+  }
+}
+
+void sync_shell(Host& host, const SessionStatus& status) {
+  auto shell = host.state().get<Shell>();
+  if (!shell) return;
+  if (!status.session_id) *shell->pending_handoff.lock() = std::nullopt;
+  uint64_t generation = shell->generation.fetch_add(1) + 1;
+  bool open = status.session_id.has_value();
+  bool paused = status.state == SessionState::Paused;
+  std::optional<std::string> title = status.task_title;
+  host.post_main([shell, generation, open, paused, title, &host] {
+    if (shell->generation.load() != generation) return;
+    std::string label = open ? (title && !title->empty() ? *title : "Current task") : "No active session";
+    (void)shell->current_item->set_text(label);
+    (void)shell->current_item->set_enabled(open);
+    (void)shell->toggle_item->set_text(paused ? "Resume" : "Pause");
+    (void)shell->toggle_item->set_enabled(open);
+    (void)shell->stop_item->set_enabled(open);
+    if (auto bar = host.window("focusbar")) {
+      if (open) (void)bar->show();
+      else (void)bar->hide();
+    }
+  });
+}
+
+Status emit_session_state(Host& host, const SessionStatus& status) {
+  return host.emit("session://state", session_status_json(status));
+}
+
+}  // namespace velkin

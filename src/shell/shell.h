@@ -1,0 +1,130 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <variant>
+
+#include "db/connection.h"
+#include "host/host.h"
+#include "lib/channel.h"
+#include "lib/locks.h"
+#include "lib/result.h"
+
+namespace velkin {
+
+struct SessionStatus;
+
+// The focus bar's outer top-left corner, physical pixels.
+struct FocusPosition {
+  int32_t x = 0;
+  int32_t y = 0;
+  bool operator==(const FocusPosition&) const = default;
+};
+
+struct FocusBarMotion {
+  std::optional<int64_t> last_layout_at;
+  int64_t layout_suppressed_until = 0;
+  int64_t user_move_until = 0;
+  std::optional<FocusPosition> position;
+};
+
+using ReplySender = Channel<StopMessage>::Sender;
+
+namespace shell_message {
+struct Flush { ReplySender reply; };
+struct Moved { int32_t x; int32_t y; };
+struct Discard { ReplySender reply; };
+struct Stop {};
+}  // namespace shell_message
+
+using ShellMessage = std::variant<shell_message::Flush, shell_message::Moved, shell_message::Discard, shell_message::Stop>;
+using ShellChannel = Channel<ShellMessage>;
+
+// The focus-bar window's native handle, of this platform's kind.
+struct FocusBarHandle {
+  NativeHandle native;
+};
+
+// The desktop shell's one shared record.
+struct Shell {
+  Shell(std::shared_ptr<Tray> tray, ShellChannel::Sender messages, std::shared_ptr<TrayItem> current,
+        std::shared_ptr<TrayItem> toggle, std::shared_ptr<TrayItem> stop, FocusBarHandle handle, std::thread worker);
+
+  std::shared_ptr<Tray> tray;
+  ShellChannel::Sender messages;
+  std::chrono::steady_clock::time_point started;
+  std::shared_ptr<TrayItem> current_item;
+  std::shared_ptr<TrayItem> toggle_item;
+  std::shared_ptr<TrayItem> stop_item;
+  FocusBarHandle focusbar_handle;
+  Guarded<std::optional<std::string>> label_title;
+  Guarded<std::optional<std::string>> pending_handoff;
+  std::atomic<uint64_t> generation{0};
+  Guarded<double> focusbar_height;
+  Guarded<FocusBarMotion> motion;
+  Guarded<std::optional<std::string>> pending_quit;
+  Guarded<std::optional<std::thread>> worker;
+  std::atomic<bool> relayout_pending{false};
+
+  // Whole milliseconds since `started`: the motion clock.
+  int64_t now() const;
+};
+
+// Whether the program starts at login, through the host's registration.
+class LaunchAtLogin {
+ public:
+  explicit LaunchAtLogin(Host& host) : host_(host) {}
+  Result<bool> is_enabled();
+  Status set_enabled(bool enabled);
+
+ private:
+  Host& host_;
+};
+
+struct UpdatesState {
+  bool ready = false;
+  std::optional<std::string> version;
+  bool installing = false;
+};
+
+// A downloaded update held ready, behind the first lock of the system order.
+class Updates {
+ public:
+  Updates() : state_(LockRank::Updates, "Updates") {}
+  using Lock = Guarded<UpdatesState>::Guard;
+  Lock lock() { return state_.lock(); }
+
+ private:
+  Guarded<UpdatesState> state_;
+};
+
+AppError window_error_to_app_error(const AppError& shell_error);
+
+// The shell worker: saves the focus-bar position 500 ms after the last move.
+std::pair<ShellChannel::Sender, std::thread> spawn_shell_worker(Host& host);
+void focusbar_position_writer(Host& host, ShellChannel::Receiver rx);
+void save_focusbar_position(Host& host, int32_t x, int32_t y);
+
+Result<std::optional<FocusPosition>> read_focusbar_position(Connection& conn);
+std::shared_ptr<Window> focusbar_window(Host& host);
+Result<FocusBarHandle> create_focusbar_handle(Window& window);
+Result<std::optional<FocusPosition>> position_focusbar(Host& host, std::optional<FocusPosition> saved);
+
+// The tray menu, in menu order.
+std::vector<TrayItemSpec> tray_menu_items();
+Result<std::shared_ptr<Tray>> build_tray(Host& host);
+
+void on_second_instance(Host& host);
+WindowEventResponse on_window_event(Host& host, const WindowEvent& event);
+void on_tray_menu_event(Host& host, const std::string& item_id);
+
+// Mirrors a session change into the tray and the focus bar (posted to the main thread).
+void sync_shell(Host& host, const SessionStatus& status);
+Status emit_session_state(Host& host, const SessionStatus& status);
+
+}  // namespace velkin

@@ -1,0 +1,147 @@
+// velkin-call: drives the real core on the headless host from the shell.
+//
+//   velkin-call --data-dir DIR < script
+//
+// Lines: `call NAME [JSON]`, `clock MS`, `window LABEL`, `dialog PATH` | `dialog cancel`,
+// `visible LABEL true|false`. Blank lines and lines starting with # are skipped.
+// Output per call: `ok <json>`, `err <json>` or `refused <json string>`, then one
+// `event <name> <json>` line per event emitted during the call, in order.
+
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "host/headless/headless_host.h"
+#include "lib/app.h"
+#include "lib/app_context.h"
+#include "lib/clock.h"
+#include "platform/fake/fake_platform.h"
+
+using namespace velkin;
+
+namespace {
+
+std::string trim(const std::string& s) {
+  size_t b = s.find_first_not_of(" \t\r\n");
+  if (b == std::string::npos) return {};
+  size_t e = s.find_last_not_of(" \t\r\n");
+  return s.substr(b, e - b + 1);
+}
+
+// Splits off the first word.
+std::pair<std::string, std::string> split_word(const std::string& s) {
+  size_t sp = s.find_first_of(" \t");
+  if (sp == std::string::npos) return {s, {}};
+  return {s.substr(0, sp), trim(s.substr(sp + 1))};
+}
+
+int usage() {
+  std::fprintf(stderr, "usage: velkin-call --data-dir DIR < script\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string data_dir;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--data-dir") == 0 && i + 1 < argc) {
+      data_dir = argv[++i];
+    } else {
+      return usage();
+    }
+  }
+  if (data_dir.empty()) return usage();
+
+  AppContext context = build_app_context();
+  HeadlessHost host(context, data_dir);
+  auto clock = std::make_shared<SwitchableClock>();
+  AppOptions options{make_fake_platform(), clock};
+  AppRuntime app(context, options);
+
+  auto setup = app.setup_app(host);
+  if (!setup) {
+    std::fprintf(stderr, "%s\n", setup_failure_text(setup.error()).c_str());
+    return 1;
+  }
+  host.pump();
+  host.take_events();
+
+  std::string window = "main";
+  std::string line;
+  int line_no = 0;
+  int exit_code = 0;
+  while (std::getline(std::cin, line)) {
+    ++line_no;
+    std::string t = trim(line);
+    if (t.empty() || t[0] == '#') continue;
+    auto [word, rest] = split_word(t);
+    if (word == "call") {
+      auto [name, json] = split_word(rest);
+      if (name.empty()) {
+        std::fprintf(stderr, "velkin-call: line %d: call needs a command name\n", line_no);
+        exit_code = 2;
+        break;
+      }
+      host.take_events();
+      auto answer = host.call(name, json.empty() ? "{}" : json, window);
+      if (answer.ok) std::cout << "ok " << dump_json(answer.value) << "\n";
+      else if (answer.value.is_string()) std::cout << "refused " << dump_json(answer.value) << "\n";
+      else std::cout << "err " << dump_json(answer.value) << "\n";
+      for (const auto& e : host.take_events()) {
+        std::cout << "event " << e.name << " " << dump_json(e.payload) << "\n";
+      }
+      std::cout.flush();
+      if (auto code = host.exit_requested()) {
+        std::cout << "exit " << *code << "\n";
+        exit_code = *code;
+        break;
+      }
+    } else if (word == "clock") {
+      try {
+        size_t used = 0;
+        long long ms = std::stoll(rest, &used);
+        if (used != rest.size()) throw std::invalid_argument(rest);
+        clock->set_manual(ms);
+      } catch (const std::exception&) {
+        std::fprintf(stderr, "velkin-call: line %d: clock needs milliseconds\n", line_no);
+        exit_code = 2;
+        break;
+      }
+    } else if (word == "window") {
+      if (rest.empty()) {
+        std::fprintf(stderr, "velkin-call: line %d: window needs a label\n", line_no);
+        exit_code = 2;
+        break;
+      }
+      window = rest;
+    } else if (word == "dialog") {
+      if (rest == "cancel") host.script_dialog(std::nullopt);
+      else if (!rest.empty()) host.script_dialog(rest);
+      else {
+        std::fprintf(stderr, "velkin-call: line %d: dialog needs a path or cancel\n", line_no);
+        exit_code = 2;
+        break;
+      }
+    } else if (word == "visible") {
+      auto [label, value] = split_word(rest);
+      if (label.empty() || (value != "true" && value != "false")) {
+        std::fprintf(stderr, "velkin-call: line %d: visible needs a label and true or false\n", line_no);
+        exit_code = 2;
+        break;
+      }
+      host.set_window_visible(label, value == "true");
+    } else {
+      std::fprintf(stderr, "velkin-call: line %d: unknown line: %s\n", line_no, t.c_str());
+      exit_code = 2;
+      break;
+    }
+  }
+
+  app.on_run_event(host, RunEvent::ExitRequested);
+  app.on_run_event(host, RunEvent::Exit);
+  host.pump();
+  return exit_code;
+}
