@@ -45,6 +45,25 @@ AppRuntime::~AppRuntime() {
 }
 
 Status AppRuntime::setup_app(Host& host) {
+  auto r = setup_steps(host);
+  if (!r) stop_shell_worker(host);
+  return r;
+}
+
+void AppRuntime::stop_shell_worker(Host& host) {
+  auto shell = host.state().get<Shell>();
+  if (!shell) return;
+  (void)shell->messages.send(shell_message::Stop{});
+  std::optional<std::thread> worker;
+  {
+    auto w = shell->worker.lock();
+    worker = std::move(*w);
+    w->reset();
+  }
+  if (worker && worker->joinable()) worker->join();
+}
+
+Status AppRuntime::setup_steps(Host& host) {
   // 1-2. The data folder.
   VK_ASSIGN(std::filesystem::path dir, host.app_data_dir(context_.identifier));
   std::error_code ec;
@@ -135,7 +154,6 @@ Status AppRuntime::setup_app(Host& host) {
     VK_ASSIGN(saved, read_focusbar_position(*c));
   }
   VK_ASSIGN(auto applied, position_focusbar(host, saved));
-  *shell->motion.lock() = FocusBarMotion{};
   shell->motion.lock()->position = applied;
 
   // 16. The tracker, then the ticker.
@@ -176,16 +194,7 @@ void AppRuntime::on_run_event(Host& host, RunEvent event) {
   exited_ = true;
   (void)ticker_stop_.send(StopMessage{});
   (void)tracker_stop_.send(StopMessage{});
-  if (auto shell = reg.get<Shell>()) {
-    (void)shell->messages.send(shell_message::Stop{});
-    std::optional<std::thread> worker;
-    {
-      auto w = shell->worker.lock();
-      worker = std::move(*w);
-      w->reset();
-    }
-    if (worker && worker->joinable()) worker->join();
-  }
+  stop_shell_worker(host);
   // The ticker and tracker are joined too: an unjoined std::thread ends the process abnormally.
   if (ticker_thread_.joinable()) ticker_thread_.join();
   if (tracker_thread_.joinable()) tracker_thread_.join();

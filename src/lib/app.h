@@ -36,6 +36,10 @@ class AppRuntime {
   void on_run_event(Host& host, RunEvent event);
 
  private:
+  Status setup_steps(Host& host);
+  // Sends the shell worker Stop and waits for it (exit, and a start-up that fails after starting it).
+  void stop_shell_worker(Host& host);
+
   AppContext context_;
   AppOptions options_;
   StopChannel::Sender tracker_stop_;

@@ -34,10 +34,12 @@ void skip_space(std::string_view s, size_t& i) {
 
 }  // namespace
 
+int64_t ms_from_timespec(int64_t seconds, int64_t nanoseconds) { return seconds * 1000 + nanoseconds / 1000000; }
+
 int64_t SystemClock::now_ms() const {
   timespec ts{};
   clock_gettime(CLOCK_REALTIME, &ts);
-  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+  return ms_from_timespec(ts.tv_sec, ts.tv_nsec);
 }
 
 std::string SystemClock::local_today() const { return format_day(local_date_of_ms(now_ms())); }

@@ -57,6 +57,9 @@ class SwitchableClock final : public Clock {
 
 using CivilDate = std::chrono::year_month_day;
 
+// Seconds and nanoseconds since the epoch as whole milliseconds (the remainder is cut).
+int64_t ms_from_timespec(int64_t seconds, int64_t nanoseconds);
+
 // Local date of an instant in the process's time zone (TZ rules via localtime_r).
 CivilDate local_date_of_ms(int64_t ms);
 std::string format_day(const CivilDate& d);

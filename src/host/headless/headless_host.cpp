@@ -100,7 +100,13 @@ Result<bool> HeadlessAutostart::is_enabled() {
 Status HeadlessAutostart::set_enabled(bool enabled) {
   std::lock_guard lock(mutex_);
   ++writes_;
-  if (write_error_) return AppError::internal(*write_error_);
+  if (!scripted_.empty()) {
+    auto outcome = scripted_.front();
+    scripted_.pop_front();
+    if (outcome) return AppError::internal(*outcome);
+  } else if (write_error_) {
+    return AppError::internal(*write_error_);
+  }
   enabled_ = enabled;
   return {};
 }
@@ -120,6 +126,10 @@ void HeadlessAutostart::fail_reads(std::optional<std::string> error) {
 void HeadlessAutostart::fail_writes(std::optional<std::string> error) {
   std::lock_guard lock(mutex_);
   write_error_ = std::move(error);
+}
+void HeadlessAutostart::script_writes(std::vector<std::optional<std::string>> outcomes) {
+  std::lock_guard lock(mutex_);
+  scripted_.assign(outcomes.begin(), outcomes.end());
 }
 int HeadlessAutostart::write_count() {
   std::lock_guard lock(mutex_);

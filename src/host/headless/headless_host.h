@@ -68,6 +68,8 @@ class HeadlessAutostart final : public AutostartService {
   bool state();
   void fail_reads(std::optional<std::string> error);
   void fail_writes(std::optional<std::string> error);
+  // Outcomes of the next writes in order (none: success); later writes follow fail_writes.
+  void script_writes(std::vector<std::optional<std::string>> outcomes);
   int write_count();
 
  private:
@@ -75,6 +77,7 @@ class HeadlessAutostart final : public AutostartService {
   bool enabled_ = false;
   std::optional<std::string> read_error_;
   std::optional<std::string> write_error_;
+  std::deque<std::optional<std::string>> scripted_;
   int writes_ = 0;
 };
 

@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sys/wait.h>
+
+#include "db/db.h"
+#include "support/test_app.h"
+
+namespace velkin {
+namespace {
+
+using testing::TempDir;
+
+struct Run {
+  std::string out;
+  int status = 0;
+};
+
+// Runs velkin-call with the script on standard input.
+Run run_harness(const std::filesystem::path& data_dir, const std::string& script, const std::string& extra = "") {
+  TempDir tmp;
+  auto script_path = tmp.path() / "script.txt";
+  std::ofstream(script_path) << script;
+  std::string cmd = std::string(VELKIN_CALL_PATH) + " --data-dir '" + data_dir.string() + "' " + extra + " < '" +
+                    script_path.string() + "' 2>&1";
+  Run r;
+  FILE* p = popen(cmd.c_str(), "r");
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+  int st = pclose(p);
+  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  return r;
+}
+
+TEST(VelkinCall, SettingsRoundTripThroughTheRealCore) {
+  TempDir dir;
+  auto data = dir.path() / "v";
+  auto r = run_harness(data,
+                       "# comments and blank lines are skipped\n\n"
+                       "call settings_get {}\n"
+                       "clock 1709640000000\n"
+                       "call settings_set {\"key\":\"session.pomodoro_minutes\",\"value\":50}\n"
+                       "call settings_set {\"key\":\"session.pomodoro_minutes\",\"value\":50.0}\n"
+                       "call settings_set {\"key\":\"ui.theme\"}\n"
+                       "call no_such_command\n"
+                       "window focusbar\n"
+                       "visible focusbar true\n"
+                       "call settings_get\n");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out,
+            "ok {\"app.launch_at_login\":false,\"review.last_shown_date\":null,\"session.pomodoro_minutes\":25,"
+            "\"stats.group_by\":\"project\",\"tracking.idle_minutes\":5,\"tracking.window_titles\":false,"
+            "\"ui.right_panel_collapsed\":false,\"ui.right_panel_tab\":\"calendar\",\"ui.sidebar_collapsed\":false,"
+            "\"ui.theme\":\"system\",\"window.focusbar_position\":null}\n"
+            "ok null\n"
+            "err {\"code\":\"invalid\",\"message\":\"invalid value for 'session.pomodoro_minutes'\"}\n"
+            "refused \"invalid args `value` for command `settings_set`: command settings_set missing required key value\"\n"
+            "refused \"Command no_such_command not found\"\n"
+            "ok {\"app.launch_at_login\":false,\"review.last_shown_date\":null,\"session.pomodoro_minutes\":50,"
+            "\"stats.group_by\":\"project\",\"tracking.idle_minutes\":5,\"tracking.window_titles\":false,"
+            "\"ui.right_panel_collapsed\":false,\"ui.right_panel_tab\":\"calendar\",\"ui.sidebar_collapsed\":false,"
+            "\"ui.theme\":\"system\",\"window.focusbar_position\":null}\n");
+  auto c = Connection::open((data / "velkin.db").string());
+  EXPECT_EQ(*c->query_i64("PRAGMA user_version"), 9);
+  auto mode = c->query_optional<std::string>("PRAGMA journal_mode", {}, [](const Row& row) { return row.text(0); });
+  EXPECT_EQ(**mode, "wal");
+  EXPECT_EQ(testing::count_rows(*c, "SELECT COUNT(*) FROM setting WHERE key = 'session.pomodoro_minutes' AND updated_at = 1709640000000"), 1);
+}
+
+TEST(VelkinCall, StartUpFailureEndsWithTheDiagnostic) {
+  TempDir dir;
+  {
+    auto c = Connection::open((dir.path() / "velkin.db").string());
+    testing::exec_sql(*c, "PRAGMA user_version = 10");
+  }
+  auto r = run_harness(dir.path(), "call settings_get {}\n");
+  EXPECT_NE(r.status, 0);
+  EXPECT_EQ(r.out,
+            "Failed to setup app: error encountered during setup hook: migration error: Attempt to migrate a database "
+            "with a migration number that is too high\n");
+}
+
+TEST(VelkinCall, BadLinesAndArguments) {
+  TempDir dir;
+  EXPECT_EQ(run_harness(dir.path(), "bogus line\n").status, 2);
+  EXPECT_EQ(run_harness(dir.path(), "clock soon\n").status, 2);
+  EXPECT_EQ(run_harness(dir.path(), "", "--verbose").status, 2);
+}
+
+}  // namespace
+}  // namespace velkin
