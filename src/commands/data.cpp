@@ -1,0 +1,132 @@
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "commands/args.h"
+#include "commands/handlers.h"
+#include "db/db.h"
+#include "db/export_file.h"
+#include "db/repo_data.h"
+#include "launcher/launches.h"
+#include "lib/channel.h"
+#include "lib/clock.h"
+#include "session/notifier.h"
+#include "session/session.h"
+#include "shell/shell.h"
+#include "tracker/tracker.h"
+
+namespace velkin {
+
+namespace {
+
+// A shared object the handler takes from the application handle.
+template <class T>
+Result<std::shared_ptr<T>> handle_state(Host& host, const char* name) {
+  auto p = host.state().get<T>();
+  if (!p) return AppError::internal(std::string("state not managed: ") + name);
+  return p;
+}
+
+// Dialog, activity flush, snapshot and file. Runs on a blocking thread.
+Result<bool> export_to_file_task(Host& host) {
+  auto main = host.window("main");
+  if (!main) return AppError::not_found("main window");
+
+  SaveDialogRequest request;
+  if (main->native_handle().ok()) request.parent = main->label();
+  request.filter_name = "JSON";
+  request.extensions = {"json"};
+  request.default_name = "velkin-export.json";
+  std::optional<std::string> chosen = host.save_dialog(request);
+  if (!chosen) return false;
+  std::filesystem::path path(*chosen);
+
+  VK_ASSIGN(auto db, handle_state<Db>(host, "Db"));
+  VK_ASSIGN(auto clock, handle_state<Clock>(host, "Clock"));
+  VK_ASSIGN(auto tracker, handle_state<Tracker>(host, "Tracker"));
+
+  Json document;
+  int64_t now = 0;
+  {
+    auto conn = db->lock();
+    VK_TRY(flush_open_session_activity(*conn, *clock, *tracker));
+    now = clock->now_ms();
+    VK_ASSIGN(document, export_database(*conn, now));
+  }
+  // The file is written without holding any lock.
+  VK_TRY(write_export_file(path, document, now));
+  return true;
+}
+
+// Without a shell worker (it has ended, or there is no Shell) there is nothing to wait for.
+void discard_unsaved_focusbar_position(Host& host) {
+  auto shell = host.state().get<Shell>();
+  if (!shell) return;
+  auto [reply, answered] = StopChannel::make();
+  if (!shell->messages.send(shell_message::Discard{std::move(reply)})) return;
+  // Our sender went into the message, so a worker that ends without answering still releases us.
+  (void)answered.recv();
+}
+
+// Deletes every row, switching start at login off first and back on when the deletion fails.
+Status delete_rows_with_login_off(Connection& conn, LaunchAtLogin& login) {
+  VK_ASSIGN(bool enabled, login.is_enabled());
+  if (!enabled) return delete_all_rows(conn);
+  VK_TRY(login.set_enabled(false));
+  auto deleted = delete_all_rows(conn);
+  if (deleted) return {};
+  auto restored = login.set_enabled(true);
+  if (!restored) {
+    return AppError::internal(display_app_error(deleted.error()) + "; restoring launch at login: " +
+                              display_app_error(restored.error()));
+  }
+  return deleted;
+}
+
+}  // namespace
+
+CommandReply cmd_data_export(CommandContext& ctx) {
+  auto r = export_to_file_task(ctx.host);
+  if (!r) return CommandReply::error(r.error());
+  return CommandReply::success(*r);
+}
+
+CommandReply cmd_data_delete_all(CommandContext& ctx) {
+  Args a(ctx);
+  auto db = a.state<Db>("db");
+  auto clock = a.state<Clock>("clock");
+  auto sessions = a.state<Sessions>("sessions");
+  auto login = a.state<LaunchAtLogin>("login");
+  if (a.refused()) return a.refusal();
+  Host& host = ctx.host;
+  auto tracker = handle_state<Tracker>(host, "Tracker");
+  if (!tracker) return CommandReply::error(tracker.error());
+  auto launches = handle_state<Launches>(host, "Launches");
+  if (!launches) return CommandReply::error(launches.error());
+
+  // Before any lock: a focus-bar position saved after this would outlive the deletion.
+  discard_unsaved_focusbar_position(host);
+
+  auto s = sessions->lock();
+  auto conn = db->lock();
+  auto t = (*tracker)->lock();
+  if (auto r = flush_activity(*t, *conn, *clock, true); !r) return CommandReply::error(r.error());
+  if (auto r = delete_rows_with_login_off(*conn, *login); !r) return CommandReply::error(r.error());
+  clear_launches(**launches);
+  auto status = reconcile_open_session(*s, *conn, *clock);
+  if (!status) return CommandReply::error(status.error());
+  set_tracker_context(*t, *status, *clock);
+  t.unlock();
+  conn.unlock();
+  retain_session_launches(**launches, status->session_id);
+  sync_shell(host, *status);
+  (void)emit_session_state(host, *status);
+  s.unlock();
+
+  (void)host.set_theme(Theme::System);
+  notify_tasks_changed(host);
+  return CommandReply::success(nullptr);
+}
+
+}  // namespace velkin

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+
+#include "db/connection.h"
+#include "lib/json.h"
+#include "lib/result.h"
+
+namespace velkin {
+
+// The whole database as one document: "exported_at", "schema_version" and "tables"
+// (every table's rows, members in ascending byte order at every level), read in one
+// transaction.
+Result<Json> export_database(Connection& conn, int64_t now_ms);
+
+// Empties every table in one transaction; the schema and user_version stay.
+Status delete_all_rows(Connection& conn);
+// Every setting back to its default; run inside delete_all_rows' transaction.
+Status delete_settings(Connection& conn);
+
+}  // namespace velkin
