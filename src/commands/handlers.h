@@ -12,4 +12,25 @@ CommandReply cmd_settings_set(CommandContext& ctx);
 CommandReply cmd_data_export(CommandContext& ctx);
 CommandReply cmd_data_delete_all(CommandContext& ctx);
 
+// Tasks and checklists
+CommandReply cmd_tasks_list(CommandContext& ctx);
+CommandReply cmd_tasks_list_completed(CommandContext& ctx);
+CommandReply cmd_task_create(CommandContext& ctx);
+CommandReply cmd_task_update(CommandContext& ctx);
+CommandReply cmd_task_complete(CommandContext& ctx);
+CommandReply cmd_task_uncomplete(CommandContext& ctx);
+CommandReply cmd_tasks_dismiss_overdue(CommandContext& ctx);
+CommandReply cmd_task_reorder(CommandContext& ctx);
+CommandReply cmd_task_move_project(CommandContext& ctx);
+CommandReply cmd_task_checklist(CommandContext& ctx);
+CommandReply cmd_task_checklist_save(CommandContext& ctx);
+CommandReply cmd_checklist_item_set_done(CommandContext& ctx);
+
+// Projects
+CommandReply cmd_projects_list(CommandContext& ctx);
+CommandReply cmd_project_create(CommandContext& ctx);
+CommandReply cmd_project_update(CommandContext& ctx);
+CommandReply cmd_project_reorder(CommandContext& ctx);
+CommandReply cmd_project_delete(CommandContext& ctx);
+
 }  // namespace velkin

@@ -10,6 +10,24 @@ const std::vector<CommandSpec>& command_table() {
       {"settings_set", RunMode::Sync, cmd_settings_set},
       {"data_export", RunMode::Async, cmd_data_export},
       {"data_delete_all", RunMode::Sync, cmd_data_delete_all},
+      // Tasks, checklists and projects
+      {"tasks_list", RunMode::Sync, cmd_tasks_list},
+      {"tasks_list_completed", RunMode::Sync, cmd_tasks_list_completed},
+      {"task_create", RunMode::Sync, cmd_task_create},
+      {"task_update", RunMode::Sync, cmd_task_update},
+      {"task_complete", RunMode::Sync, cmd_task_complete},
+      {"task_uncomplete", RunMode::Sync, cmd_task_uncomplete},
+      {"tasks_dismiss_overdue", RunMode::Sync, cmd_tasks_dismiss_overdue},
+      {"task_reorder", RunMode::Sync, cmd_task_reorder},
+      {"task_move_project", RunMode::Sync, cmd_task_move_project},
+      {"task_checklist", RunMode::Sync, cmd_task_checklist},
+      {"task_checklist_save", RunMode::Sync, cmd_task_checklist_save},
+      {"checklist_item_set_done", RunMode::Sync, cmd_checklist_item_set_done},
+      {"projects_list", RunMode::Sync, cmd_projects_list},
+      {"project_create", RunMode::Sync, cmd_project_create},
+      {"project_update", RunMode::Sync, cmd_project_update},
+      {"project_reorder", RunMode::Sync, cmd_project_reorder},
+      {"project_delete", RunMode::Sync, cmd_project_delete},
   };
   return kTable;
 }

@@ -2,7 +2,7 @@
 
 #include "lib/clock.h"
 #include "lib/ulid.h"
-#include "tasks/task_brief.h"
+#include "tasks/task_store.h"
 
 namespace velkin {
 
@@ -46,7 +46,7 @@ Result<SessionStatus> session_status(const std::optional<ActiveSession>& active,
   SessionStatus st;
   if (!active) return st;
   const auto& a = *active;
-  VK_ASSIGN(auto task, get_task_brief(conn, a.record.task_id));
+  VK_ASSIGN(auto task, get_task(conn, a.record.task_id));
   if (task) {
     st.task_title = task->title;
     st.task_next_step = task->next_step;

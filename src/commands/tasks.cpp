@@ -1,0 +1,207 @@
+#include "commands/args.h"
+#include "commands/handlers.h"
+#include "db/db.h"
+#include "lib/clock.h"
+#include "session/notifier.h"
+#include "tasks/checklist.h"
+#include "tasks/task_edit.h"
+#include "tasks/task_input.h"
+#include "tasks/task_lists.h"
+#include "tasks/task_order.h"
+#include "tasks/task_store.h"
+
+namespace velkin {
+
+// Every handler here does its database work under Db and releases it before the
+// notifier, which takes Sessions and then Db itself.
+
+CommandReply cmd_tasks_list(CommandContext& ctx) {
+  Args a(ctx);
+  auto db = a.state<Db>("db");
+  auto clock = a.state<Clock>("clock");
+  if (a.refused()) return a.refusal();
+
+  auto r = [&] {
+    auto conn = db->lock();
+    return open_task_list(*conn, *clock);
+  }();
+  if (!r) return CommandReply::error(r.error());
+  return CommandReply::success(serialize_board_tasks(*r));
+}
+
+CommandReply cmd_tasks_list_completed(CommandContext& ctx) {
+  Args a(ctx);
+  auto db = a.state<Db>("db");
+  auto clock = a.state<Clock>("clock");
+  auto before = a.opt_integer("before");
+  if (a.refused()) return a.refusal();
+
+  auto r = [&] {
+    auto conn = db->lock();
+    return completed_tasks(*conn, *clock, before);
+  }();
+  if (!r) return CommandReply::error(r.error());
+  return CommandReply::success(serialize_tasks(*r));
+}
+
+CommandReply cmd_task_create(CommandContext& ctx) {
+  Args a(ctx);
+  auto db = a.state<Db>("db");
+  auto clock = a.state<Clock>("clock");
+  auto input = a.record<NewTask>("input", read_new_task);
+  if (a.refused()) return a.refusal();
+
+  auto r = [&] {
+    auto conn = db->lock();
+    return create_task(*conn, *clock, input);
+  }();
+  if (r) notify_tasks_changed(ctx.host);
+  return respond_task(r);
+}
+
+CommandReply cmd_task_update(CommandContext& ctx) {
+  Args a(ctx);
+  auto db = a.state<Db>("db");
+  auto clock = a.state<Clock>("clock");
+  auto id = a.text("id");
+  auto patch = a.record<TaskPatch>("patch", read_task_patch);
+  if (a.refused()) return a.refusal();
+
+  auto r = [&] {
+    auto conn = db->lock();
+    return update_task(*conn, *clock, id, patch);
+  }();
+  if (r) notify_tasks_changed(ctx.host);
+  return respond_task(r);
+}
+
+CommandReply cmd_task_complete(CommandContext& ctx) {
+  Args a(ctx);
+  auto db = a.state<Db>("db");
+  auto clock = a.state<Clock>("clock");
+  auto id = a.text("id");
+  if (a.refused()) return a.refusal();
+
+  auto r = [&] {
+    auto conn = db->lock();
+    return complete_task(*conn, *clock, id);
+  }();
+  // Also when the task was done already and nothing was written.
+  if (r) notify_tasks_changed(ctx.host);
+  return respond_task(r);
+}
+
+CommandReply cmd_task_uncomplete(CommandContext& ctx) {
+  Args a(ctx);
+  auto db = a.state<Db>("db");
+  auto clock = a.state<Clock>("clock");
+  auto id = a.text("id");
+  if (a.refused()) return a.refusal();
+
+  auto r = [&] {
+    auto conn = db->lock();
+    return uncomplete_task(*conn, *clock, id);
+  }();
+  if (r) notify_tasks_changed(ctx.host);
+  return respond_task(r);
+}
+
+CommandReply cmd_tasks_dismiss_overdue(CommandContext& ctx) {
+  Args a(ctx);
+  auto db = a.state<Db>("db");
+  auto clock = a.state<Clock>("clock");
+  auto ids = a.text_list("ids");
+  if (a.refused()) return a.refusal();
+
+  auto r = [&] {
+    auto conn = db->lock();
+    return dismiss_overdue(*conn, *clock, ids);
+  }();
+  if (r) notify_tasks_changed(ctx.host);
+  return reply_from(std::move(r));
+}
+
+CommandReply cmd_task_reorder(CommandContext& ctx) {
+  Args a(ctx);
+  auto db = a.state<Db>("db");
+  auto clock = a.state<Clock>("clock");
+  auto id = a.text("id");
+  auto before_id = a.opt_text("beforeId");
+  auto after_id = a.opt_text("afterId");
+  if (a.refused()) return a.refusal();
+
+  auto r = [&] {
+    auto conn = db->lock();
+    return reorder_task_in_list(*conn, *clock, id, before_id, after_id);
+  }();
+  if (r) notify_tasks_changed(ctx.host);
+  return respond_task(r);
+}
+
+CommandReply cmd_task_move_project(CommandContext& ctx) {
+  Args a(ctx);
+  auto db = a.state<Db>("db");
+  auto clock = a.state<Clock>("clock");
+  auto id = a.text("id");
+  auto project_id = a.opt_text("projectId");
+  auto before_id = a.opt_text("beforeId");
+  auto after_id = a.opt_text("afterId");
+  if (a.refused()) return a.refusal();
+
+  auto r = [&] {
+    auto conn = db->lock();
+    return move_task_to_project(*conn, *clock, id, project_id, before_id, after_id);
+  }();
+  if (r) notify_tasks_changed(ctx.host);
+  return respond_task(r);
+}
+
+CommandReply cmd_task_checklist(CommandContext& ctx) {
+  Args a(ctx);
+  auto db = a.state<Db>("db");
+  auto task_id = a.text("taskId");
+  if (a.refused()) return a.refusal();
+
+  auto r = [&] {
+    auto conn = db->lock();
+    return task_checklist_items(*conn, task_id);
+  }();
+  if (!r) return CommandReply::error(r.error());
+  return CommandReply::success(checklist_json(*r));
+}
+
+CommandReply cmd_task_checklist_save(CommandContext& ctx) {
+  Args a(ctx);
+  auto db = a.state<Db>("db");
+  auto clock = a.state<Clock>("clock");
+  auto task_id = a.text("taskId");
+  auto items = a.record<std::vector<ChecklistInput>>("items", read_checklist_inputs);
+  if (a.refused()) return a.refusal();
+
+  auto r = [&] {
+    auto conn = db->lock();
+    return save_checklist(*conn, *clock, task_id, items);
+  }();
+  if (!r) return CommandReply::error(r.error());
+  notify_tasks_changed(ctx.host);
+  return CommandReply::success(checklist_json(*r));
+}
+
+CommandReply cmd_checklist_item_set_done(CommandContext& ctx) {
+  Args a(ctx);
+  auto db = a.state<Db>("db");
+  auto clock = a.state<Clock>("clock");
+  auto id = a.text("id");
+  auto done = a.boolean("done");
+  if (a.refused()) return a.refusal();
+
+  auto r = [&] {
+    auto conn = db->lock();
+    return set_checklist_item_done(*conn, *clock, id, done);
+  }();
+  if (!r) return CommandReply::error(r.error());
+  notify_tasks_changed(ctx.host);
+  return CommandReply::success(checklist_item_json(*r));
+}
+
+}  // namespace velkin

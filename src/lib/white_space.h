@@ -1,0 +1,11 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace velkin {
+
+// The text without Unicode White_Space characters at either end; inner ones stay.
+std::string trim_white_space(std::string_view text);
+
+}  // namespace velkin

@@ -1,0 +1,98 @@
+#include "tasks/task_lists.h"
+
+#include <limits>
+
+#include "db/repo_board.h"
+
+namespace velkin {
+
+Result<BoardTask> next_task_list_entry(Connection& conn, const Task& task) {
+  BoardTask b;
+  b.task = task;
+  // Blocks on other days than the task's own are not counted.
+  VK_ASSIGN(b.blocked_minutes, blocked_minutes_on(conn, task.id, task.scheduled_date));
+  VK_ASSIGN(auto counts, checklist_counts(conn, task.id));
+  b.checklist_done = counts.first;
+  b.checklist_total = counts.second;
+  VK_ASSIGN(b.recurrence_rule, task_rule(conn, task));
+  return b;
+}
+
+Result<std::vector<BoardTask>> open_task_list(Connection& conn, const Clock& clock) {
+  VK_ASSIGN(auto tx, Transaction::begin(conn));
+  // Due occurrences of repeat rules are created here, in this transaction, once rules generate them.
+  VK_ASSIGN(auto tasks, open_tasks(conn));
+  std::vector<BoardTask> out;
+  out.reserve(tasks.size());
+  for (const auto& t : tasks) {
+    VK_ASSIGN(auto entry, next_task_list_entry(conn, t));
+    out.push_back(std::move(entry));
+  }
+  VK_TRY(tx.commit());
+  return out;
+}
+
+Result<std::vector<Task>> completed_tasks(Connection& conn, const Clock& clock, std::optional<int64_t> before) {
+  constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+  constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
+  int64_t upper;
+  if (before) {
+    upper = *before;
+  } else {
+    int64_t now = clock.now_ms();
+    upper = now == kMax ? kMax : now + 1;  // the current millisecond is included
+  }
+  int64_t lower = upper < kMin + kCompletedWindowMs ? kMin : upper - kCompletedWindowMs;
+  std::string sql = "SELECT ";
+  sql += kTaskColumns;
+  sql +=
+      " FROM task WHERE status IN ('done','archived') AND completed_at >= ?1 AND completed_at < ?2"
+      " ORDER BY completed_at DESC, id DESC";
+  return collect_task_rows(conn, sql, {lower, upper});
+}
+
+Result<Task> complete_task(Connection& conn, const Clock& clock, const std::string& id) {
+  VK_ASSIGN(Task t, task_required(conn, id));
+  if (t.status == "archived") return AppError::invalid("a cleared task cannot be completed");
+  if (t.status == "todo") {
+    int64_t now = clock.now_ms();
+    t.status = "done";
+    t.completed_at = now;
+    t.updated_at = now;
+    VK_TRY(update_task_row(conn, t));
+  }
+  return t;
+}
+
+Result<Task> uncomplete_task(Connection& conn, const Clock& clock, const std::string& id) {
+  VK_ASSIGN(Task t, task_required(conn, id));
+  if (t.status == "done" || t.status == "archived") {
+    t.status = "todo";
+    t.completed_at.reset();
+    t.updated_at = clock.now_ms();
+    VK_TRY(update_task_row(conn, t));
+  }
+  return t;
+}
+
+Status dismiss_overdue(Connection& conn, const Clock& clock, const std::vector<std::string>& ids) {
+  const std::string today = clock.local_today();
+  const int64_t now = clock.now_ms();
+  VK_ASSIGN(auto tx, Transaction::begin(conn));
+  for (const auto& id : ids) {
+    // Day texts compare as text in date order.
+    VK_TRY(conn.execute(
+        "UPDATE task SET overdue_dismissed_for = scheduled_date, updated_at = ?3"
+        " WHERE id = ?1 AND status = 'todo' AND scheduled_date < ?2",
+        {id, today, now}));
+  }
+  return tx.commit();
+}
+
+Json serialize_board_tasks(const std::vector<BoardTask>& tasks) {
+  Json out = Json::array();
+  for (const auto& b : tasks) out.push_back(serialize_board_task(b));
+  return out;
+}
+
+}  // namespace velkin

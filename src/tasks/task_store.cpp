@@ -1,0 +1,143 @@
+#include "tasks/task_store.h"
+
+#include "lib/white_space.h"
+
+namespace velkin {
+
+namespace {
+
+std::string select_tasks(std::string_view rest) {
+  std::string sql = "SELECT ";
+  sql += kTaskColumns;
+  sql += " FROM task";
+  sql += rest;
+  return sql;
+}
+
+}  // namespace
+
+Task map_task_row(const Row& r) {
+  Task t;
+  t.id = r.text(0);
+  t.title = r.text(1);
+  t.notes = r.opt_text(2);
+  t.status = r.text(3);
+  t.sort_order = r.f64(4);
+  t.planned_minutes = r.opt_i64(5);
+  t.next_step = r.opt_text(6);
+  t.completed_at = r.opt_i64(7);
+  t.created_at = r.i64(8);
+  t.updated_at = r.i64(9);
+  t.project_id = r.opt_text(10);
+  t.scheduled_date = r.opt_text(11);
+  t.day_order = r.f64(12);
+  t.review_left_date = r.opt_text(13);
+  t.recurrence_id = r.opt_text(14);
+  t.occurrence_date = r.opt_text(15);
+  t.overdue_dismissed_for = r.opt_text(16);
+  return t;
+}
+
+Result<std::vector<Task>> collect_task_rows(Connection& conn, std::string_view sql, const SqlParams& params) {
+  return conn.query_all<Task>(sql, params, map_task_row);
+}
+
+Result<std::optional<Task>> get_task(Connection& conn, const std::string& id) {
+  return conn.query_optional<Task>(select_tasks(" WHERE id = ?1"), {id}, map_task_row);
+}
+
+Result<Task> task_required(Connection& conn, const std::string& id) {
+  VK_ASSIGN(auto task, get_task(conn, id));
+  if (!task) return AppError::not_found("task");
+  return std::move(*task);
+}
+
+Result<std::vector<Task>> open_tasks(Connection& conn) {
+  return collect_task_rows(conn, select_tasks(" WHERE status = 'todo' ORDER BY sort_order, id"), {});
+}
+
+Result<bool> insert_task(Connection& conn, const Task& t, bool skip_duplicate_occurrence) {
+  std::string sql = "INSERT INTO task (";
+  sql += kTaskColumns;
+  sql += ") VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17)";
+  if (skip_duplicate_occurrence) sql += " ON CONFLICT(recurrence_id,occurrence_date) DO NOTHING";
+  VK_ASSIGN(int64_t changed,
+            conn.execute(sql, {t.id, t.title, t.notes, t.status, t.sort_order, t.planned_minutes, t.next_step,
+                               t.completed_at, t.created_at, t.updated_at, t.project_id, t.scheduled_date, t.day_order,
+                               t.review_left_date, t.recurrence_id, t.occurrence_date, t.overdue_dismissed_for}));
+  return changed > 0;
+}
+
+Status update_task_row(Connection& conn, const Task& t) {
+  VK_TRY(conn.execute(
+      "UPDATE task SET title = ?2, notes = ?3, status = ?4, sort_order = ?5, "
+      "planned_minutes = ?6, next_step = ?7, completed_at = ?8, updated_at = ?9, project_id = ?10, "
+      "scheduled_date = ?11, day_order = ?12, review_left_date = ?13 WHERE id = ?1",
+      {t.id, t.title, t.notes, t.status, t.sort_order, t.planned_minutes, t.next_step, t.completed_at, t.updated_at,
+       t.project_id, t.scheduled_date, t.day_order, t.review_left_date}));
+  return {};
+}
+
+Result<std::optional<double>> max_task_sort_order(Connection& conn, const std::optional<std::string>& project_id) {
+  // IS lets a NULL project match the tasks without one.
+  VK_ASSIGN(auto max, conn.query_optional<std::optional<double>>("SELECT MAX(sort_order) FROM task WHERE project_id IS ?1",
+                                                                  {project_id},
+                                                                  [](const Row& r) { return r.opt_f64(0); }));
+  if (!max) return std::optional<double>();
+  return *max;
+}
+
+Result<double> task_list_end(Connection& conn, const std::optional<std::string>& project_id) {
+  VK_ASSIGN(auto max, max_task_sort_order(conn, project_id));
+  return max ? *max + kOrderStep : kOrderStep;
+}
+
+Status touch_task(Connection& conn, const std::string& id, int64_t now) {
+  VK_TRY(conn.execute("UPDATE task SET updated_at=?2 WHERE id=?1", {id, now}));
+  return {};
+}
+
+Result<int64_t> delete_task_row(Connection& conn, const std::string& id) {
+  return conn.execute("DELETE FROM task WHERE id = ?1", {id});
+}
+
+Result<std::string> clean_task_title(std::string_view text) {
+  std::string title = trim_white_space(text);
+  if (title.empty()) return AppError::invalid("title must not be empty");
+  return title;
+}
+
+Json serialize_task(const Task& t) {
+  Json j = Json::object();
+  j["id"] = t.id;
+  j["title"] = t.title;
+  j["project_id"] = json_opt(t.project_id);
+  j["scheduled_date"] = json_opt(t.scheduled_date);
+  j["day_order"] = t.day_order;
+  j["review_left_date"] = json_opt(t.review_left_date);
+  j["overdue_dismissed_for"] = json_opt(t.overdue_dismissed_for);
+  j["recurrence_id"] = json_opt(t.recurrence_id);
+  j["occurrence_date"] = json_opt(t.occurrence_date);
+  j["notes"] = json_opt(t.notes);
+  j["status"] = t.status;
+  j["sort_order"] = t.sort_order;
+  j["planned_minutes"] = json_opt(t.planned_minutes);
+  j["next_step"] = json_opt(t.next_step);
+  j["completed_at"] = json_opt(t.completed_at);
+  j["created_at"] = t.created_at;
+  j["updated_at"] = t.updated_at;
+  return j;
+}
+
+Json serialize_tasks(const std::vector<Task>& tasks) {
+  Json out = Json::array();
+  for (const auto& t : tasks) out.push_back(serialize_task(t));
+  return out;
+}
+
+CommandReply respond_task(const Result<Task>& result) {
+  if (!result) return CommandReply::error(result.error());
+  return CommandReply::success(serialize_task(*result));
+}
+
+}  // namespace velkin

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "commands/dispatch.h"
+#include "db/connection.h"
+#include "lib/json.h"
+#include "lib/result.h"
+
+namespace velkin {
+
+// One task as every task command returns it; the field order is the JSON key order.
+struct Task {
+  std::string id;
+  std::string title;
+  std::optional<std::string> project_id;
+  std::optional<std::string> scheduled_date;
+  double day_order = 0;
+  std::optional<std::string> review_left_date;
+  std::optional<std::string> overdue_dismissed_for;
+  std::optional<std::string> recurrence_id;
+  std::optional<std::string> occurrence_date;
+  std::optional<std::string> notes;
+  std::string status = "todo";
+  double sort_order = 0;
+  std::optional<int64_t> planned_minutes;
+  std::optional<std::string> next_step;
+  std::optional<int64_t> completed_at;
+  int64_t created_at = 0;
+  int64_t updated_at = 0;
+
+  bool operator==(const Task&) const = default;
+};
+
+// Every statement that reads or inserts whole tasks names its columns through this
+// one list, so the positions map_task_row reads by hold for all of them.
+inline constexpr std::string_view kTaskColumns =
+    "id, title, notes, status, sort_order, planned_minutes, next_step, completed_at, created_at, updated_at, "
+    "project_id, scheduled_date, day_order, review_left_date, recurrence_id, occurrence_date, overdue_dismissed_for";
+
+// Appended list and day orders are this far apart.
+inline constexpr double kOrderStep = 1024.0;
+// Neighbours closer than this leave no room between them: the list is renumbered first.
+inline constexpr double kMinOrderGap = 0.000001;
+
+Task map_task_row(const Row& row);
+// Every row of a query over kTaskColumns, in row order; the first bad row fails it all.
+Result<std::vector<Task>> collect_task_rows(Connection& conn, std::string_view sql, const SqlParams& params);
+
+Result<std::optional<Task>> get_task(Connection& conn, const std::string& id);
+// The task, or NotFound "task".
+Result<Task> task_required(Connection& conn, const std::string& id);
+// Every open task by sort_order, then id.
+Result<std::vector<Task>> open_tasks(Connection& conn);
+// False when the skip flag is set and the occurrence already has its task.
+Result<bool> insert_task(Connection& conn, const Task& task, bool skip_duplicate_occurrence);
+// Writes back all but created_at, recurrence_id, occurrence_date and overdue_dismissed_for;
+// callers set updated_at themselves. A missing row changes nothing and is no error.
+Status update_task_row(Connection& conn, const Task& task);
+// Highest sort_order of the project's tasks (of no project for none), every status counted.
+Result<std::optional<double>> max_task_sort_order(Connection& conn, const std::optional<std::string>& project_id);
+// Where a task appended to that project's list goes.
+Result<double> task_list_end(Connection& conn, const std::optional<std::string>& project_id);
+// Marks the task changed; an unknown id changes nothing.
+Status touch_task(Connection& conn, const std::string& id, int64_t now);
+// Deletes the task row (its checklist, blocks, links and sessions go by cascade); the rows deleted.
+Result<int64_t> delete_task_row(Connection& conn, const std::string& id);
+
+// Trimmed of white space at both ends; Invalid "title must not be empty" when nothing is left.
+Result<std::string> clean_task_title(std::string_view text);
+
+Json serialize_task(const Task& task);
+Json serialize_tasks(const std::vector<Task>& tasks);
+CommandReply respond_task(const Result<Task>& result);
+
+}  // namespace velkin
