@@ -19,6 +19,18 @@ void Row::fail(int i, const char* want) const {
 
 bool Row::is_null(int i) const { return sqlite3_column_type(st_, i) == SQLITE_NULL; }
 
+Row::Type Row::type(int i) const {
+  switch (sqlite3_column_type(st_, i)) {
+    case SQLITE_INTEGER: return Type::Integer;
+    case SQLITE_FLOAT: return Type::Real;
+    case SQLITE_TEXT: return Type::Text;
+    case SQLITE_BLOB: return Type::Blob;
+    default: return Type::Null;
+  }
+}
+
+int Row::column_count() const { return sqlite3_column_count(st_); }
+
 std::string Row::text(int i) const {
   auto v = opt_text(i);
   if (!v) {

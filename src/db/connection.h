@@ -37,6 +37,9 @@ class Row {
   std::optional<double> opt_f64(int i) const;
   bool boolean(int i) const { return i64(i) != 0; }
   bool is_null(int i) const;
+  enum class Type { Null, Integer, Real, Text, Blob };
+  Type type(int i) const;
+  int column_count() const;
   const std::optional<DbError>& error() const { return error_; }
 
  private:

@@ -225,16 +225,41 @@ bool HeadlessHost::window_visible(const std::string& label) {
 
 Status HeadlessHost::emit(const std::string& event, const Json& payload) {
   if (!valid_event_name(event)) return shell_error("invalid event name");
-  std::lock_guard lock(mutex_);
-  events_.push_back(RecordedEvent{std::nullopt, event, payload});
+  RecordedEvent e{std::nullopt, event, payload};
+  std::function<void(const RecordedEvent&)> sink;
+  {
+    std::lock_guard lock(mutex_);
+    events_.push_back(e);
+    sink = event_sink_;
+  }
+  if (sink) sink(e);
   return {};
 }
 
 Status HeadlessHost::emit_to(const std::string& label, const std::string& event, const Json& payload) {
   if (!valid_event_name(event)) return shell_error("invalid event name");
-  std::lock_guard lock(mutex_);
-  events_.push_back(RecordedEvent{label, event, payload});
+  RecordedEvent e{label, event, payload};
+  std::function<void(const RecordedEvent&)> sink;
+  {
+    std::lock_guard lock(mutex_);
+    events_.push_back(e);
+    sink = event_sink_;
+  }
+  if (sink) sink(e);
   return {};
+}
+
+void HeadlessHost::set_event_sink(std::function<void(const RecordedEvent&)> sink) {
+  std::lock_guard lock(mutex_);
+  event_sink_ = std::move(sink);
+}
+
+int HeadlessHost::wait_and_pump(std::chrono::milliseconds timeout) {
+  {
+    std::unique_lock lock(mutex_);
+    cv_.wait_for(lock, timeout, [&] { return !main_queue_.empty(); });
+  }
+  return pump();
 }
 
 void HeadlessHost::post_main(std::function<void()> fn) {

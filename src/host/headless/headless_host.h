@@ -3,6 +3,7 @@
 // An in-memory host: windows, tray, events, dialogs and start at login held in
 // memory, and a main-thread queue that the owner pumps.
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -133,6 +134,10 @@ class HeadlessHost final : public Host {
   // ---- Test and harness controls ----
   // Runs the closures posted to the main thread; answers how many ran.
   int pump();
+  // Waits up to `timeout` for a posted closure, then runs what is queued.
+  int wait_and_pump(std::chrono::milliseconds timeout);
+  // Also hands every emitted event to `sink` (any thread), besides recording it.
+  void set_event_sink(std::function<void(const RecordedEvent&)> sink);
   // Delivers a call as a page would and waits (pumping) for its answer.
   struct Answer {
     bool handled = false;  // false: unknown command
@@ -167,6 +172,7 @@ class HeadlessHost final : public Host {
   std::map<std::string, std::shared_ptr<HeadlessWindow>> window_objects_;
   std::vector<Monitor> monitors_;
   std::vector<RecordedEvent> events_;
+  std::function<void(const RecordedEvent&)> event_sink_;
   std::deque<std::function<void()>> main_queue_;
   std::deque<std::optional<std::string>> dialog_answers_;
   std::vector<SaveDialogRequest> dialog_requests_;

@@ -1,0 +1,410 @@
+// velkin-test-server: serves the built page over loopback and connects its bridge to
+// the real core on the headless host. Test infrastructure only; never shipped.
+//
+//   velkin-test-server --data-dir DIR --dist ui/dist [--port N] [--clock MS]
+//
+// Prints "listening <port>" once ready. The page gets, at document start, the same
+// globals the desktop host injects: the window label (from ?window=), the platform,
+// and a `velkin` message handler whose postMessage goes to POST /__bridge/invoke.
+// Events reach the page over GET /__bridge/events (server-sent events).
+// Test controls: POST /__test/visible {"label","visible"}, /__test/dialog {"path"|null},
+// /__test/clock {"ms"}, /__test/query {"sql"} (rows as arrays), /__test/quit.
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <list>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "commands/dispatch.h"
+#include "db/db.h"
+#include "host/headless/headless_host.h"
+#include "lib/app.h"
+#include "lib/app_context.h"
+#include "lib/clock.h"
+#include "platform/fake/fake_platform.h"
+
+using namespace velkin;
+
+namespace {
+
+std::atomic<bool> g_quit{false};
+
+struct Request {
+  std::string method;
+  std::string path;
+  std::map<std::string, std::string> query;
+  std::string body;
+};
+
+std::string url_decode(const std::string& s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '%' && i + 2 < s.size()) {
+      out += static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else if (s[i] == '+') {
+      out += ' ';
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
+bool read_request(int fd, Request& req) {
+  std::string data;
+  char buf[8192];
+  size_t header_end = std::string::npos;
+  while (header_end == std::string::npos) {
+    ssize_t n = recv(fd, buf, sizeof buf, 0);
+    if (n <= 0) return false;
+    data.append(buf, static_cast<size_t>(n));
+    header_end = data.find("\r\n\r\n");
+    if (data.size() > (1 << 20)) return false;
+  }
+  std::istringstream head(data.substr(0, header_end));
+  std::string line;
+  std::getline(head, line);
+  std::istringstream first(line);
+  std::string target;
+  first >> req.method >> target;
+  size_t content_length = 0;
+  while (std::getline(head, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    auto colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    std::string name = line.substr(0, colon);
+    for (auto& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (name == "content-length") content_length = std::stoul(line.substr(colon + 1));
+  }
+  req.body = data.substr(header_end + 4);
+  while (req.body.size() < content_length) {
+    ssize_t n = recv(fd, buf, sizeof buf, 0);
+    if (n <= 0) return false;
+    req.body.append(buf, static_cast<size_t>(n));
+  }
+  auto q = target.find('?');
+  req.path = url_decode(target.substr(0, q));
+  if (q != std::string::npos) {
+    std::istringstream qs(target.substr(q + 1));
+    std::string kv;
+    while (std::getline(qs, kv, '&')) {
+      auto eq = kv.find('=');
+      req.query[url_decode(kv.substr(0, eq))] = eq == std::string::npos ? "" : url_decode(kv.substr(eq + 1));
+    }
+  }
+  return true;
+}
+
+void send_all(int fd, const std::string& s) {
+  size_t off = 0;
+  while (off < s.size()) {
+    ssize_t n = send(fd, s.data() + off, s.size() - off, MSG_NOSIGNAL);
+    if (n <= 0) return;
+    off += static_cast<size_t>(n);
+  }
+}
+
+void respond(int fd, int code, const std::string& type, const std::string& body) {
+  const char* reason = code == 200 ? "OK" : code == 404 ? "Not Found" : code == 400 ? "Bad Request" : "Error";
+  send_all(fd, "HTTP/1.1 " + std::to_string(code) + " " + reason + "\r\nContent-Type: " + type +
+                   "\r\nContent-Length: " + std::to_string(body.size()) +
+                   "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n" + body);
+}
+
+std::string content_type(const std::string& path) {
+  auto ends = [&](const char* ext) {
+    size_t n = std::strlen(ext);
+    return path.size() >= n && path.compare(path.size() - n, n, ext) == 0;
+  };
+  if (ends(".html")) return "text/html; charset=utf-8";
+  if (ends(".js")) return "text/javascript; charset=utf-8";
+  if (ends(".css")) return "text/css; charset=utf-8";
+  if (ends(".svg")) return "image/svg+xml";
+  if (ends(".png")) return "image/png";
+  if (ends(".json")) return "application/json";
+  return "application/octet-stream";
+}
+
+// What the desktop host injects; here the channel is HTTP.
+std::string shim_script() {
+  return R"(<script>
+(function () {
+  var params = new URLSearchParams(location.search);
+  var label = params.get("window") || "main";
+  window.__VELKIN__ = { label: label, platform: "linux", version: "0.2.0" };
+  window.webkit = { messageHandlers: { velkin: { postMessage: function (message) {
+    return fetch("/__bridge/invoke?window=" + encodeURIComponent(label), { method: "POST", body: message })
+      .then(function (r) { return r.json(); });
+  } } } };
+  var source = new EventSource("/__bridge/events?window=" + encodeURIComponent(label));
+  source.onmessage = function (m) {
+    var e = JSON.parse(m.data);
+    if (window.__velkinEvent) window.__velkinEvent(e.event, JSON.stringify(e.payload));
+  };
+})();
+</script>)";
+}
+
+struct EventClient {
+  int fd;
+  std::string label;
+  bool alive = true;
+};
+
+class Server {
+ public:
+  Server(HeadlessHost& host, std::filesystem::path dist, std::shared_ptr<SwitchableClock> clock)
+      : host_(host), dist_(std::move(dist)), clock_(std::move(clock)) {}
+
+  void on_event(const RecordedEvent& e) {
+    Json msg = Json::object();
+    msg["event"] = e.name;
+    msg["payload"] = e.payload;
+    std::string frame = "data: " + dump_json(msg) + "\n\n";
+    std::lock_guard lock(clients_mutex_);
+    for (auto& c : clients_) {
+      if (!c.alive) continue;
+      if (e.target && *e.target != c.label) continue;
+      ssize_t n = send(c.fd, frame.data(), frame.size(), MSG_NOSIGNAL);
+      if (n < 0) c.alive = false;
+    }
+  }
+
+  void handle(int fd) {
+    Request req;
+    if (!read_request(fd, req)) {
+      close(fd);
+      return;
+    }
+    if (req.path == "/__bridge/events") {
+      send_all(fd, "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nCache-Control: no-store\r\n\r\n: open\n\n");
+      std::lock_guard lock(clients_mutex_);
+      clients_.push_back(EventClient{fd, req.query.count("window") ? req.query["window"] : "main"});
+      return;  // kept open; closed when the client goes
+    }
+    if (req.method == "POST" && req.path == "/__bridge/invoke") {
+      respond(fd, 200, "application/json", invoke(req));
+    } else if (req.method == "POST" && req.path.rfind("/__test/", 0) == 0) {
+      std::string out;
+      int code = control(req, out);
+      respond(fd, code, "application/json", out);
+    } else {
+      serve_file(fd, req.path);
+    }
+    close(fd);
+  }
+
+ private:
+  // Runs on the main thread like the desktop host's bridge, and waits for the answer.
+  std::string invoke(const Request& req) {
+    std::string label = req.query.count("window") ? req.query.at("window") : "main";
+    Json message;
+    try {
+      message = Json::parse(req.body);
+    } catch (const std::exception&) {
+      return R"({"ok":false,"error":"malformed message"})";
+    }
+    if (!message.is_object() || !message.contains("invoke") || !message["invoke"].is_string()) {
+      return R"({"ok":false,"error":"malformed message"})";
+    }
+    struct Slot {
+      std::mutex m;
+      std::condition_variable cv;
+      bool done = false;
+      Json reply;
+    };
+    auto slot = std::make_shared<Slot>();
+    Call call;
+    call.name = message["invoke"].get<std::string>();
+    call.args_json = message.contains("args") ? dump_json(message["args"]) : "{}";
+    call.window_label = label;
+    call.reply = [slot](bool ok, Json value) {
+      Json r = Json::object();
+      r["ok"] = ok;
+      r[ok ? "value" : "error"] = std::move(value);
+      std::lock_guard lock(slot->m);
+      slot->reply = std::move(r);
+      slot->done = true;
+      slot->cv.notify_all();
+    };
+    host_.post_main([this, call] {
+      if (!dispatch_command(host_, call)) call.reply(false, Json(unknown_command_text(call.name)));
+    });
+    std::unique_lock lock(slot->m);
+    slot->cv.wait(lock, [&] { return slot->done; });
+    return dump_json(slot->reply);
+  }
+
+  int control(const Request& req, std::string& out) {
+    Json body;
+    try {
+      body = req.body.empty() ? Json::object() : Json::parse(req.body);
+    } catch (const std::exception& e) {
+      out = dump_json(Json(e.what()));
+      return 400;
+    }
+    out = "null";
+    if (req.path == "/__test/visible") {
+      host_.set_window_visible(body.value("label", "main"), body.value("visible", true));
+    } else if (req.path == "/__test/dialog") {
+      if (body.contains("path") && body["path"].is_string()) host_.script_dialog(body["path"].get<std::string>());
+      else host_.script_dialog(std::nullopt);
+    } else if (req.path == "/__test/clock") {
+      clock_->set_manual(body.value("ms", int64_t{0}));
+    } else if (req.path == "/__test/query") {
+      auto db = host_.state().get<Db>();
+      Json rows = Json::array();
+      auto conn = db->lock();
+      QueryCursor cur(*conn, body.value("sql", ""), {});
+      while (cur.next()) {
+        Row row = cur.row();
+        Json r = Json::array();
+        for (int i = 0; i < row.column_count(); ++i) {
+          switch (row.type(i)) {
+            case Row::Type::Null: r.push_back(nullptr); break;
+            case Row::Type::Integer: r.push_back(row.i64(i)); break;
+            case Row::Type::Real: r.push_back(row.f64(i)); break;
+            default: r.push_back(row.opt_text(i).value_or("")); break;
+          }
+        }
+        rows.push_back(r);
+      }
+      if (cur.error()) {
+        out = dump_json(Json(cur.error()->message));
+        return 400;
+      }
+      out = dump_json(rows);
+    } else if (req.path == "/__test/quit") {
+      g_quit = true;
+    } else {
+      return 404;
+    }
+    return 200;
+  }
+
+  void serve_file(int fd, std::string path) {
+    if (path == "/" || path.empty()) path = "/index.html";
+    if (path.find("..") != std::string::npos) {
+      respond(fd, 404, "text/plain", "not found");
+      return;
+    }
+    std::ifstream in(dist_ / path.substr(1), std::ios::binary);
+    if (!in) {
+      respond(fd, 404, "text/plain", "not found");
+      return;
+    }
+    std::stringstream ss;
+    ss << in.rdbuf();
+    std::string body = ss.str();
+    if (path == "/index.html") {
+      auto head = body.find("<head>");
+      if (head != std::string::npos) body.insert(head + 6, shim_script());
+      else body = shim_script() + body;
+    }
+    respond(fd, 200, content_type(path), body);
+  }
+
+  HeadlessHost& host_;
+  std::filesystem::path dist_;
+  std::shared_ptr<SwitchableClock> clock_;
+  std::mutex clients_mutex_;
+  std::list<EventClient> clients_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string data_dir, dist;
+  int port = 0;
+  std::optional<int64_t> clock_ms;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--data-dir" && i + 1 < argc) data_dir = argv[++i];
+    else if (a == "--dist" && i + 1 < argc) dist = argv[++i];
+    else if (a == "--port" && i + 1 < argc) port = std::stoi(argv[++i]);
+    else if (a == "--clock" && i + 1 < argc) clock_ms = std::stoll(argv[++i]);
+    else {
+      std::fprintf(stderr, "usage: velkin-test-server --data-dir DIR --dist DIR [--port N] [--clock MS]\n");
+      return 2;
+    }
+  }
+  if (data_dir.empty() || dist.empty()) {
+    std::fprintf(stderr, "usage: velkin-test-server --data-dir DIR --dist DIR [--port N] [--clock MS]\n");
+    return 2;
+  }
+  signal(SIGPIPE, SIG_IGN);
+  signal(SIGTERM, [](int) { g_quit = true; });
+  signal(SIGINT, [](int) { g_quit = true; });
+
+  AppContext context = build_app_context();
+  HeadlessHost host(context, data_dir);
+  auto clock = std::make_shared<SwitchableClock>();
+  if (clock_ms) clock->set_manual(*clock_ms);
+  AppRuntime app(context, AppOptions{make_fake_platform(), clock});
+  auto setup = app.setup_app(host);
+  if (!setup) {
+    std::fprintf(stderr, "%s\n", setup_failure_text(setup.error()).c_str());
+    return 1;
+  }
+  Server server(host, dist, clock);
+  host.set_event_sink([&server](const RecordedEvent& e) { server.on_event(e); });
+
+  int listener = socket(AF_INET, SOCK_STREAM, 0);
+  int one = 1;
+  setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  if (bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(listener, 64) != 0) {
+    std::perror("velkin-test-server: listen");
+    return 1;
+  }
+  socklen_t len = sizeof addr;
+  getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
+  std::printf("listening %d\n", ntohs(addr.sin_port));
+  std::fflush(stdout);
+
+  std::thread acceptor([&] {
+    while (!g_quit) {
+      int fd = accept(listener, nullptr, nullptr);
+      if (fd < 0) {
+        if (g_quit) break;
+        continue;
+      }
+      std::thread([&server, fd] { server.handle(fd); }).detach();
+    }
+  });
+
+  // The main thread: runs what the host posts, as the desktop's event loop does.
+  while (!g_quit && !host.exit_requested()) {
+    host.wait_and_pump(std::chrono::milliseconds(100));
+    host.take_events();
+  }
+  g_quit = true;
+  shutdown(listener, SHUT_RDWR);
+  close(listener);
+  acceptor.join();
+  app.on_run_event(host, RunEvent::ExitRequested);
+  app.on_run_event(host, RunEvent::Exit);
+  host.pump();
+  // Connection threads may still wait on sockets; end without running their destructors.
+  std::fflush(stdout);
+  std::_Exit(0);
+}
