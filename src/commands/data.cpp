@@ -4,6 +4,7 @@
 #include <string>
 
 #include "commands/args.h"
+#include "commands/handle_state.h"
 #include "commands/handlers.h"
 #include "db/db.h"
 #include "db/export_file.h"
@@ -19,14 +20,6 @@
 namespace velkin {
 
 namespace {
-
-// A shared object the handler takes from the application handle.
-template <class T>
-Result<std::shared_ptr<T>> handle_state(Host& host, const char* name) {
-  auto p = host.state().get<T>();
-  if (!p) return AppError::internal(std::string("state not managed: ") + name);
-  return p;
-}
 
 // Dialog, activity flush, snapshot and file. Runs on a blocking thread.
 Result<bool> export_to_file_task(Host& host) {

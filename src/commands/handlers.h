@@ -20,6 +20,7 @@ CommandReply cmd_task_update(CommandContext& ctx);
 CommandReply cmd_task_complete(CommandContext& ctx);
 CommandReply cmd_task_uncomplete(CommandContext& ctx);
 CommandReply cmd_tasks_dismiss_overdue(CommandContext& ctx);
+CommandReply cmd_task_delete(CommandContext& ctx);
 CommandReply cmd_task_reorder(CommandContext& ctx);
 CommandReply cmd_task_move_project(CommandContext& ctx);
 CommandReply cmd_task_checklist(CommandContext& ctx);
@@ -32,5 +33,14 @@ CommandReply cmd_project_create(CommandContext& ctx);
 CommandReply cmd_project_update(CommandContext& ctx);
 CommandReply cmd_project_reorder(CommandContext& ctx);
 CommandReply cmd_project_delete(CommandContext& ctx);
+
+// Week board, time blocks and Undo
+CommandReply cmd_board_week(CommandContext& ctx);
+CommandReply cmd_task_schedule(CommandContext& ctx);
+CommandReply cmd_time_blocks_day(CommandContext& ctx);
+CommandReply cmd_time_block_create(CommandContext& ctx);
+CommandReply cmd_time_block_update(CommandContext& ctx);
+CommandReply cmd_time_block_delete(CommandContext& ctx);
+CommandReply cmd_time_blocks_restore(CommandContext& ctx);
 
 }  // namespace velkin

@@ -55,6 +55,33 @@ bool RecordReader::boolean(const char* key) {
   return v->get<bool>();
 }
 
+int64_t RecordReader::integer(const char* key) {
+  const Json* v = required(key);
+  if (!v) return 0;
+  return integer_of(*v).value_or(0);
+}
+
+double RecordReader::number(const char* key) {
+  const Json* v = required(key);
+  if (!v) return 0;
+  if (!v->is_number()) {
+    reason_ = type_mismatch_reason(*v, "f64");
+    return 0;
+  }
+  return v->get<double>();
+}
+
+const Json* RecordReader::required(const char* key) {
+  if (!ok()) return nullptr;
+  const Json* v = field(key);
+  if (!v) reason_ = std::string("missing field `") + key + "`";
+  return v;
+}
+
+void RecordReader::fail(std::string reason) {
+  if (ok()) reason_ = std::move(reason);
+}
+
 std::optional<std::string> RecordReader::opt_text(const char* key) {
   const Json* v = field(key);
   if (!v || v->is_null()) return std::nullopt;

@@ -20,6 +20,14 @@ class RecordReader {
   // Required; absent is a missing field, null a wrong type.
   std::string text(const char* key);
   bool boolean(const char* key);
+  // A JSON integer within the signed 64-bit range.
+  int64_t integer(const char* key);
+  // Any JSON number, integers read as the equal float.
+  double number(const char* key);
+  // The raw value, for a nested record its own reader reads; null pointer when missing.
+  const Json* required(const char* key);
+  // A nested reader's refusal becomes this record's.
+  void fail(std::string reason);
   // Absent or null: none.
   std::optional<std::string> opt_text(const char* key);
   std::optional<int64_t> opt_integer(const char* key);

@@ -18,6 +18,7 @@ const std::vector<CommandSpec>& command_table() {
       {"task_complete", RunMode::Sync, cmd_task_complete},
       {"task_uncomplete", RunMode::Sync, cmd_task_uncomplete},
       {"tasks_dismiss_overdue", RunMode::Sync, cmd_tasks_dismiss_overdue},
+      {"task_delete", RunMode::Sync, cmd_task_delete},
       {"task_reorder", RunMode::Sync, cmd_task_reorder},
       {"task_move_project", RunMode::Sync, cmd_task_move_project},
       {"task_checklist", RunMode::Sync, cmd_task_checklist},
@@ -28,6 +29,14 @@ const std::vector<CommandSpec>& command_table() {
       {"project_update", RunMode::Sync, cmd_project_update},
       {"project_reorder", RunMode::Sync, cmd_project_reorder},
       {"project_delete", RunMode::Sync, cmd_project_delete},
+      // Week board, time blocks and Undo
+      {"board_week", RunMode::Sync, cmd_board_week},
+      {"task_schedule", RunMode::Sync, cmd_task_schedule},
+      {"time_blocks_day", RunMode::Sync, cmd_time_blocks_day},
+      {"time_block_create", RunMode::Sync, cmd_time_block_create},
+      {"time_block_update", RunMode::Sync, cmd_time_block_update},
+      {"time_block_delete", RunMode::Sync, cmd_time_block_delete},
+      {"time_blocks_restore", RunMode::Sync, cmd_time_blocks_restore},
   };
   return kTable;
 }

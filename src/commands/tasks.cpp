@@ -1,14 +1,19 @@
 #include "commands/args.h"
+#include "commands/handle_state.h"
 #include "commands/handlers.h"
 #include "db/db.h"
+#include "launcher/launches.h"
 #include "lib/clock.h"
 #include "session/notifier.h"
+#include "session/session.h"
+#include "shell/shell.h"
 #include "tasks/checklist.h"
 #include "tasks/task_edit.h"
 #include "tasks/task_input.h"
 #include "tasks/task_lists.h"
 #include "tasks/task_order.h"
 #include "tasks/task_store.h"
+#include "tracker/tracker.h"
 
 namespace velkin {
 
@@ -119,6 +124,44 @@ CommandReply cmd_tasks_dismiss_overdue(CommandContext& ctx) {
   }();
   if (r) notify_tasks_changed(ctx.host);
   return reply_from(std::move(r));
+}
+
+CommandReply cmd_task_delete(CommandContext& ctx) {
+  Args a(ctx);
+  auto db = a.state<Db>("db");
+  auto clock = a.state<Clock>("clock");
+  auto sessions = a.state<Sessions>("sessions");
+  auto id = a.text("id");
+  if (a.refused()) return a.refusal();
+  Host& host = ctx.host;
+  auto tracker = handle_state<Tracker>(host, "Tracker");
+  if (!tracker) return CommandReply::error(tracker.error());
+  auto launches = handle_state<Launches>(host, "Launches");
+  if (!launches) return CommandReply::error(launches.error());
+
+  // The deleted task may be the open session's: its rows go by cascade, and the session,
+  // tracker, held launches, shell and page are then brought in line under Sessions.
+  auto s = sessions->lock();
+  auto conn = db->lock();
+  auto t = (*tracker)->lock();
+  // Written before a change of context drops the unwritten spans.
+  if (auto r = flush_activity(*t, *conn, *clock, true); !r) return CommandReply::error(r.error());
+  auto deleted = delete_task_row(*conn, id);
+  if (!deleted) return CommandReply::error(deleted.error());
+  if (*deleted == 0) return CommandReply::error(AppError::not_found("task"));
+  remove_task_launches(**launches, id);
+  auto status = reconcile_open_session(*s, *conn, *clock);
+  if (!status) return CommandReply::error(status.error());
+  set_tracker_context(*t, *status, *clock);
+  t.unlock();
+  conn.unlock();
+  retain_session_launches(**launches, status->session_id);
+  sync_shell(host, *status);
+  (void)emit_session_state(host, *status);
+  s.unlock();
+
+  notify_tasks_changed(host);
+  return CommandReply::success(nullptr);
 }
 
 CommandReply cmd_task_reorder(CommandContext& ctx) {

@@ -50,6 +50,32 @@ Status insert_block(Connection& conn, const Block& b) {
   return {};
 }
 
+Result<std::optional<std::string>> block_task_id(Connection& conn, const std::string& block_id) {
+  return conn.query_optional<std::string>("SELECT task_id FROM time_block WHERE id=?1", {block_id},
+                                          [](const Row& r) { return r.text(0); });
+}
+
+Result<std::vector<std::string>> task_ids_with_blocks_on(Connection& conn, const std::string& day) {
+  return conn.query_all<std::string>("SELECT DISTINCT task_id FROM time_block WHERE date=?1", {day},
+                                     [](const Row& r) { return r.text(0); });
+}
+
+Status update_block_minutes(Connection& conn, const std::string& block_id, int64_t start_minute, int64_t end_minute,
+                            int64_t now) {
+  VK_TRY(conn.execute("UPDATE time_block SET start_minute=?2,end_minute=?3,updated_at=?4 WHERE id=?1",
+                      {block_id, start_minute, end_minute, now}));
+  return {};
+}
+
+Result<int64_t> delete_block_row(Connection& conn, const std::string& block_id) {
+  return conn.execute("DELETE FROM time_block WHERE id=?1", {block_id});
+}
+
+Result<std::vector<std::string>> day_task_ids(Connection& conn, const std::string& day) {
+  return conn.query_all<std::string>("SELECT id FROM task WHERE scheduled_date = ?1 ORDER BY status != 'todo', day_order, id",
+                                     {day}, [](const Row& r) { return r.text(0); });
+}
+
 Result<int64_t> blocked_minutes_on(Connection& conn, const std::string& task_id, const std::optional<std::string>& day) {
   return conn.query_i64("SELECT COALESCE(SUM(end_minute-start_minute),0) FROM time_block WHERE task_id=?1 AND date=?2",
                         {task_id, day});

@@ -36,6 +36,18 @@ Result<std::vector<Block>> blocks_of_task(Connection& conn, const std::string& t
 Status delete_blocks_off_day(Connection& conn, const std::string& task_id, const std::optional<std::string>& day);
 Status insert_block(Connection& conn, const Block& b);
 
+// The task a block belongs to, or none for an unknown block id.
+Result<std::optional<std::string>> block_task_id(Connection& conn, const std::string& block_id);
+// The ids of the tasks that have a block on that day.
+Result<std::vector<std::string>> task_ids_with_blocks_on(Connection& conn, const std::string& day);
+Status update_block_minutes(Connection& conn, const std::string& block_id, int64_t start_minute, int64_t end_minute,
+                            int64_t now);
+// The rows deleted.
+Result<int64_t> delete_block_row(Connection& conn, const std::string& block_id);
+
+// Every task of the day, whatever its status: open ones first, then by day_order, then id.
+Result<std::vector<std::string>> day_task_ids(Connection& conn, const std::string& day);
+
 // Minutes of the task's blocks on that day; 0 without a day.
 Result<int64_t> blocked_minutes_on(Connection& conn, const std::string& task_id, const std::optional<std::string>& day);
 // (done, total) checklist items of the task.

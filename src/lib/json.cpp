@@ -91,7 +91,8 @@ std::optional<TrackedJson> parse_json_tracked(std::string_view text, std::string
   };
   try {
     out.value = Json::parse(text.begin(), text.end(), cb);
-  } catch (const Json::parse_error& e) {
+  } catch (const Json::exception& e) {
+    // A number beyond the float range (out_of_range) is malformed input too, not a crash.
     if (error) *error = e.what();
     return std::nullopt;
   }

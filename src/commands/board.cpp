@@ -1,0 +1,133 @@
+#include "board/schedule_undo.h"
+#include "board/time_blocks.h"
+#include "board/undo.h"
+#include "board/week_board.h"
+#include "commands/args.h"
+#include "commands/handlers.h"
+#include "db/db.h"
+#include "lib/clock.h"
+#include "session/notifier.h"
+
+namespace velkin {
+
+// Each handler holds Db for its checks and its transaction and calls the notifier
+// only after releasing it, and only when something was committed.
+
+CommandReply cmd_board_week(CommandContext& ctx) {
+  Args a(ctx);
+  auto db = a.state<Db>("db");
+  auto clock = a.state<Clock>("clock");
+  auto start_date = a.text("startDate");
+  if (a.refused()) return a.refusal();
+
+  auto r = [&] {
+    auto conn = db->lock();
+    return load_week_board(*conn, *clock, start_date);
+  }();
+  if (!r) return CommandReply::error(r.error());
+  if (r->recurrences_changed) {
+    notify_tasks_changed(ctx.host);
+    (void)emit_empty_event(ctx.host, "tasks://recurrence-changed");
+  }
+  return CommandReply::success(board_days_json(r->days));
+}
+
+CommandReply cmd_task_schedule(CommandContext& ctx) {
+  Args a(ctx);
+  auto db = a.state<Db>("db");
+  auto clock = a.state<Clock>("clock");
+  auto id = a.text("id");
+  auto date = a.opt_text("date");
+  auto before_id = a.opt_text("beforeId");
+  auto after_id = a.opt_text("afterId");
+  if (a.refused()) return a.refusal();
+
+  auto r = [&] {
+    auto conn = db->lock();
+    return schedule_task(*conn, *clock, id, date, before_id, after_id);
+  }();
+  if (!r) return CommandReply::error(r.error());
+  notify_tasks_changed(ctx.host);
+  return CommandReply::success(schedule_result_json(*r));
+}
+
+CommandReply cmd_time_blocks_day(CommandContext& ctx) {
+  Args a(ctx);
+  auto db = a.state<Db>("db");
+  auto date = a.text("date");
+  if (a.refused()) return a.refusal();
+
+  auto r = [&] {
+    auto conn = db->lock();
+    return time_blocks_of_day(*conn, date);
+  }();
+  if (!r) return CommandReply::error(r.error());
+  return CommandReply::success(day_blocks_json(*r));
+}
+
+CommandReply cmd_time_block_create(CommandContext& ctx) {
+  Args a(ctx);
+  auto db = a.state<Db>("db");
+  auto clock = a.state<Clock>("clock");
+  auto task_id = a.text("taskId");
+  auto date = a.text("date");
+  auto start_minute = a.integer("startMinute");
+  auto end_minute = a.integer("endMinute");
+  if (a.refused()) return a.refusal();
+
+  auto r = [&] {
+    auto conn = db->lock();
+    return create_time_block(*conn, *clock, task_id, date, start_minute, end_minute);
+  }();
+  if (!r) return CommandReply::error(r.error());
+  notify_tasks_changed(ctx.host);
+  return CommandReply::success(created_block_json(*r));
+}
+
+CommandReply cmd_time_block_update(CommandContext& ctx) {
+  Args a(ctx);
+  auto db = a.state<Db>("db");
+  auto clock = a.state<Clock>("clock");
+  auto id = a.text("id");
+  auto start_minute = a.integer("startMinute");
+  auto end_minute = a.integer("endMinute");
+  if (a.refused()) return a.refusal();
+
+  auto r = [&] {
+    auto conn = db->lock();
+    return update_time_block(*conn, *clock, id, start_minute, end_minute);
+  }();
+  if (!r) return CommandReply::error(r.error());
+  notify_tasks_changed(ctx.host);
+  return CommandReply::success(block_json(*r));
+}
+
+CommandReply cmd_time_block_delete(CommandContext& ctx) {
+  Args a(ctx);
+  auto db = a.state<Db>("db");
+  auto clock = a.state<Clock>("clock");
+  auto id = a.text("id");
+  if (a.refused()) return a.refusal();
+
+  auto r = [&] {
+    auto conn = db->lock();
+    return delete_time_block(*conn, *clock, id);
+  }();
+  if (r) notify_tasks_changed(ctx.host);
+  return reply_from(std::move(r));
+}
+
+CommandReply cmd_time_blocks_restore(CommandContext& ctx) {
+  Args a(ctx);
+  auto db = a.state<Db>("db");
+  auto clock = a.state<Clock>("clock");
+  auto task_id = a.text("taskId");
+  auto date = a.opt_text("date");
+  auto undo = a.record<ScheduleUndo>("blocks", read_schedule_undo);
+  if (a.refused()) return a.refusal();
+
+  // The notifier runs inside, after Db is released.
+  return respond_task(restore_time_blocks(ctx.host, *db, *clock, task_id, date, undo));
+}
+
+}  // namespace velkin

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "host/host.h"
+#include "lib/error.h"
+#include "lib/result.h"
+
+namespace velkin {
+
+// A shared object a handler takes from the application handle rather than as a parameter.
+template <class T>
+Result<std::shared_ptr<T>> handle_state(Host& host, const char* name) {
+  auto p = host.state().get<T>();
+  if (!p) return AppError::internal(std::string("state not managed: ") + name);
+  return p;
+}
+
+}  // namespace velkin
