@@ -33,4 +33,11 @@ CommandReply cmd_project_update(CommandContext& ctx);
 CommandReply cmd_project_reorder(CommandContext& ctx);
 CommandReply cmd_project_delete(CommandContext& ctx);
 
+// Daily review and repeat rules
+CommandReply cmd_review_pending(CommandContext& ctx);
+CommandReply cmd_review_apply(CommandContext& ctx);
+CommandReply cmd_recurrence_get(CommandContext& ctx);
+CommandReply cmd_recurrence_set(CommandContext& ctx);
+CommandReply cmd_recurrence_update_template(CommandContext& ctx);
+
 }  // namespace velkin

@@ -28,6 +28,12 @@ const std::vector<CommandSpec>& command_table() {
       {"project_update", RunMode::Sync, cmd_project_update},
       {"project_reorder", RunMode::Sync, cmd_project_reorder},
       {"project_delete", RunMode::Sync, cmd_project_delete},
+      // Daily review and repeat rules
+      {"review_pending", RunMode::Sync, cmd_review_pending},
+      {"review_apply", RunMode::Sync, cmd_review_apply},
+      {"recurrence_get", RunMode::Sync, cmd_recurrence_get},
+      {"recurrence_set", RunMode::Sync, cmd_recurrence_set},
+      {"recurrence_update_template", RunMode::Sync, cmd_recurrence_update_template},
   };
   return kTable;
 }

@@ -2,6 +2,7 @@
 #include "commands/handlers.h"
 #include "db/db.h"
 #include "lib/clock.h"
+#include "recurrence/occurrence.h"
 #include "session/notifier.h"
 #include "tasks/checklist.h"
 #include "tasks/task_edit.h"
@@ -26,7 +27,8 @@ CommandReply cmd_tasks_list(CommandContext& ctx) {
     return open_task_list(*conn, *clock);
   }();
   if (!r) return CommandReply::error(r.error());
-  return CommandReply::success(serialize_board_tasks(*r));
+  if (r->recurrences_changed) announce_recurrence_change(ctx.host);
+  return CommandReply::success(serialize_board_tasks(r->entries));
 }
 
 CommandReply cmd_tasks_list_completed(CommandContext& ctx) {
