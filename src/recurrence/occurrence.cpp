@@ -47,12 +47,11 @@ Result<bool> rule_occurs_on(const Rule& rule, const CivilDate& day) {
 
 namespace {
 
-// Untouched occurrences before today that a newer occurrence on or before today supersedes.
-// A next step is never part of a template: a task that has one was written by the user
-// (the task the rule was made from) and is not a mere copy.
+// Untouched occurrences before today that a newer occurrence on or before today supersedes,
+// so untouched overdue copies of one rule never pile up.
 constexpr const char* kPruneSql =
     "DELETE FROM task WHERE recurrence_id = ?1 AND occurrence_date < ?2 AND status = 'todo'"
-    " AND updated_at = created_at AND next_step IS NULL"
+    " AND updated_at = created_at"
     " AND NOT EXISTS (SELECT 1 FROM session s WHERE s.task_id = task.id)"
     " AND EXISTS (SELECT 1 FROM task n WHERE n.recurrence_id = ?1"
     " AND n.occurrence_date > task.occurrence_date AND n.occurrence_date <= ?2)";

@@ -58,11 +58,10 @@ Result<std::vector<std::string>> delete_future_occurrences(Connection& conn, con
                                                            const std::string& today,
                                                            const std::string& keep_task_id) {
   // The task being acted on is never among them: it may be the user's own task the rule was
-  // made from, whose stamps are still equal. Nor is a task with a next step, which no
-  // template holds: the user wrote it.
+  // made from, whose stamps are still equal.
   return conn.query_all<std::string>(
       "DELETE FROM task WHERE recurrence_id=?1 AND occurrence_date > ?2 AND status='todo'"
-      " AND updated_at=created_at AND next_step IS NULL AND id <> ?3"
+      " AND updated_at=created_at AND id <> ?3"
       " AND NOT EXISTS (SELECT 1 FROM session s WHERE s.task_id=task.id)"
       " RETURNING occurrence_date",
       {rule_id, today, keep_task_id}, [](const Row& r) { return r.text(0); });

@@ -154,16 +154,15 @@ TEST(GenerationTasksList, TodaysOccurrenceIsInTheAnswerAndAnnounced) {
   EXPECT_TRUE(second.events.empty());
 }
 
-TEST(GenerationPruning, TheTaskWithTheUsersNextStepIsNotPruned) {
+TEST(GenerationPruning, TheUntouchedTaskTheRuleWasMadeFromIsPrunedLikeAnyOther) {
   TestApp app;
   set_today(app, "2024-03-05");
-  auto origin = make_task_id(app, "Standup", {{"scheduled_date", "2024-03-05"}, {"next_step", "prepare notes"}});
+  auto origin = make_task_id(app, "Standup", {{"scheduled_date", "2024-03-05"}});
   set_rule(app, origin, daily());
+  auto rule = rule_of(app, origin);
   set_today(app, "2024-03-07");
   ASSERT_TRUE(app.call("tasks_list").ok);
-  // The template has no next step, so the occurrence made on the 7th could not stand in for it.
-  EXPECT_EQ(days_of(occurrences_of(app, rule_of(app, origin))), (std::vector<std::string>{"2024-03-05", "2024-03-07"}));
-  EXPECT_EQ(text_column(app, "SELECT next_step FROM task WHERE id = ?1", {origin}), "prepare notes");
+  EXPECT_EQ(days_of(occurrences_of(app, rule)), (std::vector<std::string>{"2024-03-07"}));
 }
 
 TEST(GenerationTasksList, AnInvalidStoredRuleFailsTheListAndLeavesNothing) {
