@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "db/repo_board.h"
+#include "recurrence/occurrence.h"
 #include "recurrence/rule.h"
 
 namespace velkin {
@@ -33,9 +34,9 @@ Result<WeekBoard> load_week_board(Connection& conn, const Clock& clock, const st
 
   VK_ASSIGN(auto tx, Transaction::begin(conn));
   WeekBoard week;
-  // Due occurrences of repeat rules for these seven days are created here, in this
-  // transaction, once rules generate them; recurrences_changed then tells what it did.
-  (void)clock;
+  // Due occurrences of repeat rules for these seven days, in this transaction.
+  VK_ASSIGN(week.recurrences_changed,
+            materialise_recurrences(conn, clock, format_day(start), format_day(add_days(start, 6))));
   // Checked after generation, so a refused week keeps none of what it generated.
   if (weekday_index(start) != 0) return AppError::invalid("week must start on Monday");
   for (int offset = 0; offset < 7; ++offset) {

@@ -3,6 +3,7 @@
 #include "board/undo.h"
 #include "board/week_board.h"
 #include "commands/args.h"
+#include "recurrence/occurrence.h"
 #include "commands/handlers.h"
 #include "db/db.h"
 #include "lib/clock.h"
@@ -25,10 +26,7 @@ CommandReply cmd_board_week(CommandContext& ctx) {
     return load_week_board(*conn, *clock, start_date);
   }();
   if (!r) return CommandReply::error(r.error());
-  if (r->recurrences_changed) {
-    notify_tasks_changed(ctx.host);
-    (void)emit_empty_event(ctx.host, "tasks://recurrence-changed");
-  }
+  if (r->recurrences_changed) announce_recurrence_change(ctx.host);
   return CommandReply::success(board_days_json(r->days));
 }
 

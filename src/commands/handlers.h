@@ -42,5 +42,11 @@ CommandReply cmd_time_block_create(CommandContext& ctx);
 CommandReply cmd_time_block_update(CommandContext& ctx);
 CommandReply cmd_time_block_delete(CommandContext& ctx);
 CommandReply cmd_time_blocks_restore(CommandContext& ctx);
+// Daily review and repeat rules
+CommandReply cmd_review_pending(CommandContext& ctx);
+CommandReply cmd_review_apply(CommandContext& ctx);
+CommandReply cmd_recurrence_get(CommandContext& ctx);
+CommandReply cmd_recurrence_set(CommandContext& ctx);
+CommandReply cmd_recurrence_update_template(CommandContext& ctx);
 
 }  // namespace velkin

@@ -37,6 +37,12 @@ const std::vector<CommandSpec>& command_table() {
       {"time_block_update", RunMode::Sync, cmd_time_block_update},
       {"time_block_delete", RunMode::Sync, cmd_time_block_delete},
       {"time_blocks_restore", RunMode::Sync, cmd_time_blocks_restore},
+      // Daily review and repeat rules
+      {"review_pending", RunMode::Sync, cmd_review_pending},
+      {"review_apply", RunMode::Sync, cmd_review_apply},
+      {"recurrence_get", RunMode::Sync, cmd_recurrence_get},
+      {"recurrence_set", RunMode::Sync, cmd_recurrence_set},
+      {"recurrence_update_template", RunMode::Sync, cmd_recurrence_update_template},
   };
   return kTable;
 }

@@ -4,6 +4,7 @@
 #include "db/db.h"
 #include "launcher/launches.h"
 #include "lib/clock.h"
+#include "recurrence/occurrence.h"
 #include "session/notifier.h"
 #include "session/session.h"
 #include "shell/shell.h"
@@ -31,7 +32,8 @@ CommandReply cmd_tasks_list(CommandContext& ctx) {
     return open_task_list(*conn, *clock);
   }();
   if (!r) return CommandReply::error(r.error());
-  return CommandReply::success(serialize_board_tasks(*r));
+  if (r->recurrences_changed) announce_recurrence_change(ctx.host);
+  return CommandReply::success(serialize_board_tasks(r->entries));
 }
 
 CommandReply cmd_tasks_list_completed(CommandContext& ctx) {

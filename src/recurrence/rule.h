@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "commands/args.h"
 #include "db/connection.h"
 #include "lib/json.h"
 #include "lib/result.h"
@@ -12,7 +14,7 @@ namespace velkin {
 
 struct Task;
 
-// A repeat rule as the commands return it; the field order is the JSON key order.
+// A repeat rule as the commands take and return it; the field order is the JSON key order.
 struct Rule {
   std::string freq;  // "daily", "weekly" or "monthly"
   int64_t interval = 1;
@@ -24,9 +26,29 @@ struct Rule {
   bool operator==(const Rule&) const = default;
 };
 
+// A whole recurrence row: the rule, how far it has been generated, and its template's task fields.
+struct RecurrenceRow {
+  std::string id;
+  Rule rule;
+  std::string generated_through;
+  std::string title;
+  std::optional<std::string> notes;
+  std::optional<std::string> project_id;
+  std::optional<int64_t> planned_minutes;
+};
+
 Json rule_json(const Rule& rule);
+// An object with the six keys (weekdays, month_day and end_date may be absent), or an
+// array of the six values in field order.
+Decoded<Rule> read_rule(const Json& v);
+
+// The first failing check: the start day, the interval, the fields of the frequency, the end day.
+Status validate_rule(const Rule& rule);
 
 // The rule the task is an occurrence of; none without a link or when the link names no rule.
 Result<std::optional<Rule>> task_rule(Connection& conn, const Task& task);
+Result<std::optional<RecurrenceRow>> rule_row(Connection& conn, const std::string& id);
+// Every rule by id.
+Result<std::vector<RecurrenceRow>> all_rule_rows(Connection& conn);
 
 }  // namespace velkin

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "db/repo_board.h"
+#include "recurrence/occurrence.h"
 
 namespace velkin {
 
@@ -18,15 +19,17 @@ Result<BoardTask> next_task_list_entry(Connection& conn, const Task& task) {
   return b;
 }
 
-Result<std::vector<BoardTask>> open_task_list(Connection& conn, const Clock& clock) {
+Result<OpenTaskList> open_task_list(Connection& conn, const Clock& clock) {
+  const std::string today = clock.local_today();
   VK_ASSIGN(auto tx, Transaction::begin(conn));
-  // Due occurrences of repeat rules are created here, in this transaction, once rules generate them.
+  OpenTaskList out;
+  // In the same transaction, so the list already holds the occurrences made for today.
+  VK_ASSIGN(out.recurrences_changed, materialise_recurrences(conn, clock, today, today));
   VK_ASSIGN(auto tasks, open_tasks(conn));
-  std::vector<BoardTask> out;
-  out.reserve(tasks.size());
+  out.entries.reserve(tasks.size());
   for (const auto& t : tasks) {
     VK_ASSIGN(auto entry, next_task_list_entry(conn, t));
-    out.push_back(std::move(entry));
+    out.entries.push_back(std::move(entry));
   }
   VK_TRY(tx.commit());
   return out;

@@ -17,8 +17,14 @@ inline constexpr int64_t kCompletedWindowMs = 2'592'000'000;
 
 // The open-task list entry of one task: its blocks on its own day, checklist counts, rule.
 Result<BoardTask> next_task_list_entry(Connection& conn, const Task& task);
-// Every open task in list order as an open-list entry, in one transaction.
-Result<std::vector<BoardTask>> open_task_list(Connection& conn, const Clock& clock);
+struct OpenTaskList {
+  std::vector<BoardTask> entries;
+  bool recurrences_changed = false;  // today's occurrences were created or old ones pruned
+};
+
+// Today's due occurrences, then every open task in list order as an open-list entry, in one
+// transaction.
+Result<OpenTaskList> open_task_list(Connection& conn, const Clock& clock);
 // Done and archived tasks completed in [before - window, before), newest first;
 // without `before` the window ends just after now.
 Result<std::vector<Task>> completed_tasks(Connection& conn, const Clock& clock, std::optional<int64_t> before);
