@@ -112,6 +112,7 @@ class GtkHost final : public Host {
   std::shared_ptr<GtkAppWindow> app_window(const std::string& label);
   std::vector<std::shared_ptr<GtkAppWindow>> app_windows();
   WebKitWebContext* web_context() const { return web_context_; }
+  std::shared_ptr<GtkTray> tray() const { return tray_; }
   bool dev_page() const { return options_.dev_page; }
   // The address a window's page loads.
   std::string page_url(const WindowConfig& config) const;
