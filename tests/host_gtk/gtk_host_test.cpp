@@ -71,8 +71,10 @@ Json run_js(WebKitWebView* view, const std::string& body) {
 
 // One call through the bridge as the page makes it; answers the host's envelope.
 Json page_call(WebKitWebView* view, const Json& message) {
-  return run_js(view, "return await window.webkit.messageHandlers.velkin.postMessage(" +
-                          dump_json(Json(dump_json(message))) + ");");
+  Json text = run_js(view, "return await window.webkit.messageHandlers.velkin.postMessage(" +
+                               dump_json(Json(dump_json(message))) + ");");
+  EXPECT_TRUE(text.is_string()) << text.dump();
+  return text.is_string() ? Json::parse(text.get<std::string>(), nullptr, false) : Json();
 }
 
 class ScopedEnv {
@@ -202,6 +204,10 @@ TEST_F(GtkHostTest, ACommandFromEitherWindowResolves) {
     ASSERT_EQ(r["ok"], true) << label << " " << r.dump();
     EXPECT_EQ(r["value"]["ui.theme"], "system") << label;
     EXPECT_EQ(r["value"]["app.launch_at_login"], false) << label;
+    // Members arrive in the order the command wrote them.
+    std::vector<std::string> keys;
+    for (auto& [k, v] : r["value"].items()) keys.push_back(k);
+    EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end())) << r["value"].dump();
   }
   // A write from one window is seen from the other.
   Json set = page_call(d().view("focusbar"),
@@ -241,7 +247,7 @@ TEST_F(GtkHostTest, FailuresReachThePageAsErrorObjectsOrPlainTextRefusals) {
   }
   // A message that is not JSON text at all.
   Json raw = run_js(v, "return await window.webkit.messageHandlers.velkin.postMessage({invoke: 'settings_get'});");
-  EXPECT_EQ(raw["error"], "invalid message: expected a JSON object");
+  EXPECT_EQ(Json::parse(raw.get<std::string>())["error"], "invalid message: expected a JSON object");
 }
 
 TEST_F(GtkHostTest, NavigationAwayFromThePageIsRefused) {

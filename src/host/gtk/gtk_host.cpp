@@ -15,7 +15,10 @@ namespace velkin::gtk {
 
 namespace {
 
+#ifdef VELKIN_DEV_PAGE
+// The development server; a release build has no trace of it.
 constexpr const char* kDevOrigin = "http://localhost:1420";
+#endif
 constexpr const char* kHandlerName = "velkin";
 
 bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
@@ -84,8 +87,10 @@ struct PageReply {
     Json envelope = Json::object();
     envelope["ok"] = ok;
     envelope[ok ? "value" : "error"] = value;
+    // Sent as JSON text: a structured value crossing to the web process loses the
+    // order of object members, and the page reads the text itself.
     std::string text = dump_json(envelope);
-    JSCValue* v = jsc_value_new_from_json(context, text.c_str());
+    JSCValue* v = jsc_value_new_string(context, text.c_str());
     webkit_script_message_reply_return_value(reply, v);
     g_object_unref(v);
   }
@@ -267,8 +272,13 @@ void GtkAppWindow::build(WebKitWebView* related, WebKitWebContext* context, WebK
   std::string source = "Object.defineProperty(window,\"__VELKIN__\",{value:Object.freeze(" + dump_json(globals) +
                        "),writable:false,configurable:false});";
   std::string own = std::string(kPageOrigin) + "/*";
-  std::string dev = std::string(kDevOrigin) + "/*";
+#ifdef VELKIN_DEV_PAGE
+  // Match patterns name no port; the bridge itself still takes only port 1420.
+  std::string dev = "http://localhost/*";
   const gchar* allow[] = {own.c_str(), host_.dev_page() ? dev.c_str() : nullptr, nullptr};
+#else
+  const gchar* allow[] = {own.c_str(), nullptr};
+#endif
   WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
   webkit_user_content_manager_add_script(ucm_, script);
@@ -448,7 +458,11 @@ const std::vector<ShellCommand>& shell_commands() {
 
 bool GtkHost::trusted_page(const std::string& uri) const {
   if (starts_with(uri, std::string(kPageOrigin) + "/")) return true;
+#ifdef VELKIN_DEV_PAGE
   return options_.dev_page && starts_with(uri, std::string(kDevOrigin) + "/");
+#else
+  return false;
+#endif
 }
 
 void GtkHost::handle_page_message(const std::string& label, const std::string& page_uri, const std::string& message,
@@ -527,6 +541,9 @@ void GtkHost::run_shell_call(const std::string& label, const std::string& name, 
 
 GtkHost::GtkHost(const AppContext& context, GtkHostOptions options)
     : context_(context), options_(std::move(options)), main_thread_(std::this_thread::get_id()) {
+#ifndef VELKIN_DEV_PAGE
+  options_.dev_page = false;
+#endif
   if (!options_.autostart) {
     options_.autostart = std::make_unique<XdgAutostart>("velkin", context_.product_name, context_.description);
   }
@@ -625,8 +642,10 @@ std::vector<std::shared_ptr<GtkAppWindow>> GtkHost::app_windows() {
 }
 
 std::string GtkHost::page_url(const WindowConfig& config) const {
-  std::string origin = options_.dev_page ? kDevOrigin : std::string(kPageOrigin);
-  return origin + "/" + config.url;
+#ifdef VELKIN_DEV_PAGE
+  if (options_.dev_page) return std::string(kDevOrigin) + "/" + config.url;
+#endif
+  return std::string(kPageOrigin) + "/" + config.url;
 }
 
 void GtkHost::deliver_window_event(const WindowEvent& event) {

@@ -23,7 +23,7 @@ describe("WebKitTransport", () => {
     ];
     const t = new WebKitTransport(
       { label: "focusbar", platform: "linux", version: "0.2.0" },
-      { postMessage: async (m: string) => (sent.push(m), answers.shift()) },
+      { postMessage: async (m: string) => (sent.push(m), JSON.stringify(answers.shift())) },
     );
     expect(t.windowLabel()).toBe("focusbar");
     expect(t.platform()).toBe("linux");
@@ -37,6 +37,21 @@ describe("WebKitTransport", () => {
       { invoke: "nope", args: {} },
       { invoke: "app_open" },
     ]);
+  });
+
+  it("keeps the order of an answer's members as the host wrote them", async () => {
+    fakeWindow();
+    const t = new WebKitTransport(
+      { label: "main", platform: "linux", version: "0.2.0" },
+      { postMessage: async () => '{"ok":true,"value":{"b":1,"a":2,"10":3}}' },
+    );
+    const v = (await t.invoke("settings_get")) as Record<string, number>;
+    expect(Object.keys(v)).toEqual(["10", "b", "a"]);
+    const broken = new WebKitTransport(
+      { label: "main", platform: "linux", version: "0.2.0" },
+      { postMessage: async () => "{not json" },
+    );
+    await expect(broken.invoke("settings_get")).rejects.toBe("no answer from the host");
   });
 
   it("delivers host events by name with the payload decoded from its JSON text", async () => {

@@ -104,7 +104,13 @@ export class WebKitTransport implements Transport {
   async invoke(command: string, args?: Record<string, unknown>): Promise<unknown> {
     // Sent as text: a value WebKit cannot convert (a function) would leave the promise pending forever.
     const message = JSON.stringify(args === undefined ? { invoke: command } : { invoke: command, args });
-    const reply = (await this.channel.postMessage(message)) as Reply | undefined;
+    const raw = await this.channel.postMessage(message);
+    let reply: Reply | undefined;
+    try {
+      reply = typeof raw === "string" ? (JSON.parse(raw) as Reply) : undefined;
+    } catch {
+      reply = undefined;
+    }
     if (!reply || typeof reply !== "object") throw "no answer from the host";
     if (reply.ok) return reply.value ?? null;
     throw reply.error;
