@@ -36,6 +36,7 @@ ok() {
   echo "ok - $*"
   passed=$((passed + 1))
 }
+trap 'fail "unexpected failure at line $LINENO"' ERR
 # Polls a command until it succeeds, for at most $1 seconds.
 wait_for() {
   local secs=$1
@@ -57,9 +58,24 @@ wait_for 20 xprop -root _NET_SUPPORTING_WM_CHECK || fail "openbox did not start"
 app=$!
 pids+=($app)
 
-main_window() { xdotool search --onlyvisible --name '^Velkin$' | head -n1; }
-wait_for 30 main_window || fail "no window \"Velkin\" was mapped"
-main=$(main_window)
+# xdotool's search fails now and then while other windows come and go: retry it.
+find_window() {
+  local id
+  id=$(xdotool search "$@" 2>/dev/null | head -n1) || true
+  [ -n "$id" ] && echo "$id"
+}
+# Polls find_window for at most $1 seconds; prints the window.
+wait_window() {
+  local secs=$1
+  shift
+  local end=$((SECONDS + secs)) id
+  until id=$(find_window "$@"); do
+    [ $SECONDS -lt $end ] || return 1
+    sleep 0.2
+  done
+  echo "$id"
+}
+main=$(wait_window 30 --onlyvisible --name '^Velkin$') || fail "no window \"Velkin\" was mapped"
 viewable() { xwininfo -id "$1" | grep -q 'Map State: IsViewable'; }
 viewable "$main" || fail "\"Velkin\" is not viewable"
 maximised() { xprop -id "$main" _NET_WM_STATE | grep -q _NET_WM_STATE_MAXIMIZED_VERT &&
@@ -67,8 +83,7 @@ maximised() { xprop -id "$main" _NET_WM_STATE | grep -q _NET_WM_STATE_MAXIMIZED_
 wait_for 10 maximised || fail "\"Velkin\" is not maximised: $(xprop -id "$main" _NET_WM_STATE)"
 ok "\"Velkin\" is mapped and maximised"
 
-bar=$(xdotool search --name '^Velkin Focus$' | head -n1 || true)
-[ -n "$bar" ] || fail "no window \"Velkin Focus\""
+bar=$(wait_window 10 --name '^Velkin Focus$') || fail "no window \"Velkin Focus\""
 xwininfo -id "$bar" | grep -q 'Map State: IsUnMapped' || fail "\"Velkin Focus\" is mapped"
 ok "\"Velkin Focus\" exists and is not mapped"
 
@@ -84,13 +99,16 @@ import -window "$main" "$out/main.png"
 import -window root "$out/screen.png"
 ok "the page is drawn ($(identify -format '%k' "$out/main.png") colours; $out/main.png)"
 
+# Both windows' pages share one web process.
+web=$(ps --ppid "$app" -o comm= | grep -c '^WebKitWebProces' || true)
+[ "$web" -eq 1 ] || fail "the two pages run in $web web processes"
+ok "both pages share one web process"
+
 # A second start brings the running one's main window back and ends with 0.
 xdotool windowminimize "$main"
 wait_for 10 bash -c "! xwininfo -id $main | grep -q IsViewable" || fail "could not minimise \"Velkin\""
-set +e
-timeout 30 "$bin" >"$out/second.log" 2>&1
-rc=$?
-set -e
+rc=0
+timeout 30 "$bin" >"$out/second.log" 2>&1 || rc=$?
 [ "$rc" -eq 0 ] || fail "the second start ended with $rc"
 kill -0 "$app" 2>/dev/null || fail "the first instance ended"
 active() { xprop -root _NET_ACTIVE_WINDOW | grep -qi "$(printf '0x%x' "$main")"; }
@@ -112,11 +130,9 @@ quit_id=$(grep -o "([0-9]*, {'label': <'Quit'>" <<<"$items" | grep -o '[0-9]*' |
 ok "the tray menu has its five items"
 gdbus call --session --dest com.velkin.desktop --object-path $menu \
   --method com.canonical.dbusmenu.Event -- "$quit_id" clicked '<int32 0>' 0 >/dev/null
-set +e
-wait_for 20 bash -c "! kill -0 $app"
-wait "$app"
-rc=$?
-set -e
+wait_for 20 bash -c "! kill -0 $app" || true
+rc=0
+wait "$app" || rc=$?
 [ "$rc" -eq 0 ] || fail "Quit ended the program with $rc"
 ok "Quit ends the program with 0"
 
@@ -124,5 +140,13 @@ db="$XDG_DATA_HOME/com.velkin.desktop/velkin.db"
 [ "$(sqlite3 "$db" 'PRAGMA integrity_check;')" = ok ] || fail "the database is damaged"
 [ "$(sqlite3 "$db" 'PRAGMA user_version;')" = 9 ] || fail "the database is not at version 9"
 ok "the database is intact"
+
+# A start-up that cannot make its data folder ends with the setup failure, not a window.
+rc=0
+XDG_DATA_HOME="$db" timeout 30 "$bin" >"$out/failed-setup.log" 2>&1 || rc=$?
+[ "$rc" -ne 0 ] || fail "a failed setup ended with 0"
+grep -q '^Failed to setup app: error encountered during setup hook: ' "$out/failed-setup.log" ||
+  fail "no setup failure line: $(cat "$out/failed-setup.log")"
+ok "a failed setup ends the program with $rc and says why"
 
 echo "desktop smoke: $passed passed, 0 failed"
