@@ -1,0 +1,197 @@
+#pragma once
+
+// The desktop host: GTK3 windows, each with a WebKitGTK view on the embedded page,
+// the page bridge, an AppIndicator tray, native dialogs and the theme. Everything
+// GTK is touched on the main thread only; other threads reach it through post_main.
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/host.h"
+#include "lib/app_context.h"
+#include "lib/thread_pool.h"
+
+namespace velkin::gtk {
+
+class GtkHost;
+class GtkTray;
+
+struct GtkHostOptions {
+  // Load the page from the development server on port 1420 (development builds only).
+  bool dev_page = false;
+  // The start-at-login service; none: the XDG autostart entry.
+  std::unique_ptr<AutostartService> autostart;
+  unsigned blocking_threads = 8;
+};
+
+// What other threads may ask of a window without waiting for the main thread.
+struct WindowSnapshot {
+  bool visible = false;
+  bool minimized = false;
+  bool maximized = false;
+  PhysicalPosition position;
+  PhysicalSize size;
+  double scale = 1.0;
+  uint64_t xid = 0;
+};
+
+class GtkAppWindow final : public Window {
+ public:
+  GtkAppWindow(GtkHost& host, WindowConfig config);
+  ~GtkAppWindow() override;
+
+  std::string label() const override { return config_.label; }
+  Status show() override;
+  Status hide() override;
+  Status unminimize() override;
+  Status set_focus() override;
+  Result<bool> is_visible() const override;
+  Result<bool> is_minimized() const override;
+  Result<bool> is_maximized() const override;
+  Result<PhysicalPosition> outer_position() const override;
+  Result<PhysicalSize> outer_size() const override;
+  Status set_position(PhysicalPosition p) override;
+  Status set_size(PhysicalSize s) override;
+  Result<double> scale_factor() const override;
+  Status set_always_on_top(bool on) override;
+  Result<NativeHandle> native_handle() const override;
+
+  // Main thread only.
+  GtkWindow* gtk_window() const { return window_; }
+  WebKitWebView* web_view() const { return view_; }
+  const WindowConfig& config() const { return config_; }
+  void build(WebKitWebView* related, WebKitWebContext* context, WebKitSettings* settings);
+  void load_page();
+  void refresh_snapshot();
+  WindowSnapshot snapshot() const;
+
+ private:
+  // Runs fn now on the main thread, or posts it there and answers success.
+  Status on_main(std::function<void()> fn);
+
+  GtkHost& host_;
+  WindowConfig config_;
+  GtkWindow* window_ = nullptr;
+  WebKitWebView* view_ = nullptr;
+  WebKitUserContentManager* ucm_ = nullptr;
+  mutable std::mutex mutex_;
+  WindowSnapshot snapshot_;
+};
+
+class GtkHost final : public Host {
+ public:
+  // On the main thread, after gtk_init.
+  GtkHost(const AppContext& context, GtkHostOptions options);
+  ~GtkHost() override;
+
+  // Creates the windows of the configuration in order, each with its view on the page.
+  void create_windows();
+  // Page calls that arrive before this are held, then handled in order.
+  void set_ready();
+  // Ends pending dialogs and the blocking pool; after the event loop has ended.
+  void shutdown();
+
+  void set_window_event_handler(std::function<WindowEventResponse(const WindowEvent&)> handler);
+  void set_run_event_handler(std::function<void(RunEvent)> handler);
+  void set_quit_loop(std::function<void()> quit);
+  // The code request_exit asked for; none while no exit was asked.
+  std::optional<int> exit_code() const;
+
+  const AppContext& context() const { return context_; }
+  std::shared_ptr<GtkAppWindow> app_window(const std::string& label);
+  std::vector<std::shared_ptr<GtkAppWindow>> app_windows();
+  WebKitWebContext* web_context() const { return web_context_; }
+  std::shared_ptr<GtkTray> tray() const { return tray_; }
+  bool dev_page() const { return options_.dev_page; }
+  // The address a window's page loads.
+  std::string page_url(const WindowConfig& config) const;
+  // Whether a page at this address may call the host.
+  bool trusted_page(const std::string& uri) const;
+
+  // One message from the page of the window `label`, whose view shows `page_uri`.
+  // `reply` takes the answer (ok + value, or the refusal), on the main thread.
+  void handle_page_message(const std::string& label, const std::string& page_uri, const std::string& message,
+                           std::function<void(bool ok, Json value)> reply);
+
+  void deliver_window_event(const WindowEvent& event);
+
+  // ---- Host ----
+  std::shared_ptr<Window> window(const std::string& label) override;
+  std::vector<Monitor> monitors() override;
+  bool window_visible(const std::string& label) override;
+  Status emit(const std::string& event, const Json& payload) override;
+  Status emit_to(const std::string& label, const std::string& event, const Json& payload) override;
+  void post_main(std::function<void()> fn) override;
+  bool on_main_thread() const override;
+  Result<std::shared_ptr<Tray>> create_tray(TraySpec spec) override;
+  std::optional<Icon> default_window_icon() override;
+  void request_exit(int code) override;
+  std::optional<std::string> save_dialog(const SaveDialogRequest& request) override;
+  Status set_theme(Theme theme) override;
+  AutostartService& autostart() override { return *options_.autostart; }
+  Result<std::filesystem::path> app_data_dir(const std::string& identifier) override;
+  void spawn_blocking(std::function<void()> job) override;
+
+ private:
+  struct PendingDialog {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool done = false;
+    std::optional<std::string> answer;
+
+    void finish(std::optional<std::string> a) {
+      {
+        std::lock_guard lock(mutex);
+        if (done) return;
+        done = true;
+        answer = std::move(a);
+      }
+      cv.notify_all();
+    }
+
+    std::optional<std::string> wait() {
+      std::unique_lock lock(mutex);
+      cv.wait(lock, [&] { return done; });
+      return answer;
+    }
+  };
+  void evaluate_event(GtkAppWindow& w, const std::string& script);
+  void run_call(const std::string& label, Json message, std::function<void(bool, Json)> reply);
+  void run_shell_call(const std::string& label, const std::string& name, std::function<void(bool, Json)> reply);
+  void show_save_dialog(const SaveDialogRequest& request, std::shared_ptr<PendingDialog> pending);
+  std::vector<Monitor> read_monitors();
+
+  AppContext context_;
+  GtkHostOptions options_;
+  std::thread::id main_thread_;
+  WebKitWebContext* web_context_ = nullptr;
+  WebKitSettings* settings_ = nullptr;
+  std::vector<std::shared_ptr<GtkAppWindow>> windows_;  // main thread only after creation
+  mutable std::mutex mutex_;
+  std::map<std::string, std::shared_ptr<GtkAppWindow>> by_label_;
+  std::vector<Monitor> monitor_cache_;
+  std::vector<std::shared_ptr<PendingDialog>> dialogs_;
+  std::optional<int> exit_code_;
+  bool exiting_ = false;
+  bool shut_down_ = false;
+  bool ready_ = false;
+  std::vector<std::function<void()>> held_calls_;
+  std::function<WindowEventResponse(const WindowEvent&)> window_events_;
+  std::function<void(RunEvent)> run_events_;
+  std::function<void()> quit_loop_;
+  std::shared_ptr<GtkTray> tray_;
+  std::unique_ptr<ThreadPool> pool_;
+};
+
+}  // namespace velkin::gtk

@@ -1,0 +1,166 @@
+#include "host/gtk/tray.h"
+
+#include <libayatana-appindicator/app-indicator.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "host/gtk/gtk_host.h"
+
+namespace velkin::gtk {
+
+std::string menu_label_text(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '&') {
+      if (i + 1 < text.size() && text[i + 1] == '&') {
+        out += '&';
+        ++i;
+      }
+      continue;
+    }
+    out += text[i];
+  }
+  return out;
+}
+
+GtkTrayItem::GtkTrayItem(GtkHost& host, std::string id, GtkWidget* item)
+    : host_(host), id_(std::move(id)), item_(item) {
+  g_object_ref(item_);
+}
+
+GtkTrayItem::~GtkTrayItem() { g_object_unref(item_); }
+
+Status GtkTrayItem::set_text(const std::string& text) {
+  auto apply = [item = item_, label = menu_label_text(text)] { gtk_menu_item_set_label(GTK_MENU_ITEM(item), label.c_str()); };
+  if (host_.on_main_thread()) {
+    apply();
+  } else {
+    g_object_ref(item_);
+    host_.post_main([item = item_, apply] {
+      apply();
+      g_object_unref(item);
+    });
+  }
+  return {};
+}
+
+Status GtkTrayItem::set_enabled(bool enabled) {
+  auto apply = [item = item_, enabled] { gtk_widget_set_sensitive(item, enabled); };
+  if (host_.on_main_thread()) {
+    apply();
+  } else {
+    g_object_ref(item_);
+    host_.post_main([item = item_, apply] {
+      apply();
+      g_object_unref(item);
+    });
+  }
+  return {};
+}
+
+std::string GtkTrayItem::text() const {
+  const char* l = gtk_menu_item_get_label(GTK_MENU_ITEM(item_));
+  return l ? l : "";
+}
+
+bool GtkTrayItem::enabled() const { return gtk_widget_get_sensitive(item_); }
+
+namespace {
+
+struct Activation {
+  GtkTray* tray;
+  std::string id;
+};
+
+}  // namespace
+
+Result<std::shared_ptr<GtkTray>> GtkTray::create(GtkHost& host, TraySpec spec) {
+  std::shared_ptr<GtkTray> tray(new GtkTray(host));
+  tray->spec_ = std::move(spec);
+
+  // The indicator takes its icon from a file: the PNG goes into a folder of our own
+  // (made with a unique name, readable by this user only).
+  GError* error = nullptr;
+  char* dir = g_dir_make_tmp("velkin-tray-XXXXXX", &error);
+  if (!dir) {
+    std::string text = error ? error->message : "cannot create the icon folder";
+    if (error) g_error_free(error);
+    return AppError::internal(text);
+  }
+  tray->icon_dir_ = dir;
+  g_free(dir);
+  std::string icon_name = tray->spec_.id + "-tray";
+  tray->icon_path_ = tray->icon_dir_ + "/" + icon_name + ".png";
+  {
+    std::ofstream out(tray->icon_path_, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(tray->spec_.icon.png.data()),
+              static_cast<std::streamsize>(tray->spec_.icon.png.size()));
+    if (!out) return AppError::internal("cannot write the tray icon");
+  }
+
+  tray->menu_ = gtk_menu_new();
+  g_object_ref_sink(tray->menu_);
+  for (const auto& spec_item : tray->spec_.items) {
+    GtkWidget* item = gtk_menu_item_new_with_label(menu_label_text(spec_item.text).c_str());
+    gtk_widget_set_sensitive(item, spec_item.enabled);
+    g_signal_connect_data(
+        item, "activate", G_CALLBACK(+[](GtkMenuItem*, gpointer data) {
+          auto* a = static_cast<Activation*>(data);
+          a->tray->activate(a->id);
+        }),
+        new Activation{tray.get(), spec_item.id}, [](gpointer data, GClosure*) { delete static_cast<Activation*>(data); },
+        GConnectFlags(0));
+    gtk_menu_shell_append(GTK_MENU_SHELL(tray->menu_), item);
+    gtk_widget_show(item);
+    tray->items_.push_back(std::make_shared<GtkTrayItem>(host, spec_item.id, item));
+  }
+
+  tray->indicator_ = app_indicator_new_with_path(tray->spec_.id.c_str(), icon_name.c_str(),
+                                                 APP_INDICATOR_CATEGORY_APPLICATION_STATUS, tray->icon_dir_.c_str());
+  if (!tray->indicator_) return AppError::internal("cannot create the tray icon");
+  app_indicator_set_title(tray->indicator_, tray->spec_.tooltip.c_str());
+  app_indicator_set_menu(tray->indicator_, GTK_MENU(tray->menu_));
+  app_indicator_set_status(tray->indicator_, APP_INDICATOR_STATUS_ACTIVE);
+  return tray;
+}
+
+GtkTray::~GtkTray() {
+  if (indicator_) {
+    app_indicator_set_status(indicator_, APP_INDICATOR_STATUS_PASSIVE);
+    g_object_unref(indicator_);
+  }
+  items_.clear();
+  if (menu_) {
+    gtk_widget_destroy(menu_);
+    g_object_unref(menu_);
+  }
+  std::error_code ec;
+  if (!icon_dir_.empty()) std::filesystem::remove_all(icon_dir_, ec);
+}
+
+std::shared_ptr<TrayItem> GtkTray::item(const std::string& id) {
+  for (auto& i : items_) {
+    if (i->id() == id) return i;
+  }
+  return nullptr;
+}
+
+Status GtkTray::set_tooltip(const std::string& text) {
+  auto apply = [this, text] {
+    spec_.tooltip = text;
+    if (indicator_) app_indicator_set_title(indicator_, text.c_str());
+  };
+  if (host_.on_main_thread()) apply();
+  else host_.post_main(apply);
+  return {};
+}
+
+std::string GtkTray::tooltip() const { return spec_.tooltip; }
+
+void GtkTray::activate(const std::string& id) {
+  if (spec_.on_menu) spec_.on_menu(id);
+}
+
+}  // namespace velkin::gtk

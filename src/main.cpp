@@ -1,0 +1,3 @@
+#include "host/gtk/run.h"
+
+int main(int argc, char** argv) { return velkin::run(argc, argv); }

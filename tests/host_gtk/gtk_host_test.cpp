@@ -1,0 +1,496 @@
+// The desktop host with real windows and web views on the embedded page, the real
+// core behind it. Needs a display (run under Xvfb) and a session bus.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include "host/gtk/gtk_host.h"
+#include "host/gtk/tray.h"
+#include "lib/app.h"
+#include "platform/fake/fake_platform.h"
+#include "shell/shell.h"
+#include "support/test_app.h"
+
+using namespace velkin;
+using namespace velkin::gtk;
+using velkin::testing::TempDir;
+
+extern bool g_have_display;
+
+namespace {
+
+// Iterates the main loop until cond holds or the time is up.
+bool pump_until(const std::function<bool()>& cond, int timeout_ms = 15000) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (!cond()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+void pump_for(int ms) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  pump_until([&] { return std::chrono::steady_clock::now() > end; }, ms + 1000);
+}
+
+// Runs an async function body in the page and answers its result as JSON.
+Json run_js(WebKitWebView* view, const std::string& body) {
+  struct Slot {
+    bool done = false;
+    Json value;
+    std::string error;
+  } slot;
+  webkit_web_view_call_async_javascript_function(
+      view, body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+      [](GObject* source, GAsyncResult* res, gpointer data) {
+        auto* s = static_cast<Slot*>(data);
+        GError* error = nullptr;
+        JSCValue* v = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), res, &error);
+        if (!v) {
+          s->error = error ? error->message : "failed";
+          if (error) g_error_free(error);
+        } else {
+          char* text = jsc_value_to_json(v, 0);
+          s->value = text ? Json::parse(text, nullptr, false) : Json();
+          g_free(text);
+          g_object_unref(v);
+        }
+        s->done = true;
+      },
+      &slot);
+  EXPECT_TRUE(pump_until([&] { return slot.done; })) << "script did not finish: " << body;
+  EXPECT_EQ(slot.error, "") << body;
+  return slot.value;
+}
+
+// One call through the bridge as the page makes it; answers the host's envelope.
+Json page_call(WebKitWebView* view, const Json& message) {
+  Json text = run_js(view, "return await window.webkit.messageHandlers.velkin.postMessage(" +
+                               dump_json(Json(dump_json(message))) + ");");
+  EXPECT_TRUE(text.is_string()) << text.dump();
+  return text.is_string() ? Json::parse(text.get<std::string>(), nullptr, false) : Json();
+}
+
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, std::string value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnv() {
+    if (old_) setenv(name_, old_->c_str(), 1);
+    else unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// The started program: windows, pages loaded, setup done, bridge open.
+class Desktop {
+ public:
+  Desktop()
+      : data_env_("XDG_DATA_HOME", (dir_.path() / "data").string()),
+        config_env_("XDG_CONFIG_HOME", (dir_.path() / "config").string()),
+        context_(build_app_context()),
+        host_(context_, GtkHostOptions{}),
+        runtime_(context_, AppOptions{make_fake_platform(), nullptr}) {
+    host_.set_window_event_handler([this](const WindowEvent& e) { return on_window_event(host_, e); });
+    host_.set_run_event_handler([this](RunEvent e) {
+      run_events.push_back(e);
+      runtime_.on_run_event(host_, e);
+    });
+    host_.set_quit_loop([this] { quit_calls++; });
+    host_.create_windows();
+    auto setup = runtime_.setup_app(host_);
+    EXPECT_TRUE(setup) << (setup ? "" : display_app_error(setup.error()));
+    host_.set_ready();
+    for (const char* label : {"main", "focusbar"}) {
+      WebKitWebView* v = view(label);
+      EXPECT_TRUE(pump_until([&] { return !webkit_web_view_is_loading(v); })) << label;
+    }
+  }
+  ~Desktop() {
+    runtime_.on_run_event(host_, RunEvent::Exit);
+    host_.shutdown();
+  }
+
+  GtkHost& host() { return host_; }
+  WebKitWebView* view(const std::string& label) { return host_.app_window(label)->web_view(); }
+  std::filesystem::path data_dir() const { return dir_.path() / "data" / "com.velkin.desktop"; }
+
+  std::vector<RunEvent> run_events;
+  int quit_calls = 0;
+
+ private:
+  TempDir dir_;
+  ScopedEnv data_env_;
+  ScopedEnv config_env_;
+  AppContext context_;
+  GtkHost host_;
+  AppRuntime runtime_;
+};
+
+class GtkHostTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (g_have_display) desktop_ = new Desktop();
+  }
+  static void TearDownTestSuite() {
+    delete desktop_;
+    desktop_ = nullptr;
+  }
+  void SetUp() override {
+    if (!g_have_display) GTEST_SKIP() << "no display";
+  }
+  static Desktop& d() { return *desktop_; }
+  static inline Desktop* desktop_ = nullptr;
+};
+
+}  // namespace
+
+TEST_F(GtkHostTest, WindowsStartAsConfigured) {
+  auto main = d().host().app_window("main");
+  auto bar = d().host().app_window("focusbar");
+  ASSERT_TRUE(main && bar);
+  EXPECT_STREQ(gtk_window_get_title(main->gtk_window()), "Velkin");
+  EXPECT_STREQ(gtk_window_get_title(bar->gtk_window()), "Velkin Focus");
+  EXPECT_TRUE(*main->is_visible());
+  EXPECT_FALSE(*bar->is_visible());
+  EXPECT_TRUE(gtk_window_get_decorated(main->gtk_window()));
+  EXPECT_FALSE(gtk_window_get_decorated(bar->gtk_window()));
+  EXPECT_FALSE(gtk_window_get_resizable(bar->gtk_window()));
+  EXPECT_TRUE(gtk_window_get_skip_taskbar_hint(bar->gtk_window()));
+  EXPECT_FALSE(gtk_window_get_skip_taskbar_hint(main->gtk_window()));
+  gint w = 0, h = 0;
+  gtk_widget_get_size_request(GTK_WIDGET(bar->gtk_window()), &w, &h);
+  EXPECT_EQ(w, 320);
+  EXPECT_EQ(h, 72);
+  // Both have native windows, the hidden one too.
+  EXPECT_EQ(main->native_handle()->kind, NativeHandle::Kind::X11);
+  EXPECT_NE(bar->native_handle()->value, 0u);
+  EXPECT_EQ(webkit_web_view_get_context(bar->web_view()), webkit_web_view_get_context(main->web_view()));
+}
+
+TEST_F(GtkHostTest, EachPageKnowsItsWindowAndRendersItsView) {
+  for (const char* label : {"main", "focusbar"}) {
+    Json g = run_js(d().view(label), "return window.__VELKIN__;");
+    EXPECT_EQ(g["label"], label);
+    EXPECT_EQ(g["platform"], "linux");
+    EXPECT_EQ(g["version"], "0.2.0");
+    // Not writable by the page.
+    Json after = run_js(d().view(label), "try { window.__VELKIN__ = {label: 'x'}; } catch (e) {} return window.__VELKIN__.label;");
+    EXPECT_EQ(after, label);
+  }
+  EXPECT_TRUE(pump_until([&] {
+    return run_js(d().view("main"), "return document.body.innerText;").get<std::string>().find("ui.theme") !=
+           std::string::npos;
+  }));
+  Json bar = run_js(d().view("focusbar"), "return document.body.innerText;");
+  EXPECT_NE(bar.get<std::string>().find("No active session"), std::string::npos);
+  EXPECT_EQ(run_js(d().view("focusbar"), "return location.href;"), "velkin://localhost/index.html?window=focusbar");
+}
+
+TEST_F(GtkHostTest, ACommandFromEitherWindowResolves) {
+  for (const char* label : {"main", "focusbar"}) {
+    Json r = page_call(d().view(label), {{"invoke", "settings_get"}});
+    ASSERT_EQ(r["ok"], true) << label << " " << r.dump();
+    EXPECT_EQ(r["value"]["ui.theme"], "system") << label;
+    EXPECT_EQ(r["value"]["app.launch_at_login"], false) << label;
+    // Members arrive in the order the command wrote them.
+    std::vector<std::string> keys;
+    for (auto& [k, v] : r["value"].items()) keys.push_back(k);
+    EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end())) << r["value"].dump();
+  }
+  // A write from one window is seen from the other.
+  Json set = page_call(d().view("focusbar"),
+                       {{"invoke", "settings_set"}, {"args", {{"key", "session.pomodoro_minutes"}, {"value", 30}}}});
+  ASSERT_EQ(set["ok"], true) << set.dump();
+  EXPECT_TRUE(set["value"].is_null());
+  Json get = page_call(d().view("main"), {{"invoke", "settings_get"}});
+  EXPECT_EQ(get["value"]["session.pomodoro_minutes"], 30);
+}
+
+TEST_F(GtkHostTest, FailuresReachThePageAsErrorObjectsOrPlainTextRefusals) {
+  WebKitWebView* v = d().view("main");
+  struct Case {
+    Json message;
+    Json error;
+  };
+  const Case cases[] = {
+      {{{"invoke", "settings_set"}, {"args", {{"key", "nope"}, {"value", 1}}}},
+       {{"code", "invalid"}, {"message", "unknown setting 'nope'"}}},
+      {{{"invoke", "no_such_command"}}, "Command no_such_command not found"},
+      {{{"invoke", "Settings_get"}}, "Command Settings_get not found"},
+      {{{"invoke", "settings_set"}, {"args", {{"value", 1}}}}, nullptr},  // text: the shell's argument error
+      {{{"invoke", "settings_set"}, {"args", 5}}, nullptr},
+      {{{"shell", "start_dragging"}}, "start_dragging not allowed on window main"},
+      {{{"shell", "open_everything"}}, "shell command open_everything not found"},
+      {{{"nothing", 1}}, "invalid message: no command named"},
+  };
+  for (const auto& c : cases) {
+    Json r = page_call(v, c.message);
+    EXPECT_EQ(r["ok"], false) << c.message.dump();
+    if (c.error.is_null()) {
+      ASSERT_TRUE(r["error"].is_string()) << r.dump();
+      EXPECT_NE(r["error"].get<std::string>().find("invalid args"), std::string::npos) << r.dump();
+    } else {
+      EXPECT_EQ(r["error"], c.error) << c.message.dump();
+    }
+  }
+  // A message that is not JSON text at all.
+  Json raw = run_js(v, "return await window.webkit.messageHandlers.velkin.postMessage({invoke: 'settings_get'});");
+  EXPECT_EQ(Json::parse(raw.get<std::string>())["error"], "invalid message: expected a JSON object");
+}
+
+TEST_F(GtkHostTest, NavigationAwayFromThePageIsRefused) {
+  WebKitWebView* v = d().view("focusbar");
+  for (const char* target : {"http://127.0.0.1:9/", "data:text/html,<p>x</p>", "file:///etc/passwd", "about:blank"}) {
+    webkit_web_view_load_uri(v, target);
+    pump_for(200);
+    EXPECT_EQ(std::string(webkit_web_view_get_uri(v)), "velkin://localhost/index.html?window=focusbar") << target;
+  }
+  // Nor can the page itself leave, or open a window.
+  run_js(v, "location.href = 'http://127.0.0.1:9/'; window.open('http://127.0.0.1:9/'); return 1;");
+  pump_for(300);
+  EXPECT_EQ(std::string(webkit_web_view_get_uri(v)), "velkin://localhost/index.html?window=focusbar");
+  Json still = page_call(v, {{"invoke", "settings_get"}});
+  EXPECT_EQ(still["ok"], true);
+}
+
+TEST_F(GtkHostTest, AMessageFromAPageOnAnotherOriginIsRefused) {
+  // The host's own check on the sender's address, whatever reached the view.
+  for (const char* uri : {"http://127.0.0.1:9/", "data:text/html,x", "http://localhost:1420/index.html",
+                          "velkin://localhostx/index.html", "", "file:///index.html"}) {
+    bool answered = false;
+    Json value;
+    bool ok = true;
+    d().host().handle_page_message("main", uri, dump_json(Json{{"invoke", "settings_get"}}), [&](bool o, Json v) {
+      answered = true;
+      ok = o;
+      value = std::move(v);
+    });
+    EXPECT_TRUE(answered) << uri;
+    EXPECT_FALSE(ok) << uri;
+    EXPECT_EQ(value, "calls are accepted only from the program's own page") << uri;
+  }
+  // And a real document on another origin, in a view wired to the bridge.
+  WebKitWebView* v = d().view("main");
+  webkit_web_view_load_alternate_html(v, "<html><body>elsewhere</body></html>", "http://127.0.0.1:9/", nullptr);
+  // (The host's own substitute-content load is the one way in; navigation policy sees none of it.)
+  ASSERT_TRUE(pump_until([&] { return std::string(webkit_web_view_get_uri(v)).starts_with("http://"); }, 3000));
+  pump_until([&] { return !webkit_web_view_is_loading(v); });
+  Json r = run_js(v, "return window.__VELKIN__ === undefined;");
+  EXPECT_EQ(r, true) << "the window's label is given to our page only";
+  Json refused = page_call(v, {{"invoke", "settings_get"}});
+  EXPECT_EQ(refused["ok"], false);
+  EXPECT_EQ(refused["error"], "calls are accepted only from the program's own page");
+  webkit_web_view_load_uri(v, "velkin://localhost/index.html");
+  EXPECT_TRUE(pump_until([&] {
+    return std::string(webkit_web_view_get_uri(v)) == "velkin://localhost/index.html" && !webkit_web_view_is_loading(v);
+  }));
+}
+
+TEST_F(GtkHostTest, EventsReachEveryPageOrTheOneNamed) {
+  const char* record = R"(
+    window.__got = [];
+    const prev = window.__velkinEvent;
+    window.__velkinEvent = (n, p) => { window.__got.push([n, JSON.parse(p)]); };
+    return true;)";
+  for (const char* label : {"main", "focusbar"}) run_js(d().view(label), record);
+  Json payload = {{"state", "running"}, {"note", "</script>\"'\\ \u00e9 \u2028"}};
+  ASSERT_TRUE(d().host().emit("session://state", payload));
+  ASSERT_TRUE(d().host().emit_to("main", "app://quit", {{"session_id", "S1"}}));
+  // From another thread too.
+  std::thread([&] { (void)d().host().emit_to("focusbar", "session://tick", {{"elapsed_ms", 5}}); }).join();
+  EXPECT_FALSE(d().host().emit("bad name!", nullptr));
+  pump_for(300);
+  Json main_got = run_js(d().view("main"), "return window.__got;");
+  Json bar_got = run_js(d().view("focusbar"), "return window.__got;");
+  EXPECT_EQ(main_got, Json::array({Json::array({"session://state", payload}),
+                                   Json::array({"app://quit", {{"session_id", "S1"}}})}));
+  EXPECT_EQ(bar_got, Json::array({Json::array({"session://state", payload}),
+                                  Json::array({"session://tick", {{"elapsed_ms", 5}}})}));
+}
+
+TEST_F(GtkHostTest, ThemeSetsWhatThePagesSeeAsTheirColourScheme) {
+  auto dark = [&](const char* label) {
+    return run_js(d().view(label), "return matchMedia('(prefers-color-scheme: dark)').matches;");
+  };
+  ASSERT_TRUE(d().host().set_theme(Theme::Dark));
+  EXPECT_TRUE(pump_until([&] { return dark("main") == true && dark("focusbar") == true; }, 3000));
+  ASSERT_TRUE(d().host().set_theme(Theme::Light));
+  EXPECT_TRUE(pump_until([&] { return dark("main") == false && dark("focusbar") == false; }, 3000));
+  // Through the setting, as the page changes it.
+  Json r = page_call(d().view("main"), {{"invoke", "settings_set"}, {"args", {{"key", "ui.theme"}, {"value", "dark"}}}});
+  ASSERT_EQ(r["ok"], true) << r.dump();
+  EXPECT_TRUE(pump_until([&] { return dark("main") == true; }, 3000));
+  // The bare test display has no desktop preference: following it is light.
+  r = page_call(d().view("main"), {{"invoke", "settings_set"}, {"args", {{"key", "ui.theme"}, {"value", "system"}}}});
+  ASSERT_EQ(r["ok"], true);
+  EXPECT_TRUE(pump_until([&] { return dark("main") == false; }, 3000));
+}
+
+TEST_F(GtkHostTest, ClosingHidesTheMainWindowAndLeavesTheFocusBar) {
+  auto main = d().host().app_window("main");
+  auto bar = d().host().app_window("focusbar");
+  ASSERT_TRUE(bar->show());
+  pump_for(100);
+  gtk_window_close(main->gtk_window());
+  gtk_window_close(bar->gtk_window());
+  pump_for(200);
+  EXPECT_FALSE(*main->is_visible());
+  EXPECT_TRUE(*bar->is_visible());
+  EXPECT_NE(main->gtk_window(), nullptr);
+  // Brought back as a second start does, from another thread as a command would.
+  ASSERT_TRUE(bar->hide());
+  std::thread([&] { on_second_instance(d().host()); }).join();
+  EXPECT_TRUE(pump_until([&] { return *main->is_visible(); }, 3000));
+  EXPECT_FALSE(*bar->is_visible());
+  // The page survived it all.
+  EXPECT_EQ(page_call(main->web_view(), {{"invoke", "settings_get"}})["ok"], true);
+}
+
+TEST_F(GtkHostTest, TrayHasTheFiveItemsAndIcon) {
+  auto tray = d().host().tray();
+  ASSERT_TRUE(tray);
+  std::vector<std::tuple<std::string, std::string, bool>> items;
+  for (auto& i : tray->items()) items.emplace_back(i->id(), i->text(), i->enabled());
+  EXPECT_EQ(items, (std::vector<std::tuple<std::string, std::string, bool>>{{"current", "No active session", false},
+                                                                             {"toggle", "Pause", false},
+                                                                             {"stop", "Stop", false},
+                                                                             {"open", "Open Velkin", true},
+                                                                             {"quit", "Quit", true}}));
+  EXPECT_EQ(tray->tooltip(), "Velkin");
+  // The icon is the program's own PNG.
+  std::ifstream in(tray->icon_path(), std::ios::binary);
+  std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  EXPECT_EQ(bytes, build_app_context().default_window_icon.png);
+  // Texts set from another thread arrive on the main thread.
+  std::thread([&] { (void)tray->item("current")->set_text("Write R&&D notes"); }).join();
+  EXPECT_TRUE(pump_until([&] { return tray->items()[0]->text() == "Write R&D notes"; }, 2000));
+  (void)tray->item("current")->set_text("No active session");
+  // "Open Velkin" shows the main window.
+  ASSERT_TRUE(d().host().app_window("main")->hide());
+  tray->activate("open");
+  EXPECT_TRUE(pump_until([&] { return d().host().window_visible("main"); }, 3000));
+}
+
+TEST_F(GtkHostTest, SaveDialogRunsOnTheMainThreadWhileTheWorkerWaits) {
+  TempDir out;
+  SaveDialogRequest request{"main", "JSON", {"json"}, "velkin-export.json"};
+  std::optional<std::string> answer;
+  std::atomic<bool> returned{false};
+  std::thread worker([&] {
+    answer = d().host().save_dialog(request);
+    returned = true;
+  });
+  // Without a portal the native dialog is GTK's own file chooser, a window of this process.
+  GtkFileChooserDialog* dialog = nullptr;
+  ASSERT_TRUE(pump_until([&] {
+    GList* all = gtk_window_list_toplevels();
+    for (GList* l = all; l; l = l->next) {
+      if (GTK_IS_FILE_CHOOSER_DIALOG(l->data) && gtk_widget_get_visible(GTK_WIDGET(l->data)))
+        dialog = GTK_FILE_CHOOSER_DIALOG(l->data);
+    }
+    g_list_free(all);
+    return dialog != nullptr;
+  }));
+  EXPECT_FALSE(returned);
+  GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+  char* name = gtk_file_chooser_get_current_name(chooser);
+  EXPECT_STREQ(name, "velkin-export.json");
+  g_free(name);
+  EXPECT_TRUE(gtk_file_chooser_get_do_overwrite_confirmation(chooser));
+  EXPECT_EQ(gtk_window_get_transient_for(GTK_WINDOW(dialog)), d().host().app_window("main")->gtk_window());
+  GSList* filters = gtk_file_chooser_list_filters(chooser);
+  ASSERT_EQ(g_slist_length(filters), 1u);
+  EXPECT_STREQ(gtk_file_filter_get_name(GTK_FILE_FILTER(filters->data)), "JSON");
+  g_slist_free(filters);
+
+  auto target = (out.path() / "mine.json").string();
+  gtk_file_chooser_set_current_folder(chooser, out.path().c_str());
+  gtk_file_chooser_set_current_name(chooser, "mine.json");
+  // The chooser loads the folder before it accepts a name in it.
+  pump_for(500);
+  gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+  EXPECT_TRUE(pump_until([&] { return returned.load(); }));
+  worker.join();
+  EXPECT_EQ(answer, target);
+
+  // Cancelled: nothing.
+  std::thread cancel([&] { answer = d().host().save_dialog(request); });
+  dialog = nullptr;
+  ASSERT_TRUE(pump_until([&] {
+    GList* all = gtk_window_list_toplevels();
+    for (GList* l = all; l; l = l->next) {
+      if (GTK_IS_FILE_CHOOSER_DIALOG(l->data) && gtk_widget_get_visible(GTK_WIDGET(l->data)))
+        dialog = GTK_FILE_CHOOSER_DIALOG(l->data);
+    }
+    g_list_free(all);
+    return dialog != nullptr;
+  }));
+  gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+  pump_until([&] { return !answer.has_value(); }, 2000);
+  cancel.join();
+  EXPECT_FALSE(answer.has_value());
+}
+
+TEST_F(GtkHostTest, CallsBeforeSetupWaitForIt) {
+  // A host whose setup has not run holds the page's calls, then answers them in order.
+  AppContext context = build_app_context();
+  GtkHost host(context, GtkHostOptions{});
+  std::vector<std::string> answers;
+  for (const char* name : {"first_unknown", "second_unknown"}) {
+    host.handle_page_message("main", "velkin://localhost/index.html", dump_json(Json{{"invoke", name}}),
+                             [&](bool, Json v) { answers.push_back(v.get<std::string>()); });
+  }
+  EXPECT_TRUE(answers.empty());
+  host.set_ready();
+  EXPECT_EQ(answers, (std::vector<std::string>{"Command first_unknown not found", "Command second_unknown not found"}));
+}
+
+TEST_F(GtkHostTest, ExitRequestRaisesTheRequestThenEndsTheLoopOnce) {
+  AppContext context = build_app_context();
+  GtkHost host(context, GtkHostOptions{});
+  std::vector<std::string> order;
+  host.set_run_event_handler([&](RunEvent e) { order.push_back(e == RunEvent::ExitRequested ? "request" : "exit"); });
+  host.set_quit_loop([&] { order.push_back("quit"); });
+  EXPECT_FALSE(host.exit_code());
+  std::thread([&] { host.request_exit(3); }).join();
+  host.request_exit(0);  // a second request changes nothing
+  // Never inline: the caller may hold locks the exit request takes.
+  EXPECT_TRUE(order.empty());
+  pump_until([&] { return order.size() >= 2; }, 2000);
+  pump_for(50);
+  EXPECT_EQ(order, (std::vector<std::string>{"request", "quit"}));
+  EXPECT_EQ(host.exit_code(), 3);
+}
+
+TEST_F(GtkHostTest, PostedClosuresRunOnTheMainThreadInOrder) {
+  std::vector<int> seen;
+  bool main_thread = true;
+  std::thread([&] {
+    for (int i = 0; i < 50; ++i) {
+      d().host().post_main([&, i] {
+        seen.push_back(i);
+        main_thread = main_thread && d().host().on_main_thread();
+      });
+    }
+  }).join();
+  EXPECT_TRUE(pump_until([&] { return seen.size() == 50; }));
+  EXPECT_TRUE(main_thread);
+  for (int i = 0; i < 50; ++i) EXPECT_EQ(seen[i], i);
+}
+
+TEST_F(GtkHostTest, DataFolderAndDatabaseAreWhereTheDesktopKeepsUserData) {
+  EXPECT_TRUE(std::filesystem::exists(d().data_dir() / "velkin.db"));
+  EXPECT_EQ(*d().host().app_data_dir("com.velkin.desktop"), d().data_dir());
+}

@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "host/gtk/tray.h"
+#include "platform/linux/xdg.h"
+#include "support/test_app.h"
+
+using namespace velkin;
+using velkin::testing::TempDir;
+
+namespace {
+
+// Sets an environment variable for one scope.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value) setenv(name, value, 1);
+    else unsetenv(name);
+  }
+  ~ScopedEnv() {
+    if (old_) setenv(name_, old_->c_str(), 1);
+    else unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+std::string read_text(const std::filesystem::path& p) {
+  std::ifstream in(p);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+}  // namespace
+
+TEST(Xdg, BaseDirectoriesFollowTheEnvironmentAndIgnoreRelativeValues) {
+  ScopedEnv home("HOME", "/home/someone");
+  {
+    ScopedEnv data("XDG_DATA_HOME", "/tmp/xdg-data");
+    ScopedEnv config("XDG_CONFIG_HOME", "/tmp/xdg-config");
+    EXPECT_EQ(*xdg_data_home(), "/tmp/xdg-data");
+    EXPECT_EQ(*xdg_config_home(), "/tmp/xdg-config");
+  }
+  for (const char* v : {static_cast<const char*>(nullptr), "", "relative/dir"}) {
+    ScopedEnv data("XDG_DATA_HOME", v);
+    ScopedEnv config("XDG_CONFIG_HOME", v);
+    EXPECT_EQ(*xdg_data_home(), "/home/someone/.local/share");
+    EXPECT_EQ(*xdg_config_home(), "/home/someone/.config");
+  }
+}
+
+TEST(Xdg, ExecValueQuotesThePathAndEscapesWhatTheRulesReserve) {
+  struct Case {
+    std::string path;
+    std::string exec;
+  };
+  const Case cases[] = {
+      {"/usr/bin/velkin", R"("/usr/bin/velkin")"},
+      {"/opt/My Apps/velkin", R"("/opt/My Apps/velkin")"},
+      // Inside the quotes: \" \` \$ \\ ; then the string escaping doubles each backslash.
+      {"/o/a\"b", R"("/o/a\\"b")"},
+      {"/o/a`b", R"("/o/a\\`b")"},
+      {"/o/$HOME", R"("/o/\\$HOME")"},
+      {"/o/a\\b", R"("/o/a\\\\b")"},
+      {"/o/100%", R"("/o/100%%")"},
+      {"/o/semi;colon&amp", R"("/o/semi;colon&amp")"},
+  };
+  for (const auto& c : cases) {
+    auto r = desktop_exec_value(c.path);
+    ASSERT_TRUE(r) << c.path;
+    EXPECT_EQ(*r, c.exec) << c.path;
+  }
+  EXPECT_FALSE(desktop_exec_value("relative/velkin"));
+  EXPECT_FALSE(desktop_exec_value("/o/line\nbreak"));
+  EXPECT_FALSE(desktop_exec_value("/o/tab\there"));
+}
+
+TEST(Xdg, AutostartEntryIsWrittenReadAndRemoved) {
+  TempDir dir;
+  ScopedEnv config("XDG_CONFIG_HOME", dir.path().c_str());
+  XdgAutostart login("velkin", "Velkin", "Velkin: start work, resume where you left off", "/opt/Velkin App/velkin");
+  auto path = dir.path() / "autostart" / "velkin.desktop";
+
+  EXPECT_FALSE(*login.is_enabled());
+  ASSERT_TRUE(login.set_enabled(true));
+  EXPECT_TRUE(*login.is_enabled());
+  std::string text = read_text(path);
+  EXPECT_NE(text.find("[Desktop Entry]\n"), std::string::npos);
+  EXPECT_NE(text.find("\nType=Application\n"), std::string::npos);
+  EXPECT_NE(text.find("\nName=Velkin\n"), std::string::npos);
+  EXPECT_NE(text.find("\nExec=\"/opt/Velkin App/velkin\"\n"), std::string::npos);
+  // Written again over itself, nothing is left beside it.
+  ASSERT_TRUE(login.set_enabled(true));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(path.parent_path()), {}), 1);
+
+  ASSERT_TRUE(login.set_enabled(false));
+  EXPECT_FALSE(std::filesystem::exists(path));
+  EXPECT_FALSE(*login.is_enabled());
+  // Removing an entry that is not there is fine.
+  EXPECT_TRUE(login.set_enabled(false));
+}
+
+TEST(Xdg, AnEntryTheDesktopSwitchedOffCountsAsOff) {
+  TempDir dir;
+  ScopedEnv config("XDG_CONFIG_HOME", dir.path().c_str());
+  XdgAutostart login("velkin", "Velkin", "d", "/usr/bin/velkin");
+  std::filesystem::create_directories(dir.path() / "autostart");
+  auto write = [&](const std::string& text) { std::ofstream(dir.path() / "autostart" / "velkin.desktop") << text; };
+
+  write("[Desktop Entry]\nType=Application\nExec=/usr/bin/velkin\nHidden=true\n");
+  EXPECT_FALSE(*login.is_enabled());
+  write("[Desktop Entry]\nType=Application\nExec=/usr/bin/velkin\nX-GNOME-Autostart-enabled=false\n");
+  EXPECT_FALSE(*login.is_enabled());
+  // Only the main group counts.
+  write("[Desktop Entry]\nType=Application\nExec=/usr/bin/velkin\n[Desktop Action x]\nHidden=true\n");
+  EXPECT_TRUE(*login.is_enabled());
+  // Switching on again rewrites the entry as on.
+  write("[Desktop Entry]\nHidden=true\n");
+  ASSERT_TRUE(login.set_enabled(true));
+  EXPECT_TRUE(*login.is_enabled());
+}
+
+TEST(Xdg, AnUnwritableFolderIsAnError) {
+  TempDir dir;
+  std::ofstream(dir.path() / "file") << "x";
+  ScopedEnv config("XDG_CONFIG_HOME", (dir.path() / "file").c_str());
+  XdgAutostart login("velkin", "Velkin", "d", "/usr/bin/velkin");
+  EXPECT_FALSE(login.set_enabled(true));
+}
+
+TEST(TrayText, WindowsMenuEscapesBecomePlainText) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"No active session", "No active session"},
+      {"Write &&test", "Write &test"},
+      {"R&&D &&&& more", "R&D && more"},
+      {"&Open", "Open"},
+      {"trailing &", "trailing "},
+  };
+  for (auto [in, out] : cases) EXPECT_EQ(gtk::menu_label_text(in), out) << in;
+}

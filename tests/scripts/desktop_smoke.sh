@@ -1,0 +1,152 @@
+#!/usr/bin/env bash
+# Smoke test of the real program: starts build/velkin on a virtual display with a
+# window manager and a session bus, checks its windows, looks at what the page drew,
+# starts it a second time, and quits through the tray menu on the bus.
+# Screenshots and the program's output go to test-output/desktop-smoke/.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+
+if [ "${VELKIN_SMOKE_INNER:-}" != 1 ]; then
+  export VELKIN_SMOKE_INNER=1
+  exec timeout 300 xvfb-run -a -s "-screen 0 1280x800x24" dbus-run-session -- bash "$0" "$@"
+fi
+
+bin="$(pwd)/${VELKIN_BIN:-build/velkin}"
+out="$(pwd)/test-output/desktop-smoke"
+mkdir -p "$out"
+rm -f "$out"/*.png
+tmp="$(mktemp -d)"
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+export XDG_DATA_HOME="$tmp/data" XDG_CONFIG_HOME="$tmp/config" NO_AT_BRIDGE=1
+
+passed=0
+fail() {
+  echo "desktop smoke: FAIL: $*" >&2
+  echo "desktop smoke: program output:" >&2
+  sed 's/^/  | /' "$out/velkin.log" >&2 || true
+  echo "$passed passed, 1 failed"
+  exit 1
+}
+ok() {
+  echo "ok - $*"
+  passed=$((passed + 1))
+}
+trap 'fail "unexpected failure at line $LINENO"' ERR
+# Polls a command until it succeeds, for at most $1 seconds.
+wait_for() {
+  local secs=$1
+  shift
+  local end=$((SECONDS + secs))
+  until "$@" >/dev/null 2>&1; do
+    [ $SECONDS -lt $end ] || return 1
+    sleep 0.2
+  done
+}
+
+[ -x "$bin" ] || fail "$bin is missing (script/build builds it)"
+
+openbox >"$out/openbox.log" 2>&1 &
+pids+=($!)
+wait_for 20 xprop -root _NET_SUPPORTING_WM_CHECK || fail "openbox did not start"
+
+"$bin" >"$out/velkin.log" 2>&1 &
+app=$!
+pids+=($app)
+
+# xdotool's search fails now and then while other windows come and go: retry it.
+find_window() {
+  local id
+  id=$(xdotool search "$@" 2>/dev/null | head -n1) || true
+  [ -n "$id" ] && echo "$id"
+}
+# Polls find_window for at most $1 seconds; prints the window.
+wait_window() {
+  local secs=$1
+  shift
+  local end=$((SECONDS + secs)) id
+  until id=$(find_window "$@"); do
+    [ $SECONDS -lt $end ] || return 1
+    sleep 0.2
+  done
+  echo "$id"
+}
+main=$(wait_window 30 --onlyvisible --name '^Velkin$') || fail "no window \"Velkin\" was mapped"
+viewable() { xwininfo -id "$1" | grep -q 'Map State: IsViewable'; }
+viewable "$main" || fail "\"Velkin\" is not viewable"
+maximised() { xprop -id "$main" _NET_WM_STATE | grep -q _NET_WM_STATE_MAXIMIZED_VERT &&
+  xprop -id "$main" _NET_WM_STATE | grep -q _NET_WM_STATE_MAXIMIZED_HORZ; }
+wait_for 10 maximised || fail "\"Velkin\" is not maximised: $(xprop -id "$main" _NET_WM_STATE)"
+ok "\"Velkin\" is mapped and maximised"
+
+bar=$(wait_window 10 --name '^Velkin Focus$') || fail "no window \"Velkin Focus\""
+xwininfo -id "$bar" | grep -q 'Map State: IsUnMapped' || fail "\"Velkin Focus\" is mapped"
+ok "\"Velkin Focus\" exists and is not mapped"
+
+# The page has drawn text once the window shows many colours (anti-aliased glyphs);
+# a blank or failed page is one or two flat colours.
+drawn() {
+  import -window "$main" "$out/main.png" 2>/dev/null || return 1
+  [ "$(identify -format '%k' "$out/main.png")" -gt 40 ]
+}
+wait_for 30 drawn || fail "the page drew nothing (see $out/main.png)"
+sleep 1
+import -window "$main" "$out/main.png"
+import -window root "$out/screen.png"
+ok "the page is drawn ($(identify -format '%k' "$out/main.png") colours; $out/main.png)"
+
+# Both windows' pages share one web process.
+web=$(ps --ppid "$app" -o comm= | grep -c '^WebKitWebProces' || true)
+[ "$web" -eq 1 ] || fail "the two pages run in $web web processes"
+ok "both pages share one web process"
+
+# A second start brings the running one's main window back and ends with 0.
+xdotool windowminimize "$main"
+wait_for 10 bash -c "! xwininfo -id $main | grep -q IsViewable" || fail "could not minimise \"Velkin\""
+rc=0
+timeout 30 "$bin" >"$out/second.log" 2>&1 || rc=$?
+[ "$rc" -eq 0 ] || fail "the second start ended with $rc"
+kill -0 "$app" 2>/dev/null || fail "the first instance ended"
+active() { xprop -root _NET_ACTIVE_WINDOW | grep -qi "$(printf '0x%x' "$main")"; }
+wait_for 10 viewable "$main" || fail "the second start did not restore \"Velkin\""
+wait_for 10 active || fail "\"Velkin\" is not the active window: $(xprop -root _NET_ACTIVE_WINDOW)"
+ok "a second start exits 0 and restores and focuses \"Velkin\""
+
+# Quit through the tray's menu, as a panel would click it over D-Bus.
+menu=/org/ayatana/NotificationItem/velkin/Menu
+layout() { gdbus call --session --dest com.velkin.desktop --object-path $menu \
+  --method com.canonical.dbusmenu.GetLayout -- 0 -1 '[]'; }
+wait_for 10 layout || fail "the tray menu is not on the bus"
+items=$(layout)
+for label in "No active session" "Pause" "Stop" "Open Velkin" "Quit"; do
+  grep -q "'label': <'$label'>" <<<"$items" || fail "the tray menu has no \"$label\": $items"
+done
+quit_id=$(grep -o "([0-9]*, {'label': <'Quit'>" <<<"$items" | grep -o '[0-9]*' | head -n1)
+[ -n "$quit_id" ] || fail "no enabled \"Quit\" item: $items"
+ok "the tray menu has its five items"
+gdbus call --session --dest com.velkin.desktop --object-path $menu \
+  --method com.canonical.dbusmenu.Event -- "$quit_id" clicked '<int32 0>' 0 >/dev/null
+wait_for 20 bash -c "! kill -0 $app" || true
+rc=0
+wait "$app" || rc=$?
+[ "$rc" -eq 0 ] || fail "Quit ended the program with $rc"
+ok "Quit ends the program with 0"
+
+db="$XDG_DATA_HOME/com.velkin.desktop/velkin.db"
+[ "$(sqlite3 "$db" 'PRAGMA integrity_check;')" = ok ] || fail "the database is damaged"
+[ "$(sqlite3 "$db" 'PRAGMA user_version;')" = 9 ] || fail "the database is not at version 9"
+ok "the database is intact"
+
+# A start-up that cannot make its data folder ends with the setup failure, not a window.
+rc=0
+XDG_DATA_HOME="$db" timeout 30 "$bin" >"$out/failed-setup.log" 2>&1 || rc=$?
+[ "$rc" -ne 0 ] || fail "a failed setup ended with 0"
+grep -q '^Failed to setup app: error encountered during setup hook: ' "$out/failed-setup.log" ||
+  fail "no setup failure line: $(cat "$out/failed-setup.log")"
+ok "a failed setup ends the program with $rc and says why"
+
+echo "desktop smoke: $passed passed, 0 failed"

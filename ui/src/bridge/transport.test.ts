@@ -1,0 +1,69 @@
+import { afterEach, describe, expect, it } from "vitest";
+import { WebKitTransport } from "./transport";
+
+// The page side of the desktop bridge, over a scripted message handler.
+function fakeWindow() {
+  (globalThis as { window?: unknown }).window = {};
+  return globalThis.window as Window;
+}
+
+afterEach(() => {
+  delete (globalThis as { window?: unknown }).window;
+});
+
+describe("WebKitTransport", () => {
+  it("sends each call as JSON text and unwraps the host's answer", async () => {
+    fakeWindow();
+    const sent: string[] = [];
+    const answers: unknown[] = [
+      { ok: true, value: { "ui.theme": "system" } },
+      { ok: false, error: { code: "not_found", message: "task not found" } },
+      { ok: false, error: "Command nope not found" },
+      { ok: true },
+    ];
+    const t = new WebKitTransport(
+      { label: "focusbar", platform: "linux", version: "0.2.0" },
+      { postMessage: async (m: string) => (sent.push(m), JSON.stringify(answers.shift())) },
+    );
+    expect(t.windowLabel()).toBe("focusbar");
+    expect(t.platform()).toBe("linux");
+    await expect(t.invoke("settings_get")).resolves.toEqual({ "ui.theme": "system" });
+    await expect(t.invoke("task_delete", { id: "x" })).rejects.toEqual({ code: "not_found", message: "task not found" });
+    await expect(t.invoke("nope", {})).rejects.toBe("Command nope not found");
+    await expect(t.invoke("app_open")).resolves.toBeNull();
+    expect(sent.map((m) => JSON.parse(m))).toEqual([
+      { invoke: "settings_get" },
+      { invoke: "task_delete", args: { id: "x" } },
+      { invoke: "nope", args: {} },
+      { invoke: "app_open" },
+    ]);
+  });
+
+  it("keeps the order of an answer's members as the host wrote them", async () => {
+    fakeWindow();
+    const t = new WebKitTransport(
+      { label: "main", platform: "linux", version: "0.2.0" },
+      { postMessage: async () => '{"ok":true,"value":{"b":1,"a":2,"10":3}}' },
+    );
+    const v = (await t.invoke("settings_get")) as Record<string, number>;
+    expect(Object.keys(v)).toEqual(["10", "b", "a"]);
+    const broken = new WebKitTransport(
+      { label: "main", platform: "linux", version: "0.2.0" },
+      { postMessage: async () => "{not json" },
+    );
+    await expect(broken.invoke("settings_get")).rejects.toBe("no answer from the host");
+  });
+
+  it("delivers host events by name with the payload decoded from its JSON text", async () => {
+    const w = fakeWindow();
+    const t = new WebKitTransport({ label: "main", platform: "linux", version: "0.2.0" }, { postMessage: async () => null });
+    const got: unknown[] = [];
+    const release = await t.listen("session://state", (p) => got.push(p));
+    w.__velkinEvent?.("session://state", '{"state":"running","note":"</script>"}');
+    w.__velkinEvent?.("session://tick", '{"elapsed_ms":1}');
+    w.__velkinEvent?.("session://state", "not json");
+    release();
+    w.__velkinEvent?.("session://state", '{"state":"idle"}');
+    expect(got).toEqual([{ state: "running", note: "</script>" }]);
+  });
+});
