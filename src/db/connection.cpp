@@ -106,19 +106,31 @@ Result<Connection> Connection::open(const std::string& path, int flags) {
   return c;
 }
 
-Connection::Connection(Connection&& o) noexcept : db_(o.db_) { o.db_ = nullptr; }
+Connection::Connection(Connection&& o) noexcept : db_(o.db_), cache_(std::move(o.cache_)) {
+  o.db_ = nullptr;
+  o.cache_ = std::make_unique<std::unordered_map<std::string, CachedStatement>>();
+}
 
 Connection& Connection::operator=(Connection&& o) noexcept {
   if (this != &o) {
-    if (db_) sqlite3_close_v2(db_);
+    close();
     db_ = o.db_;
+    cache_ = std::move(o.cache_);
     o.db_ = nullptr;
+    o.cache_ = std::make_unique<std::unordered_map<std::string, CachedStatement>>();
   }
   return *this;
 }
 
-Connection::~Connection() {
+Connection::~Connection() { close(); }
+
+void Connection::close() {
+  if (cache_) {
+    for (auto& [sql, c] : *cache_) sqlite3_finalize(c.st);
+    cache_->clear();
+  }
   if (db_) sqlite3_close_v2(db_);
+  db_ = nullptr;
 }
 
 DbError Connection::last_error(int code) const {
@@ -163,13 +175,34 @@ bool Connection::in_transaction() const { return db_ && sqlite3_get_autocommit(d
 
 // ---- QueryCursor ----
 
+namespace {
+constexpr size_t kStatementCacheLimit = 512;
+}
+
 QueryCursor::QueryCursor(Connection& c, std::string_view sql, const SqlParams& params) : c_(c) {
-  int rc = sqlite3_prepare_v2(c_.db_, sql.data(), static_cast<int>(sql.size()), &st_, nullptr);
-  if (rc != SQLITE_OK) {
-    error_ = c_.last_error(sqlite3_extended_errcode(c_.db_));
-    st_ = nullptr;
-    return;
+  auto& cache = *c_.cache_;
+  auto it = cache.find(std::string(sql));
+  if (it != cache.end() && !it->second.in_use) {
+    cached_ = &it->second;
+    cached_->in_use = true;
+    st_ = cached_->st;
+  } else {
+    int rc = sqlite3_prepare_v3(c_.db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &st_,
+                                nullptr);
+    if (rc != SQLITE_OK) {
+      error_ = c_.last_error(sqlite3_extended_errcode(c_.db_));
+      st_ = nullptr;
+      return;
+    }
+    // A text already in use (a query nested in one of the same text) is prepared afresh and not kept.
+    if (st_ && it == cache.end() && cache.size() < kStatementCacheLimit) {
+      auto& entry = cache[std::string(sql)];
+      entry.st = st_;
+      entry.in_use = true;
+      cached_ = &entry;
+    }
   }
+  int rc = SQLITE_OK;
   if (!st_) {
     error_ = DbError{0, "empty statement"};
     return;
@@ -199,7 +232,14 @@ QueryCursor::QueryCursor(Connection& c, std::string_view sql, const SqlParams& p
 }
 
 QueryCursor::~QueryCursor() {
-  if (st_) sqlite3_finalize(st_);
+  if (!st_) return;
+  if (cached_) {
+    sqlite3_reset(st_);
+    sqlite3_clear_bindings(st_);
+    cached_->in_use = false;
+  } else {
+    sqlite3_finalize(st_);
+  }
 }
 
 bool QueryCursor::next() {

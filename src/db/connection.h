@@ -4,7 +4,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <memory>
 #include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 #include "lib/result.h"
@@ -110,7 +112,15 @@ class Connection {
 
  private:
   friend class QueryCursor;
+  struct CachedStatement {
+    sqlite3_stmt* st = nullptr;
+    bool in_use = false;
+  };
+  void close();
   sqlite3* db_ = nullptr;
+  // Prepared statements by their text, reused across calls (the SQL is nearly all fixed text).
+  std::unique_ptr<std::unordered_map<std::string, CachedStatement>> cache_ =
+      std::make_unique<std::unordered_map<std::string, CachedStatement>>();
 };
 
 // Steps a prepared statement; owned by the Connection's query helpers.
@@ -127,6 +137,7 @@ class QueryCursor {
  private:
   Connection& c_;
   sqlite3_stmt* st_ = nullptr;
+  Connection::CachedStatement* cached_ = nullptr;
   std::optional<DbError> error_;
 };
 
