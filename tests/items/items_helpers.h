@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/fake/fake_platform.h"
 #include "support/test_app.h"
 #include "tasks/task_helpers.h"
 
@@ -50,6 +51,21 @@ inline void link_repeat(TestApp& app, const std::string& rule_id, const std::str
   run_sql(app,
           "INSERT INTO recurrence_item (id, recurrence_id, item_id, sort_order, enabled) VALUES (?1, ?2, ?3, 0, 1)",
           {rule_id + item_id, rule_id, item_id});
+}
+
+inline FakeLauncher& fake_launcher(TestApp& app) { return static_cast<FakeLauncher&>(*app.platform().launcher); }
+inline FakeWindowLister& fake_lister(TestApp& app) { return static_cast<FakeWindowLister&>(*app.platform().lister); }
+
+inline WindowInfo browser_window(const std::string& app_id, const std::string& url) {
+  WindowInfo w;
+  w.app_id = app_id;
+  w.title = url;
+  DetectedTarget d;
+  d.value = url;
+  d.kind = DetectedTarget::Kind::Url;
+  d.confidence = DetectedTarget::Confidence::Guess;
+  w.detected = d;
+  return w;
 }
 
 // The item ids of a list of workspace or library JSON objects, in order.
