@@ -112,7 +112,7 @@ CommandReply cmd_data_delete_all(CommandContext& ctx) {
   set_tracker_context(*t, *status, *clock);
   t.unlock();
   conn.unlock();
-  retain_session_launches(**launches, status->session_id);
+  keep_session_launches(**launches, status->session_id);
   sync_shell(host, *status);
   (void)emit_session_state(host, *status);
   s.unlock();

@@ -49,4 +49,17 @@ CommandReply cmd_recurrence_get(CommandContext& ctx);
 CommandReply cmd_recurrence_set(CommandContext& ctx);
 CommandReply cmd_recurrence_update_template(CommandContext& ctx);
 
+// Items, workspaces and launching
+CommandReply cmd_workspace_get(CommandContext& ctx);
+CommandReply cmd_workspace_save(CommandContext& ctx);
+CommandReply cmd_project_workspace_get(CommandContext& ctx);
+CommandReply cmd_project_workspace_save(CommandContext& ctx);
+CommandReply cmd_workspace_open(CommandContext& ctx);
+CommandReply cmd_project_workspace_open(CommandContext& ctx);
+CommandReply cmd_launch_pending(CommandContext& ctx);
+CommandReply cmd_launch_resolve(CommandContext& ctx);
+CommandReply cmd_item_library(CommandContext& ctx);
+CommandReply cmd_item_delete(CommandContext& ctx);
+CommandReply cmd_items_status(CommandContext& ctx);
+
 }  // namespace velkin

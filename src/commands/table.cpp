@@ -43,6 +43,18 @@ const std::vector<CommandSpec>& command_table() {
       {"recurrence_get", RunMode::Sync, cmd_recurrence_get},
       {"recurrence_set", RunMode::Sync, cmd_recurrence_set},
       {"recurrence_update_template", RunMode::Sync, cmd_recurrence_update_template},
+      // Items, workspaces and launching
+      {"workspace_get", RunMode::Sync, cmd_workspace_get},
+      {"workspace_save", RunMode::Sync, cmd_workspace_save},
+      {"project_workspace_get", RunMode::Sync, cmd_project_workspace_get},
+      {"project_workspace_save", RunMode::Sync, cmd_project_workspace_save},
+      {"workspace_open", RunMode::Async, cmd_workspace_open},
+      {"project_workspace_open", RunMode::Async, cmd_project_workspace_open},
+      {"launch_pending", RunMode::Sync, cmd_launch_pending},
+      {"launch_resolve", RunMode::Async, cmd_launch_resolve},
+      {"item_library", RunMode::Sync, cmd_item_library},
+      {"item_delete", RunMode::Sync, cmd_item_delete},
+      {"items_status", RunMode::Async, cmd_items_status},
   };
   return kTable;
 }

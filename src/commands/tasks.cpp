@@ -157,7 +157,7 @@ CommandReply cmd_task_delete(CommandContext& ctx) {
   set_tracker_context(*t, *status, *clock);
   t.unlock();
   conn.unlock();
-  retain_session_launches(**launches, status->session_id);
+  keep_session_launches(**launches, status->session_id);
   sync_shell(host, *status);
   (void)emit_session_state(host, *status);
   s.unlock();

@@ -21,6 +21,14 @@ struct DetectedTarget {
   Kind kind = Kind::Folder;
 };
 
+// One visible top-level window as the enumeration found it, before it is tied to its program.
+struct RawWindow {
+  std::string title;
+  std::string class_name;  // empty when it cannot be read
+  uint64_t handle = 0;
+  uint32_t pid = 0;  // 0 when it cannot be read
+};
+
 // One window tied to its program, with what was detected in it.
 struct WindowInfo {
   std::string app_id;
@@ -59,6 +67,7 @@ class Idle {
   virtual std::optional<uint32_t> idle_ms() = 0;
 };
 
+// An entry of a task's or project's workspace (items/workspace.h).
 struct WorkspaceItem;
 
 enum class LaunchEffect { Started, AlreadyRunning };

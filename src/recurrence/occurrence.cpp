@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "db/repo_board.h"
-#include "items/task_item_links.h"
+#include "items/links.h"
 #include "lib/ulid.h"
 #include "session/notifier.h"
 #include "tasks/checklist.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <set>
 
-#include "items/task_item_links.h"
+#include "items/workspace.h"
 #include "lib/ulid.h"
 #include "recurrence/occurrence.h"
 #include "tasks/checklist.h"
@@ -40,11 +40,11 @@ Status replace_rule_template(Connection& conn, const std::string& rule_id, const
                              int64_t now) {
   VK_TRY(conn.execute("DELETE FROM recurrence_item WHERE recurrence_id=?1", {rule_id}));
   VK_TRY(conn.execute("DELETE FROM recurrence_checklist_item WHERE recurrence_id=?1", {rule_id}));
-  VK_ASSIGN(auto links, task_item_links(conn, task_id));
+  VK_ASSIGN(auto links, task_item_rows(conn, task_id));
   for (const auto& l : links) {
     VK_TRY(conn.execute(
         "INSERT INTO recurrence_item(id,recurrence_id,item_id,sort_order,enabled) VALUES (?1,?2,?3,?4,?5)",
-        {new_ulid(now), rule_id, l.item_id, l.sort_order, l.enabled}));
+        {new_ulid(now), rule_id, l.item.id, l.sort_order, l.enabled}));
   }
   VK_ASSIGN(auto items, checklist_rows(conn, task_id));
   for (const auto& i : items) {

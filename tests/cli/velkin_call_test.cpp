@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <sstream>
 #include <sys/wait.h>
 
 #include "db/db.h"
@@ -87,6 +88,46 @@ TEST(VelkinCall, BadLinesAndArguments) {
   EXPECT_EQ(run_harness(dir.path(), "bogus line\n").status, 2);
   EXPECT_EQ(run_harness(dir.path(), "clock soon\n").status, 2);
   EXPECT_EQ(run_harness(dir.path(), "", "--verbose").status, 2);
+}
+
+TEST(VelkinCall, ScriptedDesktopForWorkspaceLaunches) {
+  TempDir dir;
+  ASSERT_EQ(run_harness(dir.path(), "").status, 0);
+  {
+    auto c = Connection::open((dir.path() / "velkin.db").string());
+    testing::exec_sql(*c, "INSERT INTO task (id, title, created_at, updated_at) VALUES ('T', 'Write', 1, 1)");
+  }
+  auto r = run_harness(
+      dir.path(),
+      "windows [{\"app_id\":\"explorer.exe\",\"folders\":[\"/home/me/site\"]},"
+      "{\"app_id\":\"firefox.exe\",\"detected\":{\"value\":\"https://other.example\",\"kind\":\"url\"}}]\n"
+      "processes [\"gedit\"]\n"
+      "launch /home/me/notes.txt fail no such file\n"
+      "call workspace_save {\"taskId\":\"T\",\"entries\":[{\"kind\":\"open\",\"target_kind\":\"folder\","
+      "\"target\":\"/home/me/site/\"},{\"kind\":\"open\",\"target_kind\":\"url\",\"target\":\"example.com\"},"
+      "{\"kind\":\"open\",\"target_kind\":\"file\",\"target\":\"/home/me/notes.txt\"},"
+      "{\"kind\":\"open\",\"app_path\":\"/usr/bin/gimp\"}]}\n"
+      "call workspace_open {\"taskId\":\"T\"}\n"
+      "call items_status {\"taskIds\":[\"T\"],\"projectIds\":[]}\n");
+  ASSERT_EQ(r.status, 0) << r.out;
+  std::vector<Json> answers;
+  std::istringstream lines(r.out);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("ok ", 0) == 0) answers.push_back(Json::parse(line.substr(3)));
+  }
+  ASSERT_EQ(answers.size(), 3u) << r.out;
+  std::vector<std::string> results;
+  for (const auto& x : answers[1]["results"]) results.push_back(x["label"].get<std::string>() + " " + x["result"].get<std::string>());
+  EXPECT_EQ(results, (std::vector<std::string>{"File Explorer · site already_open", "Gimp launched"}));
+  ASSERT_EQ(answers[1]["pending"].size(), 2u);  // a browser runs elsewhere; no window shows the file
+  EXPECT_EQ(answers[1]["pending"][0]["label"], "example.com");
+  std::vector<std::string> statuses;
+  for (const auto& x : answers[2]) statuses.push_back(x["status"]);
+  EXPECT_EQ(statuses, (std::vector<std::string>{"open", "unknown", "unknown", "not_open"}));
+
+  EXPECT_EQ(run_harness(dir.path(), "windows {}\n").status, 2);
+  EXPECT_EQ(run_harness(dir.path(), "launch /x explode\n").status, 2);
+  EXPECT_EQ(run_harness(dir.path(), "launch /x fail\n").status, 2);
 }
 
 }  // namespace

@@ -3,7 +3,11 @@
 //   velkin-call --data-dir DIR < script
 //
 // Lines: `call NAME [JSON]`, `clock MS`, `window LABEL`, `dialog PATH` | `dialog cancel`,
-// `visible LABEL true|false`. Blank lines and lines starting with # are skipped.
+// `visible LABEL true|false`, and the scripted desktop: `windows JSON` (a list of
+// {"app_id", "app_path", "app_name", "title", "folders", "detected": {"value", "kind",
+// "confidence", "alternatives"}}), `processes JSON` (a list of lower-cased executable
+// names) and `launch TARGET started|already_running|fail TEXT` (what launching an item
+// with that target answers). Blank lines and lines starting with # are skipped.
 // Output per call: `ok <json>`, `err <json>` or `refused <json string>`, then one
 // `event <name> <json>` line per event emitted during the call, in order.
 
@@ -18,6 +22,9 @@
 #include "lib/app_context.h"
 #include "lib/clock.h"
 #include "platform/fake/fake_platform.h"
+
+#include <set>
+#include <stdexcept>
 
 using namespace velkin;
 
@@ -42,6 +49,36 @@ int usage() {
   return 2;
 }
 
+// Throws on a window list that does not have the documented shape.
+std::vector<WindowInfo> read_windows(const std::string& text) {
+  Json list = Json::parse(text);
+  if (!list.is_array()) throw std::invalid_argument("windows needs a JSON list");
+  std::vector<WindowInfo> out;
+  for (const auto& w : list) {
+    WindowInfo info;
+    info.app_id = w.value("app_id", "");
+    info.app_path = w.value("app_path", "");
+    info.app_name = w.value("app_name", "");
+    info.title = w.value("title", "");
+    if (w.contains("folders")) info.folders = w["folders"].get<std::vector<std::string>>();
+    if (w.contains("detected") && !w["detected"].is_null()) {
+      const auto& d = w["detected"];
+      DetectedTarget t;
+      t.value = d.at("value").get<std::string>();
+      std::string kind = d.value("kind", "folder");
+      t.kind = kind == "url" ? DetectedTarget::Kind::Url
+               : kind == "file" ? DetectedTarget::Kind::File
+                                : DetectedTarget::Kind::Folder;
+      t.confidence = d.value("confidence", "guess") == "exact" ? DetectedTarget::Confidence::Exact
+                                                               : DetectedTarget::Confidence::Guess;
+      if (d.contains("alternatives")) t.alternatives = d["alternatives"].get<std::vector<std::string>>();
+      info.detected = std::move(t);
+    }
+    out.push_back(std::move(info));
+  }
+  return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -58,7 +95,10 @@ int main(int argc, char** argv) {
   AppContext context = build_app_context();
   HeadlessHost host(context, data_dir);
   auto clock = std::make_shared<SwitchableClock>();
-  AppOptions options{make_fake_platform(), clock};
+  PlatformServices platform = make_fake_platform();
+  auto lister = std::static_pointer_cast<FakeWindowLister>(platform.lister);
+  auto launcher = std::static_pointer_cast<FakeLauncher>(platform.launcher);
+  AppOptions options{platform, clock};
   AppRuntime app(context, options);
 
   auto setup = app.setup_app(host);
@@ -125,6 +165,26 @@ int main(int argc, char** argv) {
         exit_code = 2;
         break;
       }
+    } else if (word == "windows" || word == "processes") {
+      try {
+        if (word == "windows") lister->set(read_windows(rest));
+        else launcher->set_process_names(Json::parse(rest).get<std::set<std::string>>());
+      } catch (const std::exception& e) {
+        std::fprintf(stderr, "velkin-call: line %d: %s needs a JSON list: %s\n", line_no, word.c_str(), e.what());
+        exit_code = 2;
+        break;
+      }
+    } else if (word == "launch") {
+      auto [target, effect] = split_word(rest);
+      auto [how, text] = split_word(effect);
+      if (target.empty() || (how != "started" && how != "already_running" && (how != "fail" || text.empty()))) {
+        std::fprintf(stderr, "velkin-call: line %d: launch needs a target and started, already_running or fail TEXT\n",
+                     line_no);
+        exit_code = 2;
+        break;
+      }
+      if (how == "fail") launcher->set_effect_for_target(target, text);
+      else launcher->set_effect_for_target(target, how == "started" ? LaunchEffect::Started : LaunchEffect::AlreadyRunning);
     } else if (word == "visible") {
       auto [label, value] = split_word(rest);
       if (label.empty() || (value != "true" && value != "false")) {

@@ -47,7 +47,7 @@ void open_session(TestApp& app) {
   auto l = reg.get<Launches>()->lock();
   auto add = [&](const char* id, std::optional<std::string> task, std::optional<std::string> project,
                  std::optional<std::string> session) {
-    (*l)[id] = LaunchEntry{LaunchRecord{id, task, project, session}, {Json::object()}};
+    (*l)[id] = LaunchEntry{LaunchRecord{id, task, project, session}, {WorkspaceItem{}}};
   };
   add("L-session-task", kSessionTask, std::nullopt, kOpenSession);
   add("L-task-only", kSessionTask, std::nullopt, std::nullopt);

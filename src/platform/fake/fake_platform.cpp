@@ -1,5 +1,9 @@
 #include "platform/fake/fake_platform.h"
 
+#include <stdexcept>
+
+#include "items/workspace.h"
+
 namespace velkin {
 
 std::optional<ForegroundWindow> FakeForeground::foreground_window() {
@@ -18,7 +22,14 @@ void FakeForeground::set(std::optional<ForegroundWindow> w, std::optional<Window
   info_ = std::move(info);
 }
 
-std::vector<WindowInfo> FakeWindowLister::list_windows_with(bool, bool) {
+std::vector<WindowInfo> FakeWindowLister::list_windows_with(bool detect_folders, bool detect_urls) {
+  std::function<void()> hook;
+  {
+    std::lock_guard lock(mutex_);
+    listings_.push_back(Listing{detect_folders, detect_urls});
+    hook = hook_;
+  }
+  if (hook) hook();
   std::lock_guard lock(mutex_);
   return windows_;
 }
@@ -26,6 +37,16 @@ std::vector<WindowInfo> FakeWindowLister::list_windows_with(bool, bool) {
 void FakeWindowLister::set(std::vector<WindowInfo> windows) {
   std::lock_guard lock(mutex_);
   windows_ = std::move(windows);
+}
+
+void FakeWindowLister::on_list(std::function<void()> hook) {
+  std::lock_guard lock(mutex_);
+  hook_ = std::move(hook);
+}
+
+std::vector<FakeWindowLister::Listing> FakeWindowLister::listings() {
+  std::lock_guard lock(mutex_);
+  return listings_;
 }
 
 std::optional<uint32_t> FakeIdle::idle_ms() {
@@ -38,19 +59,71 @@ void FakeIdle::set(std::optional<uint32_t> ms) {
   ms_ = ms;
 }
 
-std::variant<LaunchEffect, std::string> FakeLauncher::launch_item(const WorkspaceItem&) {
+std::variant<LaunchEffect, std::string> FakeLauncher::launch_item(const WorkspaceItem& item) {
   std::lock_guard lock(mutex_);
-  ++launches_;
+  if (throw_) throw std::runtime_error(*throw_);
+  launched_.push_back(item.id);
+  if (auto it = by_item_.find(item.id); it != by_item_.end()) return it->second;
+  if (item.target) {
+    if (auto it = by_target_.find(*item.target); it != by_target_.end()) return it->second;
+  }
   return LaunchEffect::Started;
 }
 
-std::set<std::string> FakeLauncher::running_process_names() { return {}; }
-std::set<std::string> FakeLauncher::running_items() { return {}; }
-std::set<std::string> FakeLauncher::items_for_console(uint32_t) { return {}; }
+std::set<std::string> FakeLauncher::running_process_names() {
+  std::lock_guard lock(mutex_);
+  return process_names_;
+}
+
+std::set<std::string> FakeLauncher::running_items() {
+  std::lock_guard lock(mutex_);
+  return running_items_;
+}
+
+std::set<std::string> FakeLauncher::items_for_console(uint32_t pid) {
+  std::lock_guard lock(mutex_);
+  auto it = console_items_.find(pid);
+  return it == console_items_.end() ? std::set<std::string>() : it->second;
+}
 
 int FakeLauncher::launch_count() {
   std::lock_guard lock(mutex_);
-  return launches_;
+  return static_cast<int>(launched_.size());
+}
+
+std::vector<std::string> FakeLauncher::launched() {
+  std::lock_guard lock(mutex_);
+  return launched_;
+}
+
+void FakeLauncher::set_effect_for_item(const std::string& item_id, Effect effect) {
+  std::lock_guard lock(mutex_);
+  by_item_[item_id] = std::move(effect);
+}
+
+void FakeLauncher::set_effect_for_target(const std::string& target, Effect effect) {
+  std::lock_guard lock(mutex_);
+  by_target_[target] = std::move(effect);
+}
+
+void FakeLauncher::set_process_names(std::set<std::string> names) {
+  std::lock_guard lock(mutex_);
+  process_names_ = std::move(names);
+}
+
+void FakeLauncher::set_running_items(std::set<std::string> ids) {
+  std::lock_guard lock(mutex_);
+  running_items_ = std::move(ids);
+}
+
+void FakeLauncher::set_console_items(uint32_t pid, std::set<std::string> ids) {
+  std::lock_guard lock(mutex_);
+  console_items_[pid] = std::move(ids);
+}
+
+void FakeLauncher::throw_on_launch(std::optional<std::string> what) {
+  std::lock_guard lock(mutex_);
+  throw_ = std::move(what);
 }
 
 PlatformServices make_fake_platform() {

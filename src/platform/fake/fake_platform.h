@@ -2,6 +2,8 @@
 
 // Scripted platform services for tests and the headless harness.
 
+#include <functional>
+#include <map>
 #include <mutex>
 
 #include "platform/platform.h"
@@ -20,14 +22,26 @@ class FakeForeground final : public Foreground {
   std::optional<WindowInfo> info_;
 };
 
+// Answers the scripted windows and records the detection flags of every listing.
 class FakeWindowLister final : public WindowLister {
  public:
+  struct Listing {
+    bool detect_folders = false;
+    bool detect_urls = false;
+    bool operator==(const Listing&) const = default;
+  };
+
   std::vector<WindowInfo> list_windows_with(bool detect_folders, bool detect_urls) override;
   void set(std::vector<WindowInfo> windows);
+  // Runs inside every listing, before it answers (a test's chance to act mid-launch).
+  void on_list(std::function<void()> hook);
+  std::vector<Listing> listings();
 
  private:
   std::mutex mutex_;
   std::vector<WindowInfo> windows_;
+  std::function<void()> hook_;
+  std::vector<Listing> listings_;
 };
 
 class FakeIdle final : public Idle {
@@ -40,17 +54,37 @@ class FakeIdle final : public Idle {
   std::optional<uint32_t> ms_ = 0;
 };
 
+// Starts everything unless told otherwise; remembers what it was asked to launch.
 class FakeLauncher final : public Launcher {
  public:
+  using Effect = std::variant<LaunchEffect, std::string>;
+
   std::variant<LaunchEffect, std::string> launch_item(const WorkspaceItem& item) override;
   std::set<std::string> running_process_names() override;
   std::set<std::string> running_items() override;
   std::set<std::string> items_for_console(uint32_t pid) override;
+
   int launch_count();
+  // Ids of the launched items, in order.
+  std::vector<std::string> launched();
+  // What launching an item answers, by item id or, failing that, by target text.
+  void set_effect_for_item(const std::string& item_id, Effect effect);
+  void set_effect_for_target(const std::string& target, Effect effect);
+  void set_process_names(std::set<std::string> names);
+  void set_running_items(std::set<std::string> ids);
+  void set_console_items(uint32_t pid, std::set<std::string> ids);
+  // Every launch throws this text until cleared (a crashed blocking task).
+  void throw_on_launch(std::optional<std::string> what);
 
  private:
   std::mutex mutex_;
-  int launches_ = 0;
+  std::vector<std::string> launched_;
+  std::map<std::string, Effect> by_item_;
+  std::map<std::string, Effect> by_target_;
+  std::set<std::string> process_names_;
+  std::set<std::string> running_items_;
+  std::map<uint32_t, std::set<std::string>> console_items_;
+  std::optional<std::string> throw_;
 };
 
 PlatformServices make_fake_platform();

@@ -1,0 +1,152 @@
+#include "items/item.h"
+
+#include <array>
+#include <utility>
+
+#include <unicode/utf8.h>
+
+#include "lib/case_map.h"
+
+namespace velkin {
+
+Item map_item_row(const Row& row) {
+  Item i;
+  i.id = row.text(0);
+  i.kind = row.text(1);
+  i.app_path = row.opt_text(2);
+  i.target_kind = row.opt_text(3);
+  i.target = row.opt_text(4);
+  i.label = row.opt_text(5);
+  i.match_app = row.opt_text(6);
+  i.created_at = row.i64(7);
+  i.updated_at = row.i64(8);
+  return i;
+}
+
+Result<std::vector<LibraryEntry>> library_items(Connection& conn) {
+  std::string sql = "SELECT ";
+  sql += ITEM_COLUMNS;
+  sql += ", ";
+  sql += ITEM_USED_IN;
+  sql += " FROM item i WHERE ";
+  sql += ITEM_VALID;
+  sql += "\n    ORDER BY i.created_at, i.id";
+  return conn.query_all<LibraryEntry>(sql, {}, [](const Row& r) { return LibraryEntry{map_item_row(r), r.i64(9)}; });
+}
+
+Result<std::optional<Item>> item_by_id(Connection& conn, const std::string& id) {
+  std::string sql = "SELECT ";
+  sql += ITEM_COLUMNS;
+  sql += " FROM item i WHERE i.id = ?1";
+  return conn.query_optional<Item>(sql, {id}, map_item_row);
+}
+
+Status delete_library_item(Connection& conn, const std::string& id) {
+  VK_ASSIGN(auto library, library_items(conn));
+  const LibraryEntry* found = nullptr;
+  for (const auto& e : library) {
+    if (e.item.id == id) {
+      found = &e;
+      break;
+    }
+  }
+  if (!found) return AppError::not_found("item");
+  if (found->used_in >= 1) {
+    bool one = found->used_in == 1;
+    return AppError::invalid("this item is used in " + std::to_string(found->used_in) + " " +
+                             (one ? "task/project/repeat" : "tasks/projects/repeats") + "; remove it from " +
+                             (one ? "it" : "them") + " first");
+  }
+  VK_TRY(conn.execute("DELETE FROM item WHERE id = ?1", {id}));
+  return {};
+}
+
+namespace {
+
+// The host of a web address, with its port, in the letter case it was stored in.
+std::string url_host_part(std::string_view target) {
+  size_t scheme_end = target.find("://");
+  std::string_view rest = scheme_end == std::string_view::npos ? target : target.substr(scheme_end + 3);
+  return std::string(rest.substr(0, rest.find_first_of("/?#")));
+}
+
+// The first character upper-cased (which may give several), the rest as it is.
+std::string capitalize_first(std::string_view text) {
+  const auto* s = reinterpret_cast<const uint8_t*>(text.data());
+  int32_t i = 0;
+  UChar32 c;
+  U8_NEXT(s, i, static_cast<int32_t>(text.size()), c);
+  if (c < 0) return std::string(text);
+  return unicode_upper(text.substr(0, static_cast<size_t>(i))) + std::string(text.substr(static_cast<size_t>(i)));
+}
+
+std::string app_display_name(std::string_view app_path, PathStyle style) {
+  std::string stem = last_segment(app_path, style);
+  auto ends_with = [&](std::string_view suffix) {
+    return stem.size() >= suffix.size() && std::string_view(stem).substr(stem.size() - suffix.size()) == suffix;
+  };
+  if (stem.size() >= 4 && (ends_with(".exe") || ends_with(".EXE"))) stem.resize(stem.size() - 4);
+  if (stem.empty()) return {};
+  static constexpr std::array<std::pair<std::string_view, std::string_view>, 7> kKnown = {{
+      {"code", "VS Code"},
+      {"code - insiders", "VS Code Insiders"},
+      {"brave", "Brave"},
+      {"chrome", "Chrome"},
+      {"msedge", "Edge"},
+      {"firefox", "Firefox"},
+      {"explorer", "File Explorer"},
+  }};
+  std::string lowered = ascii_lower(stem);
+  for (const auto& [key, name] : kKnown) {
+    if (lowered == key) return std::string(name);
+  }
+  return capitalize_first(stem);
+}
+
+constexpr std::string_view kNameJoin = " \xC2\xB7 ";  // a blank, the middle dot, a blank
+
+}  // namespace
+
+std::string item_name(const Item& item, PathStyle style) {
+  if (item.label && !item.label->empty()) return *item.label;
+  if (item.kind == "command") return item.target ? *item.target : std::string("command");
+
+  std::optional<std::string> target_part;
+  if (item.target) {
+    target_part = item.target_kind == "url" ? url_host_part(*item.target) : last_segment(*item.target, style);
+  }
+  if (item.app_path) {
+    std::string app = app_display_name(*item.app_path, style);
+    if (!target_part) return app;
+    return app + std::string(kNameJoin) + *target_part;
+  }
+  if (!target_part) return "item";
+  if (item.target_kind == "folder") return "File Explorer" + std::string(kNameJoin) + *target_part;
+  return *target_part;
+}
+
+void serialize_item(Json& o, const Item& item) {
+  o["id"] = item.id;
+  o["kind"] = item.kind;
+  o["app_path"] = json_opt(item.app_path);
+  o["target_kind"] = json_opt(item.target_kind);
+  o["target"] = json_opt(item.target);
+  o["label"] = json_opt(item.label);
+  o["match_app"] = json_opt(item.match_app);
+  o["created_at"] = item.created_at;
+  o["updated_at"] = item.updated_at;
+}
+
+Json library_json(const std::vector<LibraryEntry>& entries, PathStyle style) {
+  Json out = Json::array();
+  for (const auto& e : entries) {
+    Json o = Json::object();
+    serialize_item(o, e.item);
+    o["name"] = item_name(e.item, style);
+    o["used_in"] = e.used_in;
+    out.push_back(std::move(o));
+  }
+  return out;
+}
+
+}  // namespace velkin

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "db/connection.h"
+#include "lib/json.h"
+#include "lib/result.h"
+#include "window_detect/path_rules.h"
+
+namespace velkin {
+
+// One library item: something to open when work on a task starts.
+struct Item {
+  std::string id;
+  std::string kind;  // "open" or "command"
+  std::optional<std::string> app_path;
+  std::optional<std::string> target_kind;  // "folder", "file" or "url"
+  std::optional<std::string> target;
+  std::optional<std::string> label;
+  std::optional<std::string> match_app;  // the file name of app_path
+  int64_t created_at = 0;
+  int64_t updated_at = 0;
+
+  bool operator==(const Item&) const = default;
+};
+
+// The pieces every item statement shares, on the alias `i`: the nine columns in
+// map_item_row's order, the use count over all links, and the rule of which stored
+// items count (an "open" item needs an app or a target).
+inline constexpr std::string_view ITEM_COLUMNS =
+    "i.id, i.kind, i.app_path, i.target_kind, i.target, i.label, i.match_app, i.created_at, i.updated_at";
+inline constexpr std::string_view ITEM_USED_IN =
+    "((SELECT COUNT(*) FROM task_item l WHERE l.item_id = i.id) + (SELECT COUNT(*) FROM project_item l WHERE "
+    "l.item_id = i.id) + (SELECT COUNT(*) FROM recurrence_item l WHERE l.item_id = i.id))";
+inline constexpr std::string_view ITEM_VALID = "NOT (i.kind = 'open' AND i.app_path IS NULL AND i.target IS NULL)";
+
+Item map_item_row(const Row& row);
+
+struct LibraryEntry {
+  Item item;
+  int64_t used_in = 0;
+};
+
+// Every valid item with its use count, oldest first (ties by id).
+Result<std::vector<LibraryEntry>> library_items(Connection& conn);
+// Any stored item, valid or not.
+Result<std::optional<Item>> item_by_id(Connection& conn, const std::string& id);
+// Deletes an item no link uses: NotFound "item" for an unknown or invalid one, Invalid
+// while something links it.
+Status delete_library_item(Connection& conn, const std::string& id);
+
+// The name an item is shown by: its label, else one made from its app and target.
+std::string item_name(const Item& item, PathStyle style = native_path_style());
+
+// Writes the nine item keys into the object.
+void serialize_item(Json& object, const Item& item);
+// The library answer: the item's keys, then "name" and "used_in".
+Json library_json(const std::vector<LibraryEntry>& entries, PathStyle style = native_path_style());
+
+}  // namespace velkin

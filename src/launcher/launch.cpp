@@ -1,0 +1,105 @@
+#include "launcher/launch.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstdio>
+
+#include "db/db.h"
+#include "items/item_status.h"
+#include "session/session.h"
+#include "shell/shell.h"
+#include "window_detect/open_state.h"
+
+namespace velkin {
+
+namespace {
+
+// IEEE 754 total order as a signed integer key.
+int64_t total_order_key(double d) {
+  auto bits = std::bit_cast<int64_t>(d);
+  return bits ^ static_cast<int64_t>(static_cast<uint64_t>(bits >> 63) >> 1);
+}
+
+LaunchResult launch_one(Launcher& launcher, const WorkspaceItem& w) {
+  auto effect = launcher.launch_item(w);
+  if (const auto* error = std::get_if<std::string>(&effect)) return LaunchResult{w.id, w.name, "failed", *error};
+  bool started = std::get<LaunchEffect>(effect) == LaunchEffect::Started;
+  return LaunchResult{w.id, w.name, started ? "launched" : "already_open", std::nullopt};
+}
+
+void diag_completion(const std::string& text) {
+  std::fprintf(stderr, "session launch completion: %s\n", text.c_str());
+}
+
+}  // namespace
+
+LaunchOutcome launch_items(Launcher& launcher, WindowLister& lister, const std::vector<WorkspaceItem>& entries) {
+  DetectionFlags flags;
+  add_detection_flags(flags, entries);
+  OpenContext context = snapshot_desktop(lister, launcher, flags);
+
+  std::vector<const WorkspaceItem*> taken;
+  for (const auto& e : entries) {
+    if (e.enabled) taken.push_back(&e);
+  }
+  std::stable_sort(taken.begin(), taken.end(), [](const WorkspaceItem* a, const WorkspaceItem* b) {
+    return total_order_key(a->sort_order) < total_order_key(b->sort_order);
+  });
+
+  LaunchOutcome out;
+  for (const WorkspaceItem* e : taken) {
+    switch (check_open(*e, context)) {
+      case OpenState::Open: out.results.push_back(LaunchResult{e->id, e->name, "already_open", std::nullopt}); break;
+      case OpenState::NotOpen: out.results.push_back(launch_one(launcher, *e)); break;
+      case OpenState::Unknown: out.pending.push_back(*e); break;
+    }
+  }
+  return out;
+}
+
+LaunchRecord launch_chosen_items(LaunchRecord record, const std::vector<WorkspaceItem>& held,
+                                 const std::vector<std::string>& chosen, Launcher& launcher) {
+  for (const auto& w : held) {
+    bool picked = std::find(chosen.begin(), chosen.end(), w.id) != chosen.end();
+    record.results.push_back(picked ? launch_one(launcher, w)
+                                    : LaunchResult{w.id, w.name, "already_open", std::nullopt});
+  }
+  record.pending.clear();
+  return record;
+}
+
+void session_launch_task(Host& host, const std::string& session_id, const std::string& task_id,
+                         std::vector<WorkspaceItem> entries, std::shared_ptr<Launcher> launcher,
+                         std::shared_ptr<WindowLister> lister) {
+  auto outcome = run_blocking([&] { return launch_items(*launcher, *lister, entries); });
+
+  auto& reg = host.state();
+  auto sessions = reg.get<Sessions>();
+  auto db = reg.get<Db>();
+  auto clock = reg.get<Clock>();
+  auto launches = reg.get<Launches>();
+  if (!sessions || !db || !clock || !launches) return;
+
+  auto s = sessions->lock();
+  auto conn = db->lock();
+  if (!*s || (*s)->record.id != session_id) return;  // stopped or replaced meanwhile
+  (*s)->launching = false;
+  auto status = session_status(*s, *conn, clock->now_ms());
+  conn.unlock();
+  if (!status) {
+    diag_completion(display_app_error(status.error()));
+    return;
+  }
+  if (!outcome) {
+    // Nothing to announce, but the session must not stay "launching" for good.
+    diag_completion(display_app_error(outcome.error()));
+  } else {
+    LaunchRecord record = record_launch(*launches, *clock, task_id, std::nullopt, session_id, std::move(*outcome));
+    (void)host.emit("session://launch", serialize_launch_record(record));
+  }
+  sync_shell(host, *status);
+  (void)emit_session_state(host, *status);
+}
+
+}  // namespace velkin
