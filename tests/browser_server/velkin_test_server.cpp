@@ -8,7 +8,8 @@
 // and a `velkin` message handler whose postMessage goes to POST /__bridge/invoke.
 // Events reach the page over GET /__bridge/events (server-sent events).
 // Test controls: POST /__test/visible {"label","visible"}, /__test/dialog {"path"|null},
-// /__test/clock {"ms"}, /__test/query {"sql"} (rows as arrays), /__test/quit.
+// /__test/clock {"ms"}, /__test/query {"sql"} (rows as arrays), /__test/theme (the window
+// theme the core last set: "light", "dark", "system", or null before any), /__test/quit.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -150,7 +151,7 @@ std::string shim_script() {
   window.__VELKIN__ = { label: label, platform: "linux", version: "0.2.0" };
   window.webkit = { messageHandlers: { velkin: { postMessage: function (message) {
     return fetch("/__bridge/invoke?window=" + encodeURIComponent(label), { method: "POST", body: message })
-      .then(function (r) { return r.json(); });
+      .then(function (r) { return r.text(); });
   } } } };
   var source = new EventSource("/__bridge/events?window=" + encodeURIComponent(label));
   source.onmessage = function (m) {
@@ -290,6 +291,13 @@ class Server {
         return 400;
       }
       out = dump_json(rows);
+    } else if (req.path == "/__test/theme") {
+      // A browser cannot be themed from here; the test shows the page in this scheme.
+      auto theme = host_.theme();
+      if (!theme) out = "null";
+      else if (*theme == Theme::Light) out = R"("light")";
+      else if (*theme == Theme::Dark) out = R"("dark")";
+      else out = R"("system")";
     } else if (req.path == "/__test/quit") {
       g_quit = true;
     } else {

@@ -189,10 +189,13 @@ TEST_F(GtkHostTest, EachPageKnowsItsWindowAndRendersItsView) {
     Json after = run_js(d().view(label), "try { window.__VELKIN__ = {label: 'x'}; } catch (e) {} return window.__VELKIN__.label;");
     EXPECT_EQ(after, label);
   }
+  // The settings controls appear once settings_get was answered over the bridge.
   EXPECT_TRUE(pump_until([&] {
-    return run_js(d().view("main"), "return document.body.innerText;").get<std::string>().find("ui.theme") !=
+    return run_js(d().view("main"), "return document.body.innerText;").get<std::string>().find("Pomodoro minutes") !=
            std::string::npos;
   }));
+  EXPECT_NE(run_js(d().view("main"), "return document.body.innerText;").get<std::string>().find("Velkin v0.2.0"),
+            std::string::npos);
   Json bar = run_js(d().view("focusbar"), "return document.body.innerText;");
   EXPECT_NE(bar.get<std::string>().find("No active session"), std::string::npos);
   EXPECT_EQ(run_js(d().view("focusbar"), "return location.href;"), "velkin://localhost/index.html?window=focusbar");
@@ -312,12 +315,14 @@ TEST_F(GtkHostTest, EventsReachEveryPageOrTheOneNamed) {
   std::thread([&] { (void)d().host().emit_to("focusbar", "session://tick", {{"elapsed_ms", 5}}); }).join();
   EXPECT_FALSE(d().host().emit("bad name!", nullptr));
   pump_for(300);
+  // Script results cross into this process without a fixed member order: compare as maps.
+  auto unordered = [](const Json& j) { return nlohmann::json::parse(j.dump()); };
   Json main_got = run_js(d().view("main"), "return window.__got;");
   Json bar_got = run_js(d().view("focusbar"), "return window.__got;");
-  EXPECT_EQ(main_got, Json::array({Json::array({"session://state", payload}),
-                                   Json::array({"app://quit", {{"session_id", "S1"}}})}));
-  EXPECT_EQ(bar_got, Json::array({Json::array({"session://state", payload}),
-                                  Json::array({"session://tick", {{"elapsed_ms", 5}}})}));
+  EXPECT_EQ(unordered(main_got), unordered(Json::array({Json::array({"session://state", payload}),
+                                                        Json::array({"app://quit", {{"session_id", "S1"}}})})));
+  EXPECT_EQ(unordered(bar_got), unordered(Json::array({Json::array({"session://state", payload}),
+                                                       Json::array({"session://tick", {{"elapsed_ms", 5}}})})));
 }
 
 TEST_F(GtkHostTest, ThemeSetsWhatThePagesSeeAsTheirColourScheme) {
@@ -332,6 +337,10 @@ TEST_F(GtkHostTest, ThemeSetsWhatThePagesSeeAsTheirColourScheme) {
   Json r = page_call(d().view("main"), {{"invoke", "settings_set"}, {"args", {{"key", "ui.theme"}, {"value", "dark"}}}});
   ASSERT_EQ(r["ok"], true) << r.dump();
   EXPECT_TRUE(pump_until([&] { return dark("main") == true; }, 3000));
+  // The page's own style sheet follows: the dark background.
+  EXPECT_TRUE(pump_until([&] {
+    return run_js(d().view("main"), "return getComputedStyle(document.body).backgroundColor;") == "rgb(17, 17, 20)";
+  }, 3000));
   // The bare test display has no desktop preference: following it is light.
   r = page_call(d().view("main"), {{"invoke", "settings_set"}, {"args", {{"key", "ui.theme"}, {"value", "system"}}}});
   ASSERT_EQ(r["ok"], true);

@@ -3,7 +3,7 @@ import { createRoot } from "react-dom/client";
 import { currentWindowLabel } from "./bridge/window";
 import { FocusBarView } from "./views/FocusBarView";
 import { MainView } from "./views/MainView";
-import "./styles.css";
+import "./styles/index.css";
 
 // The view is chosen once, by the window's label; the address's query is not read.
 const label = currentWindowLabel();

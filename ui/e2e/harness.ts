@@ -1,0 +1,183 @@
+// Runs the built page in Debian's Chromium against the real core: a velkin-test-server
+// with a fresh data folder, and a browser with a fresh profile. Test infrastructure only.
+
+import { spawn, type ChildProcess } from "node:child_process";
+import { existsSync, mkdirSync, mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { dirname, join, resolve } from "node:path";
+import { createInterface } from "node:readline";
+import { fileURLToPath } from "node:url";
+import { chromium, type BrowserContext, type Page } from "playwright-core";
+
+const here = dirname(fileURLToPath(import.meta.url));
+export const repoRoot = resolve(here, "../..");
+export const outputDir = join(repoRoot, "test-output", "browser");
+const serverPath = process.env.VELKIN_TEST_SERVER ?? join(repoRoot, "build", "velkin-test-server");
+const distDir = join(repoRoot, "ui", "dist");
+const chromiumPath = process.env.VELKIN_CHROMIUM ?? "/usr/bin/chromium";
+
+export type HostTheme = "light" | "dark" | "system" | null;
+
+export class Core {
+  private constructor(
+    readonly dataDir: string,
+    readonly url: string,
+    private readonly proc: ChildProcess,
+  ) {}
+
+  static async start(): Promise<Core> {
+    for (const [what, path] of [
+      ["test server", serverPath],
+      ["built page", join(distDir, "index.html")],
+    ]) {
+      if (!existsSync(path)) throw new Error(`the ${what} is missing: ${path} (script/build builds it)`);
+    }
+    const dataDir = mkdtempSync(join(tmpdir(), "velkin-browser-"));
+    const proc = spawn(serverPath, ["--data-dir", dataDir, "--dist", distDir, "--port", "0"], {
+      stdio: ["ignore", "pipe", "pipe"],
+    });
+    let stderr = "";
+    proc.stderr!.on("data", (d) => (stderr += String(d)));
+    const port = await new Promise<number>((ok, fail) => {
+      const timer = setTimeout(() => fail(new Error(`the test server did not start: ${stderr}`)), 15_000);
+      proc.once("exit", (code) => fail(new Error(`the test server ended with ${code}: ${stderr}`)));
+      createInterface({ input: proc.stdout! }).on("line", (line) => {
+        const m = /^listening (\d+)$/.exec(line);
+        if (m) {
+          clearTimeout(timer);
+          ok(Number(m[1]));
+        }
+      });
+    });
+    return new Core(dataDir, `http://127.0.0.1:${port}`, proc);
+  }
+
+  private async post(path: string, body: unknown): Promise<unknown> {
+    const r = await fetch(this.url + path, { method: "POST", body: JSON.stringify(body) });
+    const value = await r.json();
+    if (!r.ok) throw new Error(`${path}: ${JSON.stringify(value)}`);
+    return value;
+  }
+
+  // A command as the main window's page would send it; answers the value or throws the error.
+  async invoke(command: string, args?: Record<string, unknown>): Promise<unknown> {
+    const reply = (await this.post("/__bridge/invoke?window=main", args ? { invoke: command, args } : { invoke: command })) as {
+      ok: boolean;
+      value?: unknown;
+      error?: unknown;
+    };
+    if (!reply.ok) throw new Error(`${command}: ${JSON.stringify(reply.error)}`);
+    return reply.value;
+  }
+
+  query(sql: string): Promise<unknown[][]> {
+    return this.post("/__test/query", { sql }) as Promise<unknown[][]>;
+  }
+
+  // The stored JSON value of a setting, parsed; undefined when the key has no row.
+  async storedSetting(key: string): Promise<unknown> {
+    const rows = await this.query(`SELECT value FROM setting WHERE key = '${key.replace(/'/g, "''")}'`);
+    return rows.length ? JSON.parse(String(rows[0][0])) : undefined;
+  }
+
+  // The answer of the next save dialog (null: cancelled).
+  async scriptDialog(path: string | null): Promise<void> {
+    await this.post("/__test/dialog", { path });
+  }
+
+  theme(): Promise<HostTheme> {
+    return this.post("/__test/theme", {}) as Promise<HostTheme>;
+  }
+
+  async stop(): Promise<void> {
+    if (this.proc.exitCode === null) {
+      const ended = new Promise((ok) => this.proc.once("exit", ok));
+      await this.post("/__test/quit", {}).catch(() => undefined);
+      const timer = setTimeout(() => this.proc.kill("SIGKILL"), 5_000);
+      await ended;
+      clearTimeout(timer);
+    }
+    rmSync(this.dataDir, { recursive: true, force: true });
+  }
+}
+
+export class Browser {
+  readonly errors: string[] = [];
+  readonly commands: string[] = [];
+
+  private constructor(
+    private readonly profile: string,
+    readonly context: BrowserContext,
+    readonly page: Page,
+  ) {
+    // Every command the page sends over its bridge, by name.
+    page.on("request", (r) => {
+      if (!r.url().includes("/__bridge/invoke")) return;
+      try {
+        this.commands.push(String(JSON.parse(r.postData() ?? "{}").invoke));
+      } catch {
+        this.commands.push("(unreadable)");
+      }
+    });
+    page.on("pageerror", (e) => this.errors.push(String(e)));
+    page.on("console", (m) => {
+      if (m.type() === "error" && !m.text().startsWith("Failed to load resource")) this.errors.push(m.text());
+    });
+    // The page asks for nothing it does not have; the browser's own icon request aside.
+    page.on("response", (r) => {
+      if (r.status() >= 400 && new URL(r.url()).pathname !== "/favicon.ico") this.errors.push(`${r.status()} ${r.url()}`);
+    });
+  }
+
+  static async start(): Promise<Browser> {
+    if (!existsSync(chromiumPath)) throw new Error(`${chromiumPath} is missing (script/bootstrap installs chromium)`);
+    const profile = mkdtempSync(join(tmpdir(), "velkin-chromium-"));
+    const context = await chromium.launchPersistentContext(profile, {
+      executablePath: chromiumPath,
+      headless: true,
+      args: [
+        "--headless",
+        "--disable-gpu",
+        "--disable-quic",
+        "--no-first-run",
+        "--disable-background-networking",
+        "--disable-component-update",
+        "--disable-sync",
+      ],
+      viewport: { width: 1100, height: 820 },
+      colorScheme: "light",
+      reducedMotion: "reduce",
+    });
+    const page = context.pages()[0] ?? (await context.newPage());
+    page.setDefaultTimeout(10_000);
+    return new Browser(profile, context, page);
+  }
+
+  // Shows the page in the scheme the host's window theme gives it, as the desktop web
+  // view does; "system" follows the desktop, which is light here.
+  async followTheme(theme: HostTheme, desktop: "light" | "dark" = "light"): Promise<void> {
+    await this.page.emulateMedia({ colorScheme: theme === "light" || theme === "dark" ? theme : desktop });
+  }
+
+  async screenshot(name: string): Promise<string> {
+    mkdirSync(outputDir, { recursive: true });
+    const path = join(outputDir, `${name.replace(/[^A-Za-z0-9._-]+/g, "-")}.png`);
+    await this.page.screenshot({ path, fullPage: true, animations: "disabled" });
+    return path;
+  }
+
+  async close(): Promise<void> {
+    await this.context.close().catch(() => undefined);
+    rmSync(this.profile, { recursive: true, force: true });
+  }
+}
+
+// Polls until check() answers true, for at most `ms`.
+export async function eventually(what: string, check: () => Promise<boolean>, ms = 5_000): Promise<void> {
+  const end = Date.now() + ms;
+  for (;;) {
+    if (await check()) return;
+    if (Date.now() > end) throw new Error(`timed out waiting until ${what}`);
+    await new Promise((r) => setTimeout(r, 50));
+  }
+}

@@ -1,0 +1,103 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { byOrder, findInEither, projectRoute, whileVisible } from "./order";
+
+describe("ordering and keys", () => {
+  it("orders by sort_order, then by id", () => {
+    const list = [
+      { id: "b", sort_order: 2 },
+      { id: "c", sort_order: 1 },
+      { id: "a", sort_order: 2 },
+      { id: "d", sort_order: -1 },
+    ];
+    expect([...list].sort(byOrder).map((x) => x.id)).toEqual(["d", "c", "a", "b"]);
+  });
+
+  it("builds project routes and looks in the first list first", () => {
+    expect(projectRoute("01ABC")).toBe("project:01ABC");
+    const first = [{ id: "x", from: 1 }];
+    const second = [
+      { id: "x", from: 2 },
+      { id: "y", from: 2 },
+    ];
+    expect(findInEither(first, second, "x")?.from).toBe(1);
+    expect(findInEither(first, second, "y")?.from).toBe(2);
+    expect(findInEither(first, second, "z")).toBeUndefined();
+  });
+});
+
+// A document and window with the few members whileVisible reads.
+class FakePage {
+  visibilityState: "visible" | "hidden" = "visible";
+  focused = true;
+  listeners = new Map<string, Set<() => void>>();
+  target() {
+    return {
+      addEventListener: (e: string, f: () => void) => {
+        if (!this.listeners.has(e)) this.listeners.set(e, new Set());
+        this.listeners.get(e)!.add(f);
+      },
+      removeEventListener: (e: string, f: () => void) => this.listeners.get(e)?.delete(f),
+    };
+  }
+  fire(e: string) {
+    for (const f of this.listeners.get(e) ?? []) f();
+  }
+  count() {
+    return [...this.listeners.values()].reduce((n, s) => n + s.size, 0);
+  }
+}
+
+describe("whileVisible", () => {
+  let page: FakePage;
+  beforeEach(() => {
+    vi.useFakeTimers();
+    page = new FakePage();
+    const doc = Object.defineProperties(page.target(), {
+      visibilityState: { get: () => page.visibilityState },
+      hasFocus: { value: () => page.focused },
+    });
+    vi.stubGlobal("document", doc);
+    vi.stubGlobal("window", page.target());
+  });
+  afterEach(() => {
+    vi.useRealTimers();
+    vi.unstubAllGlobals();
+  });
+
+  it("runs now, on focus, on becoming visible and every minute while focused and visible", () => {
+    const calls: string[] = [];
+    let why = "start";
+    const stop = whileVisible(() => calls.push(why));
+    why = "focus";
+    page.fire("focus");
+    why = "hidden";
+    page.visibilityState = "hidden";
+    page.fire("visibilitychange");
+    why = "timer while hidden";
+    vi.advanceTimersByTime(60_000);
+    why = "visible";
+    page.visibilityState = "visible";
+    page.fire("visibilitychange");
+    why = "timer";
+    vi.advanceTimersByTime(59_999);
+    vi.advanceTimersByTime(1);
+    why = "timer without focus";
+    page.focused = false;
+    vi.advanceTimersByTime(60_000);
+    expect(calls).toEqual(["start", "focus", "visible", "timer"]);
+    stop();
+    page.focused = true;
+    page.fire("focus");
+    vi.advanceTimersByTime(120_000);
+    expect(calls).toHaveLength(4);
+    expect(page.count()).toBe(0);
+  });
+
+  it("does not run at once in a hidden page", () => {
+    page.visibilityState = "hidden";
+    let n = 0;
+    const stop = whileVisible(() => n++);
+    expect(n).toBe(0);
+    stop();
+  });
+});
