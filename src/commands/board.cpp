@@ -4,6 +4,7 @@
 #include "board/week_board.h"
 #include "commands/args.h"
 #include "recurrence/occurrence.h"
+#include "commands/handle_state.h"
 #include "commands/handlers.h"
 #include "db/db.h"
 #include "lib/clock.h"
@@ -21,10 +22,7 @@ CommandReply cmd_board_week(CommandContext& ctx) {
   auto start_date = a.text("startDate");
   if (a.refused()) return a.refusal();
 
-  auto r = [&] {
-    auto conn = db->lock();
-    return load_week_board(*conn, *clock, start_date);
-  }();
+  auto r = with_db(*db, [&](Connection& conn) { return load_week_board(conn, *clock, start_date); });
   if (!r) return CommandReply::error(r.error());
   if (r->recurrences_changed) announce_recurrence_change(ctx.host);
   return CommandReply::success(board_days_json(r->days));
@@ -40,10 +38,7 @@ CommandReply cmd_task_schedule(CommandContext& ctx) {
   auto after_id = a.opt_text("afterId");
   if (a.refused()) return a.refusal();
 
-  auto r = [&] {
-    auto conn = db->lock();
-    return schedule_task(*conn, *clock, id, date, before_id, after_id);
-  }();
+  auto r = with_db(*db, [&](Connection& conn) { return schedule_task(conn, *clock, id, date, before_id, after_id); });
   if (!r) return CommandReply::error(r.error());
   notify_tasks_changed(ctx.host);
   return CommandReply::success(schedule_result_json(*r));
@@ -55,10 +50,7 @@ CommandReply cmd_time_blocks_day(CommandContext& ctx) {
   auto date = a.text("date");
   if (a.refused()) return a.refusal();
 
-  auto r = [&] {
-    auto conn = db->lock();
-    return time_blocks_of_day(*conn, date);
-  }();
+  auto r = with_db(*db, [&](Connection& conn) { return time_blocks_of_day(conn, date); });
   if (!r) return CommandReply::error(r.error());
   return CommandReply::success(day_blocks_json(*r));
 }
@@ -73,10 +65,7 @@ CommandReply cmd_time_block_create(CommandContext& ctx) {
   auto end_minute = a.integer("endMinute");
   if (a.refused()) return a.refusal();
 
-  auto r = [&] {
-    auto conn = db->lock();
-    return create_time_block(*conn, *clock, task_id, date, start_minute, end_minute);
-  }();
+  auto r = with_db(*db, [&](Connection& conn) { return create_time_block(conn, *clock, task_id, date, start_minute, end_minute); });
   if (!r) return CommandReply::error(r.error());
   notify_tasks_changed(ctx.host);
   return CommandReply::success(created_block_json(*r));
@@ -91,10 +80,7 @@ CommandReply cmd_time_block_update(CommandContext& ctx) {
   auto end_minute = a.integer("endMinute");
   if (a.refused()) return a.refusal();
 
-  auto r = [&] {
-    auto conn = db->lock();
-    return update_time_block(*conn, *clock, id, start_minute, end_minute);
-  }();
+  auto r = with_db(*db, [&](Connection& conn) { return update_time_block(conn, *clock, id, start_minute, end_minute); });
   if (!r) return CommandReply::error(r.error());
   notify_tasks_changed(ctx.host);
   return CommandReply::success(block_json(*r));
@@ -107,10 +93,7 @@ CommandReply cmd_time_block_delete(CommandContext& ctx) {
   auto id = a.text("id");
   if (a.refused()) return a.refusal();
 
-  auto r = [&] {
-    auto conn = db->lock();
-    return delete_time_block(*conn, *clock, id);
-  }();
+  auto r = with_db(*db, [&](Connection& conn) { return delete_time_block(conn, *clock, id); });
   if (r) notify_tasks_changed(ctx.host);
   return reply_from(std::move(r));
 }

@@ -23,10 +23,7 @@ CommandReply cmd_workspace_get(CommandContext& ctx) {
   auto db = a.state<Db>("db");
   auto task_id = a.text("taskId");
   if (a.refused()) return a.refusal();
-  auto r = [&] {
-    auto conn = db->lock();
-    return task_workspace(*conn, task_id);
-  }();
+  auto r = with_db(*db, [&](Connection& conn) { return task_workspace(conn, task_id); });
   return respond_workspace(r);
 }
 
@@ -35,10 +32,7 @@ CommandReply cmd_project_workspace_get(CommandContext& ctx) {
   auto db = a.state<Db>("db");
   auto project_id = a.text("projectId");
   if (a.refused()) return a.refusal();
-  auto r = [&] {
-    auto conn = db->lock();
-    return project_workspace(*conn, project_id);
-  }();
+  auto r = with_db(*db, [&](Connection& conn) { return project_workspace(conn, project_id); });
   return respond_workspace(r);
 }
 
@@ -51,10 +45,7 @@ CommandReply save_owner_workspace(CommandContext& ctx, OwnerKind kind, const cha
   auto owner_id = a.text(owner_key);
   auto entries = a.record<std::vector<WorkspaceEntryInput>>("entries", read_workspace_entries);
   if (a.refused()) return a.refusal();
-  auto r = [&] {
-    auto conn = db->lock();
-    return save_workspace(*conn, *clock, kind, owner_id, entries);
-  }();
+  auto r = with_db(*db, [&](Connection& conn) { return save_workspace(conn, *clock, kind, owner_id, entries); });
   // The notifier takes Sessions and Db itself, so it runs after Db is released.
   if (r) notify_tasks_changed(ctx.host);
   return respond_workspace(r);
@@ -99,10 +90,7 @@ CommandReply cmd_workspace_open(CommandContext& ctx) {
   auto task_id = a.text("taskId");
   if (a.refused()) return a.refusal();
 
-  auto entries = [&] {
-    auto conn = db->lock();
-    return enabled_workspace_entries(*conn, task_id);
-  }();
+  auto entries = with_db(*db, [&](Connection& conn) { return enabled_workspace_entries(conn, task_id); });
   if (!entries) return CommandReply::error(entries.error());
   // No lock is held while the desktop is looked at and programs start.
   auto outcome = run_blocking([&] { return launch_items(*launcher, *lister, *entries); });
@@ -123,10 +111,7 @@ CommandReply cmd_project_workspace_open(CommandContext& ctx) {
   auto project_id = a.text("projectId");
   if (a.refused()) return a.refusal();
 
-  auto entries = [&] {
-    auto conn = db->lock();
-    return project_workspace(*conn, project_id);
-  }();
+  auto entries = with_db(*db, [&](Connection& conn) { return project_workspace(conn, project_id); });
   if (!entries) return CommandReply::error(entries.error());
   auto outcome = run_blocking([&] { return launch_items(*launcher, *lister, *entries); });
   auto project_exists = [&](Connection& conn) -> Status {

@@ -1,4 +1,5 @@
 #include "commands/args.h"
+#include "commands/handle_state.h"
 #include "commands/handlers.h"
 #include "db/db.h"
 #include "launcher/launches.h"
@@ -14,10 +15,7 @@ CommandReply cmd_projects_list(CommandContext& ctx) {
   auto db = a.state<Db>("db");
   if (a.refused()) return a.refusal();
 
-  auto r = [&] {
-    auto conn = db->lock();
-    return list_projects(*conn);
-  }();
+  auto r = with_db(*db, [&](Connection& conn) { return list_projects(conn); });
   if (!r) return CommandReply::error(r.error());
   return CommandReply::success(serialize_projects(*r));
 }
@@ -40,10 +38,7 @@ CommandReply cmd_project_create(CommandContext& ctx) {
   auto name = a.text("name");
   if (a.refused()) return a.refusal();
 
-  auto r = [&] {
-    auto conn = db->lock();
-    return create_project(*conn, *clock, name);
-  }();
+  auto r = with_db(*db, [&](Connection& conn) { return create_project(conn, *clock, name); });
   return respond_project(ctx.host, r);
 }
 
@@ -55,10 +50,7 @@ CommandReply cmd_project_update(CommandContext& ctx) {
   auto patch = a.record<ProjectPatch>("patch", read_project_patch);
   if (a.refused()) return a.refusal();
 
-  auto r = [&] {
-    auto conn = db->lock();
-    return update_project(*conn, *clock, id, patch);
-  }();
+  auto r = with_db(*db, [&](Connection& conn) { return update_project(conn, *clock, id, patch); });
   return respond_project(ctx.host, r);
 }
 
@@ -71,10 +63,7 @@ CommandReply cmd_project_reorder(CommandContext& ctx) {
   auto after_id = a.opt_text("afterId");
   if (a.refused()) return a.refusal();
 
-  auto r = [&] {
-    auto conn = db->lock();
-    return reorder_project(*conn, *clock, id, before_id, after_id);
-  }();
+  auto r = with_db(*db, [&](Connection& conn) { return reorder_project(conn, *clock, id, before_id, after_id); });
   return respond_project(ctx.host, r);
 }
 

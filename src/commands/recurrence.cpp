@@ -1,4 +1,5 @@
 #include "commands/args.h"
+#include "commands/handle_state.h"
 #include "commands/handlers.h"
 #include "db/db.h"
 #include "lib/clock.h"
@@ -22,10 +23,7 @@ CommandReply cmd_recurrence_get(CommandContext& ctx) {
   auto task_id = a.text("taskId");
   if (a.refused()) return a.refusal();
 
-  auto r = [&] {
-    auto conn = db->lock();
-    return get_recurrence(*conn, task_id);
-  }();
+  auto r = with_db(*db, [&](Connection& conn) { return get_recurrence(conn, task_id); });
   return respond_rule(r);
 }
 
@@ -37,10 +35,7 @@ CommandReply cmd_recurrence_set(CommandContext& ctx) {
   auto rule = a.opt_record<Rule>("rule", read_rule);
   if (a.refused()) return a.refusal();
 
-  auto r = [&] {
-    auto conn = db->lock();
-    return set_recurrence(*conn, *clock, task_id, std::move(rule));
-  }();
+  auto r = with_db(*db, [&](Connection& conn) { return set_recurrence(conn, *clock, task_id, std::move(rule)); });
   // Also when a task without a rule was given none and nothing changed.
   if (r) notify_tasks_changed(ctx.host);
   return respond_rule(r);
@@ -53,10 +48,7 @@ CommandReply cmd_recurrence_update_template(CommandContext& ctx) {
   auto task_id = a.text("taskId");
   if (a.refused()) return a.refusal();
 
-  auto r = [&] {
-    auto conn = db->lock();
-    return update_recurrence_template(*conn, *clock, task_id);
-  }();
+  auto r = with_db(*db, [&](Connection& conn) { return update_recurrence_template(conn, *clock, task_id); });
   if (r) notify_tasks_changed(ctx.host);
   return reply_from(std::move(r));
 }

@@ -1,5 +1,6 @@
 #include "board/review.h"
 #include "commands/args.h"
+#include "commands/handle_state.h"
 #include "commands/handlers.h"
 #include "db/db.h"
 #include "lib/clock.h"
@@ -25,10 +26,7 @@ CommandReply cmd_review_pending(CommandContext& ctx) {
   if (ctx.window_label != kReviewWindow) return CommandReply::success(Json::array());
   if (!ctx.host.window_visible(ctx.window_label)) return CommandReply::success(Json::array());
 
-  auto r = [&] {
-    auto conn = db->lock();
-    return pending_review(*conn, *clock);
-  }();
+  auto r = with_db(*db, [&](Connection& conn) { return pending_review(conn, *clock); });
   if (!r) return CommandReply::error(r.error());
   if (r->recurrences_changed) announce_recurrence_change(ctx.host);
   return CommandReply::success(serialize_tasks(r->tasks));
@@ -43,10 +41,7 @@ CommandReply cmd_review_apply(CommandContext& ctx) {
 
   if (ctx.window_label != kReviewWindow) return CommandReply::error(AppError::invalid("review is only available in main"));
 
-  auto r = [&] {
-    auto conn = db->lock();
-    return apply_review(*conn, *clock, choices);
-  }();
+  auto r = with_db(*db, [&](Connection& conn) { return apply_review(conn, *clock, choices); });
   if (r) notify_tasks_changed(ctx.host);
   return reply_from(std::move(r));
 }

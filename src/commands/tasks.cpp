@@ -27,10 +27,7 @@ CommandReply cmd_tasks_list(CommandContext& ctx) {
   auto clock = a.state<Clock>("clock");
   if (a.refused()) return a.refusal();
 
-  auto r = [&] {
-    auto conn = db->lock();
-    return open_task_list(*conn, *clock);
-  }();
+  auto r = with_db(*db, [&](Connection& conn) { return open_task_list(conn, *clock); });
   if (!r) return CommandReply::error(r.error());
   if (r->recurrences_changed) announce_recurrence_change(ctx.host);
   return CommandReply::success(serialize_board_tasks(r->entries));
@@ -43,10 +40,7 @@ CommandReply cmd_tasks_list_completed(CommandContext& ctx) {
   auto before = a.opt_integer("before");
   if (a.refused()) return a.refusal();
 
-  auto r = [&] {
-    auto conn = db->lock();
-    return completed_tasks(*conn, *clock, before);
-  }();
+  auto r = with_db(*db, [&](Connection& conn) { return completed_tasks(conn, *clock, before); });
   if (!r) return CommandReply::error(r.error());
   return CommandReply::success(serialize_tasks(*r));
 }
@@ -58,10 +52,7 @@ CommandReply cmd_task_create(CommandContext& ctx) {
   auto input = a.record<NewTask>("input", read_new_task);
   if (a.refused()) return a.refusal();
 
-  auto r = [&] {
-    auto conn = db->lock();
-    return create_task(*conn, *clock, input);
-  }();
+  auto r = with_db(*db, [&](Connection& conn) { return create_task(conn, *clock, input); });
   if (r) notify_tasks_changed(ctx.host);
   return respond_task(r);
 }
@@ -74,10 +65,7 @@ CommandReply cmd_task_update(CommandContext& ctx) {
   auto patch = a.record<TaskPatch>("patch", read_task_patch);
   if (a.refused()) return a.refusal();
 
-  auto r = [&] {
-    auto conn = db->lock();
-    return update_task(*conn, *clock, id, patch);
-  }();
+  auto r = with_db(*db, [&](Connection& conn) { return update_task(conn, *clock, id, patch); });
   if (r) notify_tasks_changed(ctx.host);
   return respond_task(r);
 }
@@ -89,10 +77,7 @@ CommandReply cmd_task_complete(CommandContext& ctx) {
   auto id = a.text("id");
   if (a.refused()) return a.refusal();
 
-  auto r = [&] {
-    auto conn = db->lock();
-    return complete_task(*conn, *clock, id);
-  }();
+  auto r = with_db(*db, [&](Connection& conn) { return complete_task(conn, *clock, id); });
   // Also when the task was done already and nothing was written.
   if (r) notify_tasks_changed(ctx.host);
   return respond_task(r);
@@ -105,10 +90,7 @@ CommandReply cmd_task_uncomplete(CommandContext& ctx) {
   auto id = a.text("id");
   if (a.refused()) return a.refusal();
 
-  auto r = [&] {
-    auto conn = db->lock();
-    return uncomplete_task(*conn, *clock, id);
-  }();
+  auto r = with_db(*db, [&](Connection& conn) { return uncomplete_task(conn, *clock, id); });
   if (r) notify_tasks_changed(ctx.host);
   return respond_task(r);
 }
@@ -120,10 +102,7 @@ CommandReply cmd_tasks_dismiss_overdue(CommandContext& ctx) {
   auto ids = a.text_list("ids");
   if (a.refused()) return a.refusal();
 
-  auto r = [&] {
-    auto conn = db->lock();
-    return dismiss_overdue(*conn, *clock, ids);
-  }();
+  auto r = with_db(*db, [&](Connection& conn) { return dismiss_overdue(conn, *clock, ids); });
   if (r) notify_tasks_changed(ctx.host);
   return reply_from(std::move(r));
 }
@@ -175,10 +154,7 @@ CommandReply cmd_task_reorder(CommandContext& ctx) {
   auto after_id = a.opt_text("afterId");
   if (a.refused()) return a.refusal();
 
-  auto r = [&] {
-    auto conn = db->lock();
-    return reorder_task_in_list(*conn, *clock, id, before_id, after_id);
-  }();
+  auto r = with_db(*db, [&](Connection& conn) { return reorder_task_in_list(conn, *clock, id, before_id, after_id); });
   if (r) notify_tasks_changed(ctx.host);
   return respond_task(r);
 }
@@ -193,10 +169,7 @@ CommandReply cmd_task_move_project(CommandContext& ctx) {
   auto after_id = a.opt_text("afterId");
   if (a.refused()) return a.refusal();
 
-  auto r = [&] {
-    auto conn = db->lock();
-    return move_task_to_project(*conn, *clock, id, project_id, before_id, after_id);
-  }();
+  auto r = with_db(*db, [&](Connection& conn) { return move_task_to_project(conn, *clock, id, project_id, before_id, after_id); });
   if (r) notify_tasks_changed(ctx.host);
   return respond_task(r);
 }
@@ -207,10 +180,7 @@ CommandReply cmd_task_checklist(CommandContext& ctx) {
   auto task_id = a.text("taskId");
   if (a.refused()) return a.refusal();
 
-  auto r = [&] {
-    auto conn = db->lock();
-    return task_checklist_items(*conn, task_id);
-  }();
+  auto r = with_db(*db, [&](Connection& conn) { return task_checklist_items(conn, task_id); });
   if (!r) return CommandReply::error(r.error());
   return CommandReply::success(checklist_json(*r));
 }
@@ -223,10 +193,7 @@ CommandReply cmd_task_checklist_save(CommandContext& ctx) {
   auto items = a.record<std::vector<ChecklistInput>>("items", read_checklist_inputs);
   if (a.refused()) return a.refusal();
 
-  auto r = [&] {
-    auto conn = db->lock();
-    return save_checklist(*conn, *clock, task_id, items);
-  }();
+  auto r = with_db(*db, [&](Connection& conn) { return save_checklist(conn, *clock, task_id, items); });
   if (!r) return CommandReply::error(r.error());
   notify_tasks_changed(ctx.host);
   return CommandReply::success(checklist_json(*r));
@@ -240,10 +207,7 @@ CommandReply cmd_checklist_item_set_done(CommandContext& ctx) {
   auto done = a.boolean("done");
   if (a.refused()) return a.refusal();
 
-  auto r = [&] {
-    auto conn = db->lock();
-    return set_checklist_item_done(*conn, *clock, id, done);
-  }();
+  auto r = with_db(*db, [&](Connection& conn) { return set_checklist_item_done(conn, *clock, id, done); });
   if (!r) return CommandReply::error(r.error());
   notify_tasks_changed(ctx.host);
   return CommandReply::success(checklist_item_json(*r));

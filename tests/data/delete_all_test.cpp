@@ -17,19 +17,9 @@ const char* kTask = "01HTSK00000000000000000001";
 // The fixture's open session, held in memory and tracked, with launches held for it and for none.
 void open_fixture_session(TestApp& app) {
   auto& reg = app.host().state();
-  {
-    auto s = reg.get<Sessions>()->lock();
-    ActiveSession a;
-    a.record.id = kOpenSession;
-    a.record.task_id = kTask;
-    a.record.mode = "open";
-    a.record.started_at = 1709639000000;
-    a.record.last_heartbeat = 1709639900000;
-    *s = a;
-  }
+  hold_session(app, kOpenSession, kTask, 1709639000000, 1709639900000);
   {
     auto t = reg.get<Tracker>()->lock();
-    t->context = TrackerContext{kOpenSession, kTask};
     ActivitySpan open;
     open.id = "01HACT00000000000000000030";
     open.session_id = kOpenSession;

@@ -1,5 +1,8 @@
 #include "support/test_app.h"
 
+#include "session/session.h"
+#include "tracker/tracker.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -93,6 +96,23 @@ Db& TestApp::db() {
   auto db = host_->state().get<Db>();
   if (!db) throw std::runtime_error("the app has no database (start-up failed?)");
   return *db;
+}
+
+void hold_session(TestApp& app, const std::string& session_id, const std::string& task_id, int64_t started_at,
+                  int64_t last_heartbeat) {
+  auto& reg = app.host().state();
+  {
+    auto s = reg.get<Sessions>()->lock();
+    ActiveSession a;
+    a.record.id = session_id;
+    a.record.task_id = task_id;
+    a.record.mode = "open";
+    a.record.started_at = started_at;
+    a.record.last_heartbeat = last_heartbeat;
+    *s = a;
+  }
+  auto t = reg.get<Tracker>()->lock();
+  t->context = TrackerContext{session_id, task_id};
 }
 
 void exec_sql(Connection& conn, const std::string& sql) {

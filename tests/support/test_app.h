@@ -74,6 +74,11 @@ class TestApp {
   bool stopped_ = false;
 };
 
+// Puts an open session into Sessions as a started one holds it (its row must exist),
+// with the tracker following it.
+void hold_session(TestApp& app, const std::string& session_id, const std::string& task_id, int64_t started_at,
+                  int64_t last_heartbeat);
+
 // Runs a statement on a connection and fails the test on error.
 void exec_sql(Connection& conn, const std::string& sql);
 int64_t count_rows(Connection& conn, const std::string& sql);

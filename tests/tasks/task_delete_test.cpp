@@ -18,19 +18,9 @@ const char* kOpenSession = "01HSES00000000000000000002";
 // and held launches of that session, of another session, of each task and of none.
 void open_session(TestApp& app) {
   auto& reg = app.host().state();
-  {
-    auto s = reg.get<Sessions>()->lock();
-    ActiveSession a;
-    a.record.id = kOpenSession;
-    a.record.task_id = kSessionTask;
-    a.record.mode = "open";
-    a.record.started_at = 1709639000000;
-    a.record.last_heartbeat = 1709639900000;
-    *s = a;
-  }
+  hold_session(app, kOpenSession, kSessionTask, 1709639000000, 1709639900000);
   {
     auto t = reg.get<Tracker>()->lock();
-    t->context = TrackerContext{kOpenSession, kSessionTask};
     ActivitySpan span;
     span.session_id = kOpenSession;
     span.started_at = app.clock().now_ms() - 20000;
