@@ -3,11 +3,11 @@
 #include "board/undo.h"
 #include "board/week_board.h"
 #include "commands/args.h"
-#include "recurrence/occurrence.h"
 #include "commands/handle_state.h"
 #include "commands/handlers.h"
 #include "db/db.h"
 #include "lib/clock.h"
+#include "recurrence/occurrence.h"
 #include "session/notifier.h"
 
 namespace velkin {
@@ -65,7 +65,8 @@ CommandReply cmd_time_block_create(CommandContext& ctx) {
   auto end_minute = a.integer("endMinute");
   if (a.refused()) return a.refusal();
 
-  auto r = with_db(*db, [&](Connection& conn) { return create_time_block(conn, *clock, task_id, date, start_minute, end_minute); });
+  auto r = with_db(
+      *db, [&](Connection& conn) { return create_time_block(conn, *clock, task_id, date, start_minute, end_minute); });
   if (!r) return CommandReply::error(r.error());
   notify_tasks_changed(ctx.host);
   return CommandReply::success(created_block_json(*r));
@@ -80,7 +81,8 @@ CommandReply cmd_time_block_update(CommandContext& ctx) {
   auto end_minute = a.integer("endMinute");
   if (a.refused()) return a.refusal();
 
-  auto r = with_db(*db, [&](Connection& conn) { return update_time_block(conn, *clock, id, start_minute, end_minute); });
+  auto r =
+      with_db(*db, [&](Connection& conn) { return update_time_block(conn, *clock, id, start_minute, end_minute); });
   if (!r) return CommandReply::error(r.error());
   notify_tasks_changed(ctx.host);
   return CommandReply::success(block_json(*r));

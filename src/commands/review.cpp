@@ -1,4 +1,5 @@
 #include "board/review.h"
+
 #include "commands/args.h"
 #include "commands/handle_state.h"
 #include "commands/handlers.h"
@@ -39,7 +40,8 @@ CommandReply cmd_review_apply(CommandContext& ctx) {
   auto choices = a.record<std::vector<ReviewChoice>>("choices", read_review_choices);
   if (a.refused()) return a.refusal();
 
-  if (ctx.window_label != kReviewWindow) return CommandReply::error(AppError::invalid("review is only available in main"));
+  if (ctx.window_label != kReviewWindow)
+    return CommandReply::error(AppError::invalid("review is only available in main"));
 
   auto r = with_db(*db, [&](Connection& conn) { return apply_review(conn, *clock, choices); });
   if (r) notify_tasks_changed(ctx.host);

@@ -169,7 +169,8 @@ CommandReply cmd_task_move_project(CommandContext& ctx) {
   auto after_id = a.opt_text("afterId");
   if (a.refused()) return a.refusal();
 
-  auto r = with_db(*db, [&](Connection& conn) { return move_task_to_project(conn, *clock, id, project_id, before_id, after_id); });
+  auto r = with_db(
+      *db, [&](Connection& conn) { return move_task_to_project(conn, *clock, id, project_id, before_id, after_id); });
   if (r) notify_tasks_changed(ctx.host);
   return respond_task(r);
 }
