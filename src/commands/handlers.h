@@ -62,4 +62,8 @@ CommandReply cmd_item_library(CommandContext& ctx);
 CommandReply cmd_item_delete(CommandContext& ctx);
 CommandReply cmd_items_status(CommandContext& ctx);
 
+// Updates
+CommandReply cmd_update_status(CommandContext& ctx);
+CommandReply cmd_update_install(CommandContext& ctx);
+
 }  // namespace velkin

@@ -55,6 +55,9 @@ const std::vector<CommandSpec>& command_table() {
       {"item_library", RunMode::Sync, cmd_item_library},
       {"item_delete", RunMode::Sync, cmd_item_delete},
       {"items_status", RunMode::Async, cmd_items_status},
+      // Desktop shell
+      {"update_status", RunMode::Sync, cmd_update_status},
+      {"update_install", RunMode::Async, cmd_update_install},
   };
   return kTable;
 }

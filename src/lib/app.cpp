@@ -111,7 +111,9 @@ Status AppRuntime::setup_steps(Host& host) {
   reg.manage<Db>(db, "Db");
   reg.manage<Clock>(clock, "Clock");
   reg.manage<Sessions>(std::make_shared<Sessions>(), "Sessions");
-  reg.manage<Updates>(std::make_shared<Updates>(), "Updates");
+  reg.manage<Updates>(
+      std::make_shared<Updates>(context_, options_.updater ? options_.updater : UpdaterFactory(build_https_updater)),
+      "Updates");
   reg.manage<Tracker>(std::make_shared<Tracker>(), "Tracker");
   reg.manage<Foreground>(options_.platform.foreground, "Foreground");
   reg.manage<Idle>(options_.platform.idle, "Idle");

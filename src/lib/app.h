@@ -10,6 +10,7 @@
 #include "lib/channel.h"
 #include "lib/clock.h"
 #include "platform/platform.h"
+#include "shell/updater.h"
 
 namespace velkin {
 
@@ -18,6 +19,7 @@ namespace velkin {
 struct AppOptions {
   PlatformServices platform;
   std::shared_ptr<Clock> clock;  // none: a SystemClock
+  UpdaterFactory updater;        // none: the HTTPS updater
 };
 
 // Start-up and exit. Owns the stop channels and the background threads, which are

@@ -1,8 +1,5 @@
 #include "lib/app_context.h"
 
-#include <algorithm>
-#include <cctype>
-
 #include "lib/embedded_icon.h"
 
 #ifndef VELKIN_UPDATE_ENDPOINT
@@ -13,11 +10,6 @@
 #endif
 
 namespace velkin {
-
-bool UpdaterConfig::configured() const {
-  bool key_blank = std::all_of(pubkey.begin(), pubkey.end(), [](unsigned char c) { return std::isspace(c); });
-  return !key_blank && !endpoints.empty();
-}
 
 AppContext build_app_context() {
   AppContext ctx;

@@ -26,7 +26,6 @@ struct WindowConfig {
 struct UpdaterConfig {
   std::vector<std::string> endpoints;
   std::string pubkey;
-  bool configured() const;
 };
 
 // The configuration built into the program: identity, windows, icon, updater.

@@ -14,6 +14,7 @@
 #include "lib/channel.h"
 #include "lib/locks.h"
 #include "lib/result.h"
+#include "shell/updater.h"
 
 namespace velkin {
 
@@ -87,17 +88,21 @@ class LaunchAtLogin {
 };
 
 struct UpdatesState {
-  bool ready = false;
-  std::optional<std::string> version;
+  std::optional<HeldUpdate> ready;
   bool installing = false;
 };
 
-// A downloaded update held ready, behind the first lock of the system order.
+// A downloaded update held ready, behind the first lock of the system order. It also
+// carries, unchanging, what the updater is built from.
 class Updates {
  public:
-  Updates() : state_(LockRank::Updates, "Updates") {}
+  Updates(AppContext context, UpdaterFactory factory)
+      : context(std::move(context)), factory(std::move(factory)), state_(LockRank::Updates, "Updates") {}
   using Lock = Guarded<UpdatesState>::Guard;
   Lock lock() { return state_.lock(); }
+
+  const AppContext context;
+  const UpdaterFactory factory;
 
  private:
   Guarded<UpdatesState> state_;

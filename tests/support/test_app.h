@@ -53,6 +53,10 @@ class TestApp {
   CallResult call(const std::string& name, const Json& args = Json::object(), const std::string& window = "main");
   CallResult call_raw(const std::string& name, const std::string& args_json, const std::string& window = "main");
 
+  // Before start(): the embedded configuration and the updater the core is built with.
+  AppContext& context() { return context_; }
+  void set_updater(UpdaterFactory factory) { updater_ = std::move(factory); }
+
   HeadlessHost& host() { return *host_; }
   ManualClock& clock() { return *clock_; }
   PlatformServices& platform() { return platform_; }
@@ -70,6 +74,7 @@ class TestApp {
   PlatformServices platform_;
   std::unique_ptr<HeadlessHost> host_;
   std::unique_ptr<AppRuntime> app_;
+  UpdaterFactory updater_;
   std::optional<AppError> setup_error_;
   bool stopped_ = false;
 };

@@ -1,0 +1,403 @@
+#include "shell/updater.h"
+
+#include <curl/curl.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "db/db.h"
+#include "host/host.h"
+#include "lib/clock.h"
+#include "lib/ulid.h"
+#include "session/session.h"
+#include "shell/minisign.h"
+#include "shell/shell.h"
+
+extern char** environ;
+
+namespace velkin {
+
+namespace {
+
+std::string trim(const std::string& s) {
+  size_t b = s.find_first_not_of(" \t\r\n\f\v");
+  if (b == std::string::npos) return {};
+  size_t e = s.find_last_not_of(" \t\r\n\f\v");
+  return s.substr(b, e - b + 1);
+}
+
+bool placeholder(const std::string& s) {
+  std::string lower;
+  for (unsigned char c : s) lower += static_cast<char>(std::tolower(c));
+  return lower.rfind("replace_", 0) == 0;
+}
+
+bool https_with_host(const std::string& address) {
+  // The parser reads "https:///x" as the host x; an address must name its host itself.
+  auto sep = address.find("://");
+  if (sep == std::string::npos || address.compare(sep + 3, 1, "/") == 0) return false;
+  CURLU* u = curl_url();
+  if (!u) return false;
+  bool ok = false;
+  if (curl_url_set(u, CURLUPART_URL, address.c_str(), 0) == CURLUE_OK) {
+    char* scheme = nullptr;
+    char* host = nullptr;
+    if (curl_url_get(u, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+        curl_url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK) {
+      std::string sc = scheme;
+      for (auto& c : sc) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      ok = sc == "https" && host[0] != '\0';
+    }
+    curl_free(scheme);
+    curl_free(host);
+  }
+  curl_url_cleanup(u);
+  return ok;
+}
+
+// One version part: its number and what follows it ("3-beta" gives 3 and "-beta").
+struct Version {
+  std::vector<uint64_t> numbers;
+  std::string pre;  // empty for a release
+};
+
+std::optional<Version> parse_version(std::string s) {
+  s = trim(s);
+  if (!s.empty() && (s[0] == 'v' || s[0] == 'V')) s.erase(0, 1);
+  auto plus = s.find('+');  // build metadata does not order
+  if (plus != std::string::npos) s.erase(plus);
+  Version v;
+  auto dash = s.find('-');
+  if (dash != std::string::npos) {
+    v.pre = s.substr(dash + 1);
+    if (v.pre.empty()) return std::nullopt;
+    s.erase(dash);
+  }
+  size_t i = 0;
+  while (true) {
+    size_t start = i;
+    uint64_t n = 0;
+    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) {
+      if (n > (UINT64_MAX - 9) / 10) return std::nullopt;
+      n = n * 10 + static_cast<uint64_t>(s[i] - '0');
+      ++i;
+    }
+    if (i == start) return std::nullopt;
+    v.numbers.push_back(n);
+    if (i == s.size()) break;
+    if (s[i] != '.') return std::nullopt;
+    ++i;
+  }
+  return v;
+}
+
+struct Fetched {
+  long status = 0;
+  std::vector<uint8_t> body;
+};
+
+size_t collect(char* data, size_t size, size_t n, void* out) {
+  auto* body = static_cast<std::vector<uint8_t>*>(out);
+  body->insert(body->end(), data, data + size * n);
+  return size * n;
+}
+
+// A GET over HTTPS only (redirects too), with the 30-second limit for the whole request.
+Result<Fetched> https_get(const std::string& url) {
+  static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+  if (!initialised) return AppError::internal("the HTTP client did not start");
+  if (!https_with_host(url)) return AppError::internal("not an HTTPS address: " + url);
+  CURL* c = curl_easy_init();
+  if (!c) return AppError::internal("the HTTP client did not start");
+  Fetched f;
+  char error[CURL_ERROR_SIZE] = {0};
+  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https");
+  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
+  curl_easy_setopt(c, CURLOPT_TIMEOUT, 30L);
+  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(c, CURLOPT_USERAGENT, "velkin-updater");
+  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, collect);
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, &f.body);
+  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error);
+  CURLcode rc = curl_easy_perform(c);
+  if (rc == CURLE_OK) curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &f.status);
+  curl_easy_cleanup(c);
+  if (rc != CURLE_OK) return AppError::internal(error[0] ? std::string(error) : curl_easy_strerror(rc));
+  return f;
+}
+
+std::filesystem::path update_folder() {
+  const char* cache = std::getenv("XDG_CACHE_HOME");
+  std::filesystem::path base;
+  if (cache && cache[0] == '/') base = cache;
+  else if (const char* home = std::getenv("HOME")) base = std::filesystem::path(home) / ".cache";
+  else base = std::filesystem::temp_directory_path();
+  return base / "com.velkin.desktop" / "updates";
+}
+
+// Writes the package as a new private executable file and starts it detached.
+Status start_installer(const UpdateInfo& info, const std::vector<uint8_t>& bytes) {
+  auto dir = update_folder();
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (ec) return AppError::internal("update folder: " + ec.message());
+  ::chmod(dir.c_str(), 0700);
+  auto path = dir / ("velkin-" + info.version + "-" + new_ulid(0) + ".run");
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0700);
+  if (fd < 0) return AppError::internal("writing the installer: " + std::string(std::strerror(errno)));
+  size_t off = 0;
+  while (off < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + off, bytes.size() - off);
+    if (n <= 0) {
+      ::close(fd);
+      std::filesystem::remove(path, ec);
+      return AppError::internal("writing the installer: " + std::string(std::strerror(errno)));
+    }
+    off += static_cast<size_t>(n);
+  }
+  if (::fsync(fd) != 0 || ::close(fd) != 0) {
+    std::filesystem::remove(path, ec);
+    return AppError::internal("writing the installer: " + std::string(std::strerror(errno)));
+  }
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
+  std::string program = path.string();
+  std::string mode = "--passive";
+  char* argv[] = {program.data(), mode.data(), nullptr};
+  pid_t pid = 0;
+  int rc = posix_spawn(&pid, program.c_str(), nullptr, &attr, argv, environ);
+  posix_spawnattr_destroy(&attr);
+  if (rc != 0) return AppError::internal("starting the installer: " + std::string(std::strerror(rc)));
+  return {};
+}
+
+class HttpsUpdater final : public UpdaterService {
+ public:
+  HttpsUpdater(AppContext context, std::function<void()> before_exit)
+      : context_(std::move(context)), before_exit_(std::move(before_exit)) {}
+
+  Result<std::optional<UpdateInfo>> check() override {
+    std::optional<AppError> last;
+    for (const auto& endpoint : context_.updater.endpoints) {
+      auto f = https_get(endpoint);
+      if (!f) {
+        last = f.error();
+        continue;
+      }
+      if (f->status < 200 || f->status > 299) {
+        last = AppError::internal("Could not fetch a valid release JSON from the remote (status " +
+                                  std::to_string(f->status) + ")");
+        continue;
+      }
+      return parse_manifest(std::string(f->body.begin(), f->body.end()), context_.version, current_platform_key());
+    }
+    return last ? *last : AppError::internal("no update endpoint");
+  }
+
+  Result<std::vector<uint8_t>> download(const UpdateInfo& info) override {
+    VK_ASSIGN(Fetched f, https_get(info.url));
+    if (f.status < 200 || f.status > 299) {
+      return AppError::internal("Download request failed with status: " + std::to_string(f.status));
+    }
+    VK_TRY(verify(info, f.body));
+    return std::move(f.body);
+  }
+
+  Status verify(const UpdateInfo& info, const std::vector<uint8_t>& bytes) override {
+    return minisign_verify(context_.updater.pubkey, info.signature, bytes);
+  }
+
+  Status install(const UpdateInfo& info, const std::vector<uint8_t>& bytes) override {
+    if (before_exit_) before_exit_();
+    VK_TRY(start_installer(info, bytes));
+    std::fflush(nullptr);
+    // The installer replaces the program: end at once, without the normal exit path.
+    std::_Exit(0);
+  }
+
+ private:
+  AppContext context_;
+  std::function<void()> before_exit_;
+};
+
+void diag(const char* prefix, const std::string& text) { std::fprintf(stderr, "%s: %s\n", prefix, text.c_str()); }
+
+}  // namespace
+
+bool updater_configured(const UpdaterConfig& config) {
+  std::string key = trim(config.pubkey);
+  if (key.empty() || placeholder(config.pubkey)) return false;
+  if (config.endpoints.empty()) return false;
+  for (const auto& e : config.endpoints) {
+    if (trim(e).empty() || placeholder(e) || !https_with_host(e)) return false;
+  }
+  return true;
+}
+
+std::optional<int> compare_versions(const std::string& a, const std::string& b) {
+  auto va = parse_version(a);
+  auto vb = parse_version(b);
+  if (!va || !vb) return std::nullopt;
+  size_t n = std::max(va->numbers.size(), vb->numbers.size());
+  for (size_t i = 0; i < n; ++i) {
+    uint64_t x = i < va->numbers.size() ? va->numbers[i] : 0;
+    uint64_t y = i < vb->numbers.size() ? vb->numbers[i] : 0;
+    if (x != y) return x < y ? -1 : 1;
+  }
+  if (va->pre == vb->pre) return 0;
+  if (va->pre.empty()) return 1;
+  if (vb->pre.empty()) return -1;
+  // Pre-release parts: numbers by value and below words, words by their text.
+  auto split = [](const std::string& p) {
+    std::vector<std::string> out;
+    size_t start = 0;
+    for (size_t i = 0; i <= p.size(); ++i) {
+      if (i == p.size() || p[i] == '.') {
+        out.push_back(p.substr(start, i - start));
+        start = i + 1;
+      }
+    }
+    return out;
+  };
+  auto numeric = [](const std::string& x) {
+    return !x.empty() && x.size() < 19 && std::all_of(x.begin(), x.end(), [](unsigned char c) { return std::isdigit(c); });
+  };
+  auto pa = split(va->pre);
+  auto pb = split(vb->pre);
+  for (size_t i = 0; i < std::min(pa.size(), pb.size()); ++i) {
+    if (pa[i] == pb[i]) continue;
+    bool na = numeric(pa[i]), nb = numeric(pb[i]);
+    if (na && nb) return std::stoull(pa[i]) < std::stoull(pb[i]) ? -1 : 1;
+    if (na != nb) return na ? -1 : 1;
+    return pa[i] < pb[i] ? -1 : 1;
+  }
+  return pa.size() < pb.size() ? -1 : 1;
+}
+
+std::string current_platform_key() {
+#if defined(_WIN32)
+  std::string os = "windows";
+#elif defined(__APPLE__)
+  std::string os = "darwin";
+#else
+  std::string os = "linux";
+#endif
+#if defined(__x86_64__) || defined(_M_X64)
+  return os + "-x86_64";
+#elif defined(__aarch64__)
+  return os + "-aarch64";
+#else
+  return os + "-unknown";
+#endif
+}
+
+Result<std::optional<UpdateInfo>> parse_manifest(const std::string& text, const std::string& current_version,
+                                                 const std::string& platform_key) {
+  Json m;
+  try {
+    m = Json::parse(text);
+  } catch (const std::exception&) {
+    return AppError::internal("Could not fetch a valid release JSON from the remote");
+  }
+  if (!m.is_object() || !m.contains("version") || !m["version"].is_string()) {
+    return AppError::internal("the update manifest has no version");
+  }
+  std::string version = m["version"].get<std::string>();
+  auto cmp = compare_versions(version, current_version);
+  if (!cmp) return AppError::internal("the update manifest's version is not a version: " + version);
+  if (*cmp <= 0) return std::optional<UpdateInfo>();
+  if (!m.contains("platforms") || !m["platforms"].is_object() || !m["platforms"].contains(platform_key)) {
+    return AppError::internal("the update manifest has no package for " + platform_key);
+  }
+  const Json& p = m["platforms"][platform_key];
+  if (!p.is_object() || !p.contains("url") || !p["url"].is_string() || !p.contains("signature") ||
+      !p["signature"].is_string()) {
+    return AppError::internal("the update manifest's package for " + platform_key + " needs a url and a signature");
+  }
+  UpdateInfo info;
+  info.version = version;
+  info.url = p["url"].get<std::string>();
+  info.signature = p["signature"].get<std::string>();
+  info.raw = m;
+  if (!https_with_host(info.url)) return AppError::internal("the update package is not at an HTTPS address");
+  return std::optional<UpdateInfo>(std::move(info));
+}
+
+Result<std::unique_ptr<UpdaterService>> build_https_updater(const AppContext& context,
+                                                            std::function<void()> before_exit_hook) {
+  if (!updater_configured(context.updater)) return AppError::internal("the updater is not configured");
+  return std::unique_ptr<UpdaterService>(std::make_unique<HttpsUpdater>(context, std::move(before_exit_hook)));
+}
+
+void update_before_exit_hook(Host& host) {
+  auto shell = host.state().get<Shell>();
+  if (!shell) return;
+  auto [reply, answered] = StopChannel::make();
+  if (!shell->messages.send(shell_message::Flush{std::move(reply)})) return;
+  (void)answered.recv_timeout(std::chrono::seconds(5));
+}
+
+void check_and_download_update(Host& host) {
+  auto updates = host.state().get<Updates>();
+  if (!updates) return;
+  if (updates->lock()->ready) return;  // nothing is requested while an update waits
+  auto run = [&]() -> Status {
+    VK_ASSIGN(auto updater, updates->factory(updates->context, [&host] { update_before_exit_hook(host); }));
+    VK_ASSIGN(auto info, updater->check());
+    if (!info) return {};
+    VK_ASSIGN(auto bytes, updater->download(*info));
+    {
+      auto u = updates->lock();
+      u->ready = HeldUpdate{std::move(*info), std::move(bytes)};
+    }
+    (void)host.emit_to("main", "update://ready", Json(true));
+    return {};
+  };
+  auto r = run();
+  if (!r) diag("update check/download", display_app_error(r.error()));
+}
+
+Result<bool> run_update_install(Host& host) {
+  auto updates = host.state().get<Updates>();
+  auto sessions = host.state().get<Sessions>();
+  auto db = host.state().get<Db>();
+  auto clock = host.state().get<Clock>();
+  if (!updates || !sessions || !db || !clock) return AppError::internal("state not managed");
+  auto u = updates->lock();
+  auto s = sessions->lock();
+  {
+    auto conn = db->lock();
+    VK_ASSIGN(auto status, session_status(*s, *conn, clock->now_ms()));
+    conn.unlock();
+    if (status.session_id) return false;
+  }
+  if (u->installing || !u->ready) return false;
+  u->installing = true;
+  auto fail = [&](AppError e) -> Result<bool> {
+    u->installing = false;
+    return e;
+  };
+  auto updater = updates->factory(updates->context, [&host] { update_before_exit_hook(host); });
+  if (!updater) return fail(updater.error());
+  auto verified = (*updater)->verify(u->ready->info, u->ready->bytes);
+  if (!verified) return fail(verified.error());
+  auto installed = (*updater)->install(u->ready->info, u->ready->bytes);
+  if (!installed) return fail(installed.error());
+  return true;
+}
+
+}  // namespace velkin

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lib/app_context.h"
+#include "lib/json.h"
+#include "lib/result.h"
+
+namespace velkin {
+
+class Host;
+
+// A newer version announced by the update manifest.
+struct UpdateInfo {
+  std::string version;
+  std::string url;        // the package, HTTPS
+  std::string signature;  // base64 of the package's minisign signature file
+  Json raw;               // the manifest entry as received
+};
+
+struct HeldUpdate {
+  UpdateInfo info;
+  std::vector<uint8_t> bytes;
+};
+
+// The updater service: the manifest check, the download with its signature check, and the install.
+class UpdaterService {
+ public:
+  virtual ~UpdaterService() = default;
+  // A version newer than the running one, or none.
+  virtual Result<std::optional<UpdateInfo>> check() = 0;
+  // The package, its signature checked.
+  virtual Result<std::vector<uint8_t>> download(const UpdateInfo& info) = 0;
+  virtual Status verify(const UpdateInfo& info, const std::vector<uint8_t>& bytes) = 0;
+  // Runs the before-exit hook, writes the package out, starts its installer and ends the
+  // program with exit code 0. Returns only when that could not be done.
+  virtual Status install(const UpdateInfo& info, const std::vector<uint8_t>& bytes) = 0;
+};
+
+using UpdaterFactory = std::function<Result<std::unique_ptr<UpdaterService>>(
+    const AppContext& context, std::function<void()> before_exit_hook)>;
+
+// Whether the embedded updater settings are real: a key and HTTPS endpoints, none a placeholder.
+bool updater_configured(const UpdaterConfig& config);
+
+// The manifest: {"version", "notes"?, "pub_date"?, "platforms": {"<os>-<arch>": {"url", "signature"}}}.
+Result<std::optional<UpdateInfo>> parse_manifest(const std::string& text, const std::string& current_version,
+                                                 const std::string& platform_key);
+// -1, 0 or 1 for a below, equal to or above b ("1.2.3", a pre-release suffix sorts before its release).
+std::optional<int> compare_versions(const std::string& a, const std::string& b);
+std::string current_platform_key();
+
+// The real service over HTTPS (30-second requests), minisign and the platform's installer start.
+Result<std::unique_ptr<UpdaterService>> build_https_updater(const AppContext& context,
+                                                            std::function<void()> before_exit_hook);
+
+// The daily check: with no update held, check, download, keep it and tell the main window.
+void check_and_download_update(Host& host);
+// Saves a pending focus-bar position before the installer ends the program (waits at most 5 s).
+void update_before_exit_hook(Host& host);
+// The install worker; false when no install was started.
+Result<bool> run_update_install(Host& host);
+
+}  // namespace velkin

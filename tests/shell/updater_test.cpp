@@ -1,0 +1,249 @@
+#include <gtest/gtest.h>
+#include <sodium.h>
+
+#include <atomic>
+
+#include "session/session.h"
+#include "shell/minisign.h"
+#include "shell/shell.h"
+#include "shell/updater.h"
+#include "support/test_app.h"
+
+namespace velkin::testing {
+namespace {
+
+TEST(Updater, ConfiguredOnlyWithARealKeyAndHttpsEndpoints) {
+  struct Case {
+    std::vector<std::string> endpoints;
+    std::string key;
+    bool configured;
+  } cases[] = {
+      {{"https://updates.example.org/velkin/latest.json"}, "a2V5", true},
+      {{"https://updates.example.org/velkin/latest.json", "https://mirror.example.net/latest.json"}, "a2V5", true},
+      {{}, "a2V5", false},
+      {{"https://updates.example.org/latest.json"}, "", false},
+      {{"https://updates.example.org/latest.json"}, "   ", false},
+      {{"https://updates.example.org/latest.json"}, "REPLACE_with_key", false},
+      {{"https://updates.example.org/latest.json"}, "Replace_me", false},
+      {{"http://updates.example.org/latest.json"}, "a2V5", false},
+      {{"https:///latest.json"}, "a2V5", false},
+      {{"  "}, "a2V5", false},
+      {{"replace_endpoint"}, "a2V5", false},
+      {{"https://updates.example.org/latest.json", "ftp://x.example.org/a"}, "a2V5", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(updater_configured(UpdaterConfig{c.endpoints, c.key}), c.configured)
+        << (c.endpoints.empty() ? "(none)" : c.endpoints.front()) << " / " << c.key;
+  }
+  // Our builds carry no endpoint: they never check.
+  EXPECT_FALSE(updater_configured(build_app_context().updater));
+}
+
+TEST(Updater, VersionOrder) {
+  struct Case {
+    const char* a;
+    const char* b;
+    int order;
+  } cases[] = {
+      {"0.2.0", "0.2.0", 0},  {"0.3.0", "0.2.0", 1},   {"0.2.10", "0.2.9", 1},       {"1.0", "1.0.0", 0},
+      {"v1.2.3", "1.2.3", 0}, {"1.0.0-beta", "1.0.0", -1}, {"1.0.0-beta.2", "1.0.0-beta.10", -1},
+      {"1.0.0+build7", "1.0.0", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(compare_versions(c.a, c.b), c.order) << c.a << " vs " << c.b;
+  EXPECT_FALSE(compare_versions("one", "1.0").has_value());
+  EXPECT_FALSE(compare_versions("1..0", "1.0").has_value());
+}
+
+TEST(Updater, ManifestNewerOlderAndBroken) {
+  const std::string ok = R"({"version":"0.3.0","platforms":{"linux-x86_64":{"url":"https://dl.example.org/v.run","signature":"c2ln"}}})";
+  auto newer = parse_manifest(ok, "0.2.0", "linux-x86_64");
+  ASSERT_TRUE(newer.ok());
+  ASSERT_TRUE(newer->has_value());
+  EXPECT_EQ((*newer)->version, "0.3.0");
+  EXPECT_EQ((*newer)->url, "https://dl.example.org/v.run");
+  auto same = parse_manifest(ok, "0.3.0", "linux-x86_64");
+  ASSERT_TRUE(same.ok());
+  EXPECT_FALSE(same->has_value());
+  EXPECT_FALSE(parse_manifest(ok, "0.2.0", "windows-x86_64").ok());
+  EXPECT_FALSE(parse_manifest("not json", "0.2.0", "linux-x86_64").ok());
+  EXPECT_FALSE(parse_manifest(R"({"version":"0.3.0","platforms":{"linux-x86_64":{"url":"http://dl.example.org/v.run","signature":"c2ln"}}})",
+                              "0.2.0", "linux-x86_64")
+                   .ok());
+}
+
+// A minisign key pair made here, with the texts the tool writes.
+struct Signer {
+  unsigned char pk[crypto_sign_PUBLICKEYBYTES];
+  unsigned char sk[crypto_sign_SECRETKEYBYTES];
+  uint8_t key_id[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+
+  Signer() {
+    EXPECT_GE(sodium_init(), 0);
+    crypto_sign_keypair(pk, sk);
+  }
+  std::vector<uint8_t> with_alg(const char* alg, const uint8_t* body, size_t n) const {
+    std::vector<uint8_t> out{static_cast<uint8_t>(alg[0]), static_cast<uint8_t>(alg[1])};
+    out.insert(out.end(), key_id, key_id + 8);
+    out.insert(out.end(), body, body + n);
+    return out;
+  }
+  std::string public_key() const {
+    std::string file = "untrusted comment: minisign public key 0807060504030201\n" +
+                       base64_encode(with_alg("Ed", pk, sizeof pk)) + "\n";
+    return base64_encode(std::vector<uint8_t>(file.begin(), file.end()));
+  }
+  std::string sign(const std::vector<uint8_t>& data, bool prehash = true, const std::string& trusted = "timestamp:1") const {
+    unsigned char sig[crypto_sign_BYTES];
+    if (prehash) {
+      unsigned char digest[crypto_generichash_BYTES_MAX];
+      crypto_generichash(digest, sizeof digest, data.data(), data.size(), nullptr, 0);
+      crypto_sign_detached(sig, nullptr, digest, sizeof digest, sk);
+    } else {
+      crypto_sign_detached(sig, nullptr, data.data(), data.size(), sk);
+    }
+    std::vector<uint8_t> global_msg(sig, sig + sizeof sig);
+    global_msg.insert(global_msg.end(), trusted.begin(), trusted.end());
+    unsigned char global[crypto_sign_BYTES];
+    crypto_sign_detached(global, nullptr, global_msg.data(), global_msg.size(), sk);
+    std::string file = "untrusted comment: signature from minisign secret key\n" +
+                       base64_encode(with_alg(prehash ? "ED" : "Ed", sig, sizeof sig)) + "\ntrusted comment: " + trusted +
+                       "\n" + base64_encode(std::vector<uint8_t>(global, global + sizeof global)) + "\n";
+    return base64_encode(std::vector<uint8_t>(file.begin(), file.end()));
+  }
+};
+
+TEST(Minisign, AcceptsOnlyWhatTheKeySigned) {
+  Signer s;
+  std::vector<uint8_t> package{'p', 'k', 'g', 0, 1, 2};
+  EXPECT_TRUE(minisign_verify(s.public_key(), s.sign(package), package).ok());
+  EXPECT_TRUE(minisign_verify(s.public_key(), s.sign(package, false), package).ok());
+
+  auto tampered = package;
+  tampered.back() ^= 1;
+  EXPECT_FALSE(minisign_verify(s.public_key(), s.sign(package), tampered).ok());
+
+  Signer other;
+  EXPECT_FALSE(minisign_verify(other.public_key(), s.sign(package), package).ok());  // same id, other key
+
+  // A trusted comment changed after signing is refused.
+  auto sig_text = *base64_decode(s.sign(package));
+  std::string text(sig_text.begin(), sig_text.end());
+  text.replace(text.find("timestamp:1"), 11, "timestamp:9");
+  EXPECT_FALSE(minisign_verify(s.public_key(), base64_encode(std::vector<uint8_t>(text.begin(), text.end())), package).ok());
+
+  EXPECT_FALSE(minisign_verify("not base64!", s.sign(package), package).ok());
+  EXPECT_FALSE(minisign_verify(s.public_key(), "", package).ok());
+}
+
+// A scripted updater service.
+struct FakeUpdaterState {
+  std::atomic<int> checks{0};
+  std::atomic<int> installs{0};
+  std::optional<UpdateInfo> offer;
+  std::optional<std::string> install_error;
+  std::optional<std::string> verify_error;
+};
+
+class FakeUpdater : public UpdaterService {
+ public:
+  FakeUpdater(std::shared_ptr<FakeUpdaterState> s, std::function<void()> hook) : s_(std::move(s)), hook_(std::move(hook)) {}
+  Result<std::optional<UpdateInfo>> check() override {
+    ++s_->checks;
+    return s_->offer;
+  }
+  Result<std::vector<uint8_t>> download(const UpdateInfo&) override { return std::vector<uint8_t>{1, 2, 3}; }
+  Status verify(const UpdateInfo&, const std::vector<uint8_t>&) override {
+    if (s_->verify_error) return AppError::internal(*s_->verify_error);
+    return {};
+  }
+  Status install(const UpdateInfo&, const std::vector<uint8_t>&) override {
+    ++s_->installs;
+    hook_();
+    if (s_->install_error) return AppError::internal(*s_->install_error);
+    return {};
+  }
+
+ private:
+  std::shared_ptr<FakeUpdaterState> s_;
+  std::function<void()> hook_;
+};
+
+class Updates_ : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    state = std::make_shared<FakeUpdaterState>();
+    state->offer = UpdateInfo{"0.3.0", "https://dl.example.org/v.run", "sig", Json::object()};
+    app.context().updater = UpdaterConfig{{"https://updates.example.org/velkin/latest.json"}, "a2V5"};
+    app.set_updater([s = state](const AppContext&, std::function<void()> hook) -> Result<std::unique_ptr<UpdaterService>> {
+      return std::unique_ptr<UpdaterService>(std::make_unique<FakeUpdater>(s, std::move(hook)));
+    });
+    ASSERT_TRUE(app.start());
+  }
+  TestApp app{1709640000000, false};
+  std::shared_ptr<FakeUpdaterState> state;
+};
+
+TEST_F(Updates_, ADownloadIsHeldAnnouncedAndNotFetchedAgain) {
+  EXPECT_EQ(dump_json(app.call("update_status").value), R"({"ready":false})");
+  app.host().take_events();
+  check_and_download_update(app.host());
+  auto events = app.host().take_events();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].name, "update://ready");
+  EXPECT_EQ(events[0].target, std::optional<std::string>("main"));
+  EXPECT_EQ(events[0].payload, Json(true));
+  EXPECT_EQ(dump_json(app.call("update_status").value), R"({"ready":true,"version":"0.3.0"})");
+  check_and_download_update(app.host());
+  EXPECT_EQ(state->checks.load(), 1);  // a held update stops further checks
+}
+
+TEST_F(Updates_, NoNewerVersionIsSilent) {
+  state->offer.reset();
+  check_and_download_update(app.host());
+  EXPECT_TRUE(app.host().take_events().empty());
+  EXPECT_EQ(dump_json(app.call("update_status").value), R"({"ready":false})");
+}
+
+TEST_F(Updates_, InstallRefusesWhileASessionIsOpenAndRetriesAfterAFailure) {
+  EXPECT_EQ(app.call("update_install").value, Json(false));  // nothing held
+  check_and_download_update(app.host());
+  {
+    auto conn = app.db().lock();
+    exec_sql(*conn, "INSERT INTO task (id, title, created_at, updated_at) VALUES ('T', 't', 1, 1);"
+                    "INSERT INTO session (id, task_id, mode, started_at, last_heartbeat, created_at, updated_at)"
+                    " VALUES ('S', 'T', 'open', 1, 1, 1, 1)");
+  }
+  hold_session(app, "S", "T", 1, 1);
+  EXPECT_EQ(app.call("update_install").value, Json(false));
+  EXPECT_EQ(state->installs.load(), 0);
+  { *app.host().state().get<Sessions>()->lock() = std::nullopt; }
+
+  // The installer cannot start: false, and the next press tries again with the same bytes.
+  state->install_error = "no space left";
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(app.call("update_install").value, Json(false));
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("update install: no space left"), std::string::npos);
+  state->install_error.reset();
+  EXPECT_EQ(app.call("update_install").value, Json(true));
+  EXPECT_EQ(state->installs.load(), 2);
+  EXPECT_EQ(state->checks.load(), 1);
+  // Installing stays set: a third press starts nothing.
+  EXPECT_EQ(app.call("update_install").value, Json(false));
+}
+
+TEST_F(Updates_, TheBeforeExitHookSavesTheFocusBarPosition) {
+  check_and_download_update(app.host());
+  auto shell = app.host().state().get<Shell>();
+  shell->messages.send(shell_message::Moved{7, 9});
+  EXPECT_EQ(app.call("update_install").value, Json(true));
+  auto conn = app.db().lock();
+  EXPECT_EQ(count_rows(*conn, R"(SELECT COUNT(*) FROM setting WHERE key = 'window.focusbar_position' AND value = '{"x":7,"y":9}')"), 1);
+}
+
+TEST(UpdatesUnconfigured, InstallAnswersFalseWithoutWork) {
+  TestApp app;
+  EXPECT_EQ(app.call("update_install").value, Json(false));
+}
+
+}  // namespace
+}  // namespace velkin::testing
