@@ -62,6 +62,14 @@ CommandReply cmd_item_library(CommandContext& ctx);
 CommandReply cmd_item_delete(CommandContext& ctx);
 CommandReply cmd_items_status(CommandContext& ctx);
 
+// Desktop shell
+CommandReply cmd_app_open(CommandContext& ctx);
+CommandReply cmd_app_quit_pending(CommandContext& ctx);
+CommandReply cmd_app_quit_dismiss(CommandContext& ctx);
+CommandReply cmd_session_request_stop(CommandContext& ctx);
+CommandReply cmd_session_handoff_pending(CommandContext& ctx);
+CommandReply cmd_session_handoff_dismiss(CommandContext& ctx);
+
 // Updates
 CommandReply cmd_update_status(CommandContext& ctx);
 CommandReply cmd_update_install(CommandContext& ctx);

@@ -56,6 +56,12 @@ const std::vector<CommandSpec>& command_table() {
       {"item_delete", RunMode::Sync, cmd_item_delete},
       {"items_status", RunMode::Async, cmd_items_status},
       // Desktop shell
+      {"app_open", RunMode::Sync, cmd_app_open},
+      {"app_quit_pending", RunMode::Sync, cmd_app_quit_pending},
+      {"app_quit_dismiss", RunMode::Sync, cmd_app_quit_dismiss},
+      {"session_request_stop", RunMode::Sync, cmd_session_request_stop},
+      {"session_handoff_pending", RunMode::Sync, cmd_session_handoff_pending},
+      {"session_handoff_dismiss", RunMode::Sync, cmd_session_handoff_dismiss},
       {"update_status", RunMode::Sync, cmd_update_status},
       {"update_install", RunMode::Async, cmd_update_install},
   };

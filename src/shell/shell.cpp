@@ -5,6 +5,7 @@
 #include "db/db.h"
 #include "lib/clock.h"
 #include "session/session.h"
+#include "shell/requests.h"
 
 namespace velkin {
 
@@ -66,21 +67,8 @@ Result<std::shared_ptr<Tray>> build_tray(Host& host) {
   return *tray;
 }
 
-namespace {
-
-Status show_main(Host& host) {
-  auto w = host.window("main");
-  if (!w) return AppError::not_found("main window");
-  VK_TRY(w->show());
-  VK_TRY(w->unminimize());
-  VK_TRY(w->set_focus());
-  return {};
-}
-
-}  // namespace
-
 void on_second_instance(Host& host) {
-  auto r = show_main(host);
+  auto r = show_main_window(host);
   if (!r) std::fprintf(stderr, "opening existing instance: %s\n", display_app_error(r.error()).c_str());
 }
 
@@ -97,30 +85,18 @@ WindowEventResponse on_window_event(Host& host, const WindowEvent& event) {
 }
 
 void on_tray_menu_event(Host& host, const std::string& item_id) {
-  if (item_id == "open") {
-    auto r = show_main(host);
-    if (!r) std::fprintf(stderr, "tray action: %s\n", display_app_error(r.error()).c_str());
+  Status r;
+  if (item_id == "current" || item_id == "open") {
+    r = show_main_window(host);
+  } else if (item_id == "stop") {
+    auto id = request_stop(host);
+    if (!id) r = std::move(id).error();
+  } else if (item_id == "quit") {
+    r = request_quit(host);
+  } else {
     return;
   }
-  if (item_id == "quit") {
-    auto sessions = host.state().get<Sessions>();
-    std::optional<std::string> open_id;
-    if (sessions) {
-      auto s = sessions->lock();
-      if (*s) open_id = (*s)->record.id;
-    }
-    if (!open_id) {
-      host.request_exit(0);
-      return;
-    }
-    // With a session open the page asks whether to stop it first.
-    if (auto shell = host.state().get<Shell>()) *shell->pending_quit.lock() = *open_id;
-    auto r = show_main(host);
-    if (!r) std::fprintf(stderr, "tray action: %s\n", display_app_error(r.error()).c_str());
-    Json payload = Json::object();
-    payload["session_id"] = *open_id;
-    (void)host.emit_to("main", "app://quit", payload);
-  }
+  if (!r) std::fprintf(stderr, "tray action: %s\n", display_app_error(r.error()).c_str());
 }
 
 void sync_shell(Host& host, const SessionStatus& status) {
