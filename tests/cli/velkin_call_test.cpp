@@ -99,8 +99,8 @@ TEST(VelkinCall, ScriptedDesktopForWorkspaceLaunches) {
   }
   auto r = run_harness(
       dir.path(),
-      "windows [{\"app_id\":\"explorer.exe\",\"folders\":[\"/home/me/site\"]},"
-      "{\"app_id\":\"firefox.exe\",\"detected\":{\"value\":\"https://other.example\",\"kind\":\"url\"}}]\n"
+      "windows [{\"app_id\":\"nautilus\",\"folders\":[\"/home/me/site\"]},"
+      "{\"app_id\":\"firefox\",\"detected\":{\"value\":\"https://other.example\",\"kind\":\"url\"}}]\n"
       "processes [\"gedit\"]\n"
       "launch /home/me/notes.txt fail no such file\n"
       "call workspace_save {\"taskId\":\"T\",\"entries\":[{\"kind\":\"open\",\"target_kind\":\"folder\","
