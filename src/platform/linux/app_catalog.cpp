@@ -161,7 +161,9 @@ std::optional<IconImage> LinuxAppCatalog::icon_image(const std::string& path) {
   if (auto app = index_->find(path); app && app->app.icon) icon = *app->app.icon;
   // Programs without an entry often install an icon of their own name.
   if (icon.empty()) icon = fs::path(path).filename().string();
-  auto file = find_icon(default_icon_search(desktop_icon_theme()), icon, 32);
+  // Asked once: settings objects are best not made anew on every worker thread.
+  static const std::string theme = desktop_icon_theme();
+  auto file = find_icon(default_icon_search(theme), icon, 32);
   if (!file) return std::nullopt;
   return load_icon_file(file->string());
 }
