@@ -62,6 +62,10 @@ CommandReply cmd_item_library(CommandContext& ctx);
 CommandReply cmd_item_delete(CommandContext& ctx);
 CommandReply cmd_items_status(CommandContext& ctx);
 
+// Desktop integration
+CommandReply cmd_open_windows_list(CommandContext& ctx);
+CommandReply cmd_installed_apps(CommandContext& ctx);
+CommandReply cmd_app_icon(CommandContext& ctx);
 // Desktop shell
 CommandReply cmd_app_open(CommandContext& ctx);
 CommandReply cmd_app_quit_pending(CommandContext& ctx);

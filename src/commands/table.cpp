@@ -55,6 +55,10 @@ const std::vector<CommandSpec>& command_table() {
       {"item_library", RunMode::Sync, cmd_item_library},
       {"item_delete", RunMode::Sync, cmd_item_delete},
       {"items_status", RunMode::Async, cmd_items_status},
+      // Desktop integration
+      {"open_windows_list", RunMode::Async, cmd_open_windows_list},
+      {"installed_apps", RunMode::Async, cmd_installed_apps},
+      {"app_icon", RunMode::Async, cmd_app_icon},
       // Desktop shell
       {"app_open", RunMode::Sync, cmd_app_open},
       {"app_quit_pending", RunMode::Sync, cmd_app_quit_pending},

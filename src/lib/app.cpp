@@ -6,6 +6,7 @@
 
 #include "db/db.h"
 #include "launcher/launches.h"
+#include "platform/app_icons.h"
 #include "session/session.h"
 #include "session/ticker.h"
 #include "settings/settings.h"
@@ -120,6 +121,8 @@ Status AppRuntime::setup_steps(Host& host) {
   reg.manage<Launches>(std::make_shared<Launches>(), "Launches");
   reg.manage<Launcher>(options_.platform.launcher, "Launcher");
   reg.manage<WindowLister>(options_.platform.lister, "WindowLister");
+  if (options_.platform.apps) reg.manage<AppCatalog>(options_.platform.apps, "AppCatalog");
+  reg.manage<IconCache>(std::make_shared<IconCache>(), "IconCache");
 
   // 10. The tray.
   VK_ASSIGN(std::shared_ptr<Tray> tray, build_tray(host));

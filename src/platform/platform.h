@@ -82,11 +82,35 @@ class Launcher {
   virtual std::set<std::string> items_for_console(uint32_t pid) = 0;
 };
 
+// One entry of the system's list of applications, as enumerated.
+struct AppEntry {
+  std::optional<std::string> name;  // none when it has no readable name
+  std::string path;                 // the program it starts
+};
+
+// An icon's pixels: 8-bit red, green, blue and alpha (not premultiplied), rows top-down.
+struct IconImage {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  std::vector<uint8_t> rgba;
+};
+
+// The system's installed applications and their icons.
+class AppCatalog {
+ public:
+  virtual ~AppCatalog() = default;
+  // Every application entry in the system's order, unfiltered.
+  virtual std::vector<AppEntry> app_entries() = 0;
+  // The icon of the file at the path, about 32 by 32; none when the system has none.
+  virtual std::optional<IconImage> icon_image(const std::string& path) = 0;
+};
+
 struct PlatformServices {
   std::shared_ptr<Foreground> foreground;
   std::shared_ptr<Idle> idle;
   std::shared_ptr<Launcher> launcher;
   std::shared_ptr<WindowLister> lister;
+  std::shared_ptr<AppCatalog> apps;
 };
 
 }  // namespace velkin

@@ -37,28 +37,6 @@ bool sodium_ready() {
 
 }  // namespace
 
-std::optional<std::vector<uint8_t>> base64_decode(std::string_view text) {
-  if (!sodium_ready()) return std::nullopt;
-  std::vector<uint8_t> out(text.size() / 4 * 3 + 3);
-  size_t len = 0;
-  const char* end = nullptr;
-  if (sodium_base642bin(out.data(), out.size(), text.data(), text.size(), nullptr, &len, &end,
-                        sodium_base64_VARIANT_ORIGINAL) != 0 ||
-      end != text.data() + text.size()) {
-    return std::nullopt;
-  }
-  out.resize(len);
-  return out;
-}
-
-std::string base64_encode(const std::vector<uint8_t>& bytes) {
-  if (!sodium_ready()) return {};
-  std::string out(sodium_base64_ENCODED_LEN(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
-  sodium_bin2base64(out.data(), out.size(), bytes.data(), bytes.size(), sodium_base64_VARIANT_ORIGINAL);
-  out.resize(std::strlen(out.c_str()));
-  return out;
-}
-
 Status minisign_verify(std::string_view public_key, std::string_view signature, const std::vector<uint8_t>& data) {
   if (!sodium_ready()) return sig_error("the crypto library did not start");
   // The public key: its file as base64, whose second line is the key itself.

@@ -5,13 +5,10 @@
 #include <string_view>
 #include <vector>
 
+#include "lib/base64.h"
 #include "lib/result.h"
 
 namespace velkin {
-
-// Standard base64 (RFC 4648) with padding; none when the text is not base64.
-std::optional<std::vector<uint8_t>> base64_decode(std::string_view text);
-std::string base64_encode(const std::vector<uint8_t>& bytes);
 
 // Checks a minisign signature of `data`. `public_key` is the configured key: base64 of the
 // two-line public-key file (comment, then the key line); `signature` is base64 of the

@@ -1,6 +1,7 @@
 #include "window_detect/open_state.h"
 
 #include "lib/case_map.h"
+#include "platform/program_names.h"
 #include "window_detect/url.h"
 
 namespace velkin {
@@ -14,11 +15,8 @@ std::string_view open_state_text(OpenState s) {
   return "unknown";
 }
 
-bool is_browser_exe(std::string_view file_name) {
-  for (std::string_view b : {"brave.exe", "firefox.exe", "chrome.exe", "msedge.exe"}) {
-    if (ascii_iequals(file_name, b)) return true;
-  }
-  return false;
+bool is_browser_exe(std::string_view file_name, PathStyle style) {
+  return names_any(program_names(style).browsers, file_name);
 }
 
 bool is_process_running(const OpenContext& context, std::string_view name) {
@@ -47,9 +45,12 @@ OpenState check_file(const Item& item, const OpenContext& context, PathStyle sty
 
 OpenState check_folder(const Item& item, const OpenContext& context, PathStyle style) {
   const std::string& target = *item.target;
-  std::string app = item.match_app ? *item.match_app : std::string("explorer.exe");
+  // Without an application of its own a folder opens in the file manager.
+  auto of_app = [&](const WindowInfo& w) {
+    return item.match_app ? ascii_iequals(w.app_id, *item.match_app) : is_file_manager_exe(w.app_id, style);
+  };
   for (const auto& w : context.windows) {
-    if (!ascii_iequals(w.app_id, app)) continue;
+    if (!of_app(w)) continue;
     for (const auto& f : w.folders) {
       if (same_path(f, target, style)) return OpenState::Open;
     }
@@ -61,30 +62,31 @@ OpenState check_folder(const Item& item, const OpenContext& context, PathStyle s
   }
   std::string target_name = last_segment(target, style);
   for (const auto& w : context.windows) {
-    if (!ascii_iequals(w.app_id, app)) continue;
+    if (!of_app(w)) continue;
     const auto& d = w.detected;
     if (d && d->kind == DetectedTarget::Kind::Folder && d->confidence == DetectedTarget::Confidence::Guess &&
         ascii_iequals(last_segment(d->value, style), target_name)) {
       return OpenState::Unknown;
     }
   }
-  // These programs' folders are always detected, so no match means not open.
-  for (std::string_view known : {"code.exe", "code - insiders.exe", "explorer.exe"}) {
-    if (ascii_iequals(app, known)) return OpenState::NotOpen;
-  }
+  // The file manager's and the editors' folders are always looked at, so no match
+  // means not open.
+  if (!item.match_app) return OpenState::NotOpen;
+  const std::string& app = *item.match_app;
+  if (is_file_manager_exe(app, style) || editor_edition(app, style)) return OpenState::NotOpen;
   return by_process(context, app);
 }
 
-OpenState check_url(const Item& item, const OpenContext& context) {
+OpenState check_url(const Item& item, const OpenContext& context, PathStyle style) {
   std::string wanted = url_key(*item.target);
   for (const auto& w : context.windows) {
-    bool candidate = item.match_app ? ascii_iequals(w.app_id, *item.match_app) : is_browser_exe(w.app_id);
+    bool candidate = item.match_app ? ascii_iequals(w.app_id, *item.match_app) : is_browser_exe(w.app_id, style);
     if (!candidate) continue;
     const auto& d = w.detected;
     if (d && d->kind == DetectedTarget::Kind::Url && url_key(d->value) == wanted) return OpenState::Open;
   }
   if (item.match_app) return by_process(context, *item.match_app);
-  for (std::string_view browser : {"chrome.exe", "msedge.exe", "brave.exe", "firefox.exe"}) {
+  for (std::string_view browser : program_names(style).browsers) {
     if (is_process_running(context, browser)) return OpenState::Unknown;
   }
   return OpenState::NotOpen;
@@ -100,7 +102,7 @@ OpenState check_open(const Item& item, const OpenContext& context, PathStyle sty
   }
   if (*item.target_kind == "file") return check_file(item, context, style);
   if (*item.target_kind == "folder") return check_folder(item, context, style);
-  return check_url(item, context);
+  return check_url(item, context, style);
 }
 
 }  // namespace velkin

@@ -99,8 +99,8 @@ TEST(VelkinCall, ScriptedDesktopForWorkspaceLaunches) {
   }
   auto r = run_harness(
       dir.path(),
-      "windows [{\"app_id\":\"explorer.exe\",\"folders\":[\"/home/me/site\"]},"
-      "{\"app_id\":\"firefox.exe\",\"detected\":{\"value\":\"https://other.example\",\"kind\":\"url\"}}]\n"
+      "windows [{\"app_id\":\"nautilus\",\"folders\":[\"/home/me/site\"]},"
+      "{\"app_id\":\"firefox\",\"detected\":{\"value\":\"https://other.example\",\"kind\":\"url\"}}]\n"
       "processes [\"gedit\"]\n"
       "launch /home/me/notes.txt fail no such file\n"
       "call workspace_save {\"taskId\":\"T\",\"entries\":[{\"kind\":\"open\",\"target_kind\":\"folder\","
@@ -128,6 +128,36 @@ TEST(VelkinCall, ScriptedDesktopForWorkspaceLaunches) {
   EXPECT_EQ(run_harness(dir.path(), "windows {}\n").status, 2);
   EXPECT_EQ(run_harness(dir.path(), "launch /x explode\n").status, 2);
   EXPECT_EQ(run_harness(dir.path(), "launch /x fail\n").status, 2);
+}
+
+TEST(VelkinCall, DesktopCommands) {
+  TempDir dir;
+  auto r = run_harness(dir.path(),
+                       "windows [{\"app_id\":\"code\",\"app_path\":\"/usr/share/code/code\",\"app_name\":\"Code\","
+                       "\"title\":\"p - Visual Studio Code\",\"detected\":{\"value\":\"/home/me/p\",\"kind\":\"folder\","
+                       "\"confidence\":\"exact\"}}]\n"
+                       "call open_windows_list\n"
+                       "apps [{\"name\":\"Shell\",\"path\":\"/bin/sh\"},{\"name\":\"Gone\",\"path\":\"/no/where\"}]\n"
+                       "call installed_apps\n"
+                       "icon /bin/sh\n"
+                       "call app_icon {\"path\":\"/bin/sh\"}\n"
+                       "call app_icon {\"path\":\"/bin/true\"}\n"
+                       "call app_icon {}\n");
+  ASSERT_EQ(r.status, 0) << r.out;
+  std::istringstream lines(r.out);
+  std::vector<std::string> got;
+  for (std::string line; std::getline(lines, line);) got.push_back(line);
+  ASSERT_EQ(got.size(), 5u) << r.out;
+  EXPECT_EQ(got[0],
+            "ok [{\"app_id\":\"code\",\"app_path\":\"/usr/share/code/code\",\"app_name\":\"Code\",\"title\":"
+            "\"p - Visual Studio Code\",\"detected\":{\"kind\":\"folder\",\"value\":\"/home/me/p\",\"confidence\":"
+            "\"exact\"},\"draft\":{\"item_id\":null,\"kind\":\"open\",\"app_path\":\"/usr/share/code/code\","
+            "\"target_kind\":\"folder\",\"target\":\"/home/me/p\",\"label\":null,\"enabled\":true}}]");
+  EXPECT_EQ(got[1], "ok [{\"name\":\"Shell\",\"app_path\":\"/bin/sh\"}]");
+  EXPECT_EQ(got[2].rfind("ok \"data:image/png;base64,iVBOR", 0), 0u) << got[2];
+  EXPECT_EQ(got[3], "ok null");
+  EXPECT_EQ(got[4].rfind("refused \"invalid args `path` for command `app_icon`", 0), 0u) << got[4];
+  EXPECT_EQ(run_harness(dir.path(), "apps {}\n").status, 2);
 }
 
 }  // namespace

@@ -7,7 +7,9 @@
 // {"app_id", "app_path", "app_name", "title", "folders", "detected": {"value", "kind",
 // "confidence", "alternatives"}}), `processes JSON` (a list of lower-cased executable
 // names) and `launch TARGET started|already_running|fail TEXT` (what launching an item
-// with that target answers). Blank lines and lines starting with # are skipped.
+// with that target answers), `apps JSON` (a list of {"name", "path"} application
+// entries) and `icon PATH` (that path has a one-pixel icon). Blank lines and lines
+// starting with # are skipped.
 // Output per call: `ok <json>`, `err <json>` or `refused <json string>`, then one
 // `event <name> <json>` line per event emitted during the call, in order.
 
@@ -98,6 +100,7 @@ int main(int argc, char** argv) {
   PlatformServices platform = make_fake_platform();
   auto lister = std::static_pointer_cast<FakeWindowLister>(platform.lister);
   auto launcher = std::static_pointer_cast<FakeLauncher>(platform.launcher);
+  auto apps = std::static_pointer_cast<FakeAppCatalog>(platform.apps);
   AppOptions options{platform, clock};
   AppRuntime app(context, options);
 
@@ -174,6 +177,30 @@ int main(int argc, char** argv) {
         exit_code = 2;
         break;
       }
+    } else if (word == "apps") {
+      try {
+        std::vector<AppEntry> entries;
+        Json list = Json::parse(rest);
+        if (!list.is_array()) throw std::invalid_argument("not a list");
+        for (const auto& e : list) {
+          AppEntry a;
+          if (e.contains("name") && e["name"].is_string()) a.name = e["name"].get<std::string>();
+          a.path = e.at("path").get<std::string>();
+          entries.push_back(std::move(a));
+        }
+        apps->set_entries(std::move(entries));
+      } catch (const std::exception& e) {
+        std::fprintf(stderr, "velkin-call: line %d: apps needs a JSON list: %s\n", line_no, e.what());
+        exit_code = 2;
+        break;
+      }
+    } else if (word == "icon") {
+      if (rest.empty()) {
+        std::fprintf(stderr, "velkin-call: line %d: icon needs a path\n", line_no);
+        exit_code = 2;
+        break;
+      }
+      apps->set_icon(rest, IconImage{1, 1, {0, 128, 255, 255}});
     } else if (word == "launch") {
       auto [target, effect] = split_word(rest);
       auto [how, text] = split_word(effect);

@@ -49,7 +49,7 @@ TEST(ItemsStatus, EveryEntryOfEveryOwnerFromOneLook) {
   link_task(app, "lt1", t, "URL", 1);  // also in the project: once for the task
   link_task(app, "lt2", t, "CMD", 2);
   link_task(app, "lt3", t, "APP", 3);
-  fake_lister(app).set({browser_window("firefox.exe", "http://www.a.example/docs/")});
+  fake_lister(app).set({browser_window("firefox", "http://www.a.example/docs/")});
   fake_launcher(app).set_running_items({"CMD"});
 
   auto r = app.call("items_status", {{"taskIds", {t, "missing", t}}, {"projectIds", {p, "missing"}}});

@@ -43,7 +43,7 @@ size_t held_launches(TestApp& app) { return app.host().state().get<Launches>()->
 
 WindowInfo explorer_showing(const std::string& folder) {
   WindowInfo w;
-  w.app_id = "explorer.exe";
+  w.app_id = "nautilus";
   w.folders = {folder};
   return w;
 }
@@ -66,7 +66,7 @@ struct Launching : ::testing::Test {
     link_task(app, "l2", task, "HELD", 2);
     link_task(app, "l3", task, "OPEN", 3);
     link_task(app, "l4", task, "STARTS", 4);
-    fake_lister(app).set({explorer_showing("/home/me/proj/"), browser_window("chrome.exe", "https://b.example")});
+    fake_lister(app).set({explorer_showing("/home/me/proj/"), browser_window("chrome", "https://b.example")});
     fake_launcher(app).set_effect_for_target("/home/me/gone.txt", std::string("file not found"));
   }
 

@@ -39,7 +39,8 @@ TEST(Startup, FirstStartCreatesEverything) {
   EXPECT_EQ(app.host().theme(), Theme::System);
   EXPECT_EQ(app.host().state().registration_order(),
             (std::vector<std::string>{"LaunchAtLogin", "Db", "Clock", "Sessions", "Updates", "Tracker", "Foreground",
-                                      "Idle", "Launches", "Launcher", "WindowLister", "Shell"}));
+                                      "Idle", "Launches", "Launcher", "WindowLister", "AppCatalog", "IconCache",
+                                      "Shell"}));
   auto tray = app.host().tray();
   ASSERT_TRUE(tray);
   EXPECT_EQ(tray->tooltip(), "Velkin");

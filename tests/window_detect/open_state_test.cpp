@@ -48,8 +48,8 @@ TEST(ProcessRunning, NamesFirstThenWindows) {
   EXPECT_TRUE(is_process_running(c, "NOTEPAD.EXE"));
   EXPECT_TRUE(is_process_running(c, "code.exe"));
   EXPECT_FALSE(is_process_running(c, "chrome.exe"));
-  EXPECT_TRUE(is_browser_exe("MSEdge.exe"));
-  EXPECT_FALSE(is_browser_exe("edge.exe"));
+  EXPECT_TRUE(is_browser_exe("MSEdge.exe", W));
+  EXPECT_FALSE(is_browser_exe("edge.exe", W));
 }
 
 TEST(CheckOpen, CommandItemsAreOpenOrUnknownNeverNotOpen) {
@@ -153,12 +153,42 @@ TEST(CheckOpen, WebAddresses) {
 }
 
 TEST(CheckOpen, PosixFoldersCompareCaseSensitively) {
-  auto item = open_item("code", "folder", "/home/me/Proj");
+  auto item = open_item("idea", "folder", "/home/me/Proj");
   OpenContext c;
-  c.windows = {window("code", "", {}, detected("/home/me/proj", Folder, Exact))};
-  EXPECT_EQ(check_open(item, c, PathStyle::Posix), OpenState::Unknown);  // code runs; no exact match
-  c.windows = {window("code", "", {}, detected("/home/me/Proj/", Folder, Exact))};
+  c.windows = {window("idea", "", {}, detected("/home/me/proj", Folder, Exact))};
+  EXPECT_EQ(check_open(item, c, PathStyle::Posix), OpenState::Unknown);  // idea runs; no exact match
+  c.windows = {window("idea", "", {}, detected("/home/me/Proj/", Folder, Exact))};
   EXPECT_EQ(check_open(item, c, PathStyle::Posix), OpenState::Open);
+}
+
+// The Linux names stand in for the Windows ones: the file managers, the editors and
+// the browsers of this desktop.
+TEST(CheckOpen, LinuxProgramNames) {
+  constexpr PathStyle P = PathStyle::Posix;
+  EXPECT_TRUE(is_browser_exe("firefox-esr", P));
+  EXPECT_TRUE(is_browser_exe("Chromium", P));
+  EXPECT_FALSE(is_browser_exe("firefox.exe", P));
+  EXPECT_FALSE(is_browser_exe("chrome", W));
+
+  auto in_code = open_item("code", "folder", "/home/me/proj");
+  OpenContext other;
+  other.windows = {window("code", "", {}, detected("/home/me/other", Folder, Exact))};
+  EXPECT_EQ(check_open(in_code, other, P), OpenState::NotOpen);  // the editor's folders are always read
+  auto in_file_manager = open_item(std::nullopt, "folder", "/home/me/proj");
+  OpenContext shown;
+  shown.windows = {window("thunar", "proj", {"/home/me/proj"})};
+  EXPECT_EQ(check_open(in_file_manager, shown, P), OpenState::Open);
+  shown.windows = {window("nautilus", "proj")};
+  shown.process_names = {"nautilus"};
+  EXPECT_EQ(check_open(in_file_manager, shown, P), OpenState::NotOpen);
+
+  auto page = open_item(std::nullopt, "url", "https://a.b/docs");
+  OpenContext browsing;
+  browsing.windows = {window("chromium", "", {}, detected("http://www.a.b/docs/", Url, Guess))};
+  EXPECT_EQ(check_open(page, browsing, P), OpenState::Open);
+  OpenContext firefox_runs;
+  firefox_runs.process_names = {"firefox-esr"};
+  EXPECT_EQ(check_open(page, firefox_runs, P), OpenState::Unknown);
 }
 
 }  // namespace

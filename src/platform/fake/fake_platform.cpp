@@ -126,9 +126,44 @@ void FakeLauncher::throw_on_launch(std::optional<std::string> what) {
   throw_ = std::move(what);
 }
 
+std::vector<AppEntry> FakeAppCatalog::app_entries() {
+  std::lock_guard lock(mutex_);
+  return entries_;
+}
+
+std::optional<IconImage> FakeAppCatalog::icon_image(const std::string& path) {
+  std::lock_guard lock(mutex_);
+  ++icon_requests_;
+  if (throw_) throw std::runtime_error(*throw_);
+  auto it = icons_.find(path);
+  if (it == icons_.end()) return std::nullopt;
+  return it->second;
+}
+
+void FakeAppCatalog::set_entries(std::vector<AppEntry> entries) {
+  std::lock_guard lock(mutex_);
+  entries_ = std::move(entries);
+}
+
+void FakeAppCatalog::set_icon(const std::string& path, IconImage image) {
+  std::lock_guard lock(mutex_);
+  icons_[path] = std::move(image);
+}
+
+void FakeAppCatalog::throw_on_icon(std::optional<std::string> what) {
+  std::lock_guard lock(mutex_);
+  throw_ = std::move(what);
+}
+
+int FakeAppCatalog::icon_requests() {
+  std::lock_guard lock(mutex_);
+  return icon_requests_;
+}
+
 PlatformServices make_fake_platform() {
   return PlatformServices{std::make_shared<FakeForeground>(), std::make_shared<FakeIdle>(),
-                          std::make_shared<FakeLauncher>(), std::make_shared<FakeWindowLister>()};
+                          std::make_shared<FakeLauncher>(), std::make_shared<FakeWindowLister>(),
+                          std::make_shared<FakeAppCatalog>()};
 }
 
 }  // namespace velkin

@@ -87,6 +87,26 @@ class FakeLauncher final : public Launcher {
   std::optional<std::string> throw_;
 };
 
+// Scripted application entries and icons; counts the icon extractions.
+class FakeAppCatalog final : public AppCatalog {
+ public:
+  std::vector<AppEntry> app_entries() override;
+  std::optional<IconImage> icon_image(const std::string& path) override;
+
+  void set_entries(std::vector<AppEntry> entries);
+  void set_icon(const std::string& path, IconImage image);
+  // Every extraction throws this text until cleared.
+  void throw_on_icon(std::optional<std::string> what);
+  int icon_requests();
+
+ private:
+  std::mutex mutex_;
+  std::vector<AppEntry> entries_;
+  std::map<std::string, IconImage> icons_;
+  std::optional<std::string> throw_;
+  int icon_requests_ = 0;
+};
+
 PlatformServices make_fake_platform();
 
 }  // namespace velkin

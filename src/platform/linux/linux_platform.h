@@ -1,8 +1,9 @@
 #pragma once
 
-// The Linux desktop's platform services. For now they know nothing: no foreground
-// window, no idle time, no window list, and launching is not available. The X11
-// implementations replace them.
+// The Linux desktop's platform services: X11 windows and idle time, /proc, XDG desktop
+// entries and icon themes, GIO for default handlers, posix_spawn for programs.
+// File-manager folders and browser addresses are not read here: Linux offers no
+// reader for either that works without switching on desktop-wide accessibility.
 
 #include "platform/platform.h"
 

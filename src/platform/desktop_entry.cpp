@@ -1,0 +1,267 @@
+#include "platform/desktop_entry.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace velkin {
+
+namespace {
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+  return s;
+}
+
+// The escapes of a string value: \s \n \t \r \\.
+std::string unescape_value(std::string_view v) {
+  std::string out;
+  for (size_t i = 0; i < v.size(); ++i) {
+    if (v[i] == '\\' && i + 1 < v.size()) {
+      char c = v[++i];
+      switch (c) {
+        case 's': out += ' '; break;
+        case 'n': out += '\n'; break;
+        case 't': out += '\t'; break;
+        case 'r': out += '\r'; break;
+        case '\\': out += '\\'; break;
+        default: out += '\\'; out += c; break;
+      }
+    } else {
+      out += v[i];
+    }
+  }
+  return out;
+}
+
+bool truthy(std::string_view v) { return v == "true"; }
+
+// The locale's fallbacks in the order the desktop-entry rules match them.
+std::vector<std::string> locale_keys(std::string_view locale) {
+  std::string lang(locale), country, modifier;
+  if (auto at = lang.find('@'); at != std::string::npos) {
+    modifier = lang.substr(at + 1);
+    lang.resize(at);
+  }
+  if (auto us = lang.find('_'); us != std::string::npos) {
+    country = lang.substr(us + 1);
+    lang.resize(us);
+  }
+  std::vector<std::string> keys;
+  if (lang.empty()) return keys;
+  if (!country.empty() && !modifier.empty()) keys.push_back(lang + "_" + country + "@" + modifier);
+  if (!country.empty()) keys.push_back(lang + "_" + country);
+  if (!modifier.empty()) keys.push_back(lang + "@" + modifier);
+  keys.push_back(lang);
+  return keys;
+}
+
+std::optional<std::string> read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream s;
+  s << in.rdbuf();
+  return std::move(s).str();
+}
+
+bool is_executable_file(const fs::path& p) {
+  std::error_code ec;
+  if (!fs::is_regular_file(p, ec)) return false;
+  return ::access(p.c_str(), X_OK) == 0;
+}
+
+}  // namespace
+
+std::optional<DesktopEntry> parse_desktop_entry(std::string_view text, std::string_view locale) {
+  const auto wanted = locale_keys(locale);
+  DesktopEntry e;
+  bool in_group = false, seen_group = false;
+  size_t name_rank = wanted.size() + 1;  // lower is better; wanted.size() is the plain key
+  std::istringstream lines{std::string(text)};
+  for (std::string raw; std::getline(lines, raw);) {
+    std::string_view line = trim(raw);
+    if (line.empty() || line.front() == '#') continue;
+    if (line.front() == '[') {
+      if (in_group) break;  // only the first group is the entry
+      in_group = line == "[Desktop Entry]";
+      seen_group = seen_group || in_group;
+      if (!in_group) return std::nullopt;
+      continue;
+    }
+    if (!in_group) continue;
+    auto eq = line.find('=');
+    if (eq == std::string_view::npos) continue;
+    std::string_view key = trim(line.substr(0, eq));
+    std::string value = unescape_value(trim(line.substr(eq + 1)));
+    if (key == "Type") e.type = value;
+    else if (key == "Exec") e.exec = value;
+    else if (key == "Icon") e.icon = value;
+    else if (key == "NoDisplay") e.no_display = truthy(value);
+    else if (key == "Hidden") e.hidden = truthy(value);
+    else if (key == "Name") {
+      if (wanted.size() < name_rank) {
+        e.name = value;
+        name_rank = wanted.size();
+      }
+    } else if (key.substr(0, 5) == "Name[" && key.back() == ']') {
+      std::string_view loc = key.substr(5, key.size() - 6);
+      for (size_t i = 0; i < wanted.size() && i < name_rank; ++i) {
+        if (wanted[i] == loc) {
+          e.name = value;
+          name_rank = i;
+          break;
+        }
+      }
+    }
+  }
+  if (!seen_group) return std::nullopt;
+  return e;
+}
+
+std::optional<std::vector<std::string>> split_exec(std::string_view exec) {
+  std::vector<std::string> args;
+  std::string cur;
+  bool in_word = false, quoted = false;
+  for (size_t i = 0; i < exec.size(); ++i) {
+    char c = exec[i];
+    if (quoted) {
+      if (c == '\\') {
+        if (i + 1 >= exec.size()) return std::nullopt;
+        cur += exec[++i];
+      } else if (c == '"') {
+        quoted = false;
+      } else {
+        cur += c;
+      }
+      continue;
+    }
+    if (c == ' ' || c == '\t' || c == '\n') {
+      if (in_word) args.push_back(std::move(cur));
+      cur.clear();
+      in_word = false;
+      continue;
+    }
+    in_word = true;
+    if (c == '"') {
+      quoted = true;
+    } else if (c == '%') {
+      if (i + 1 >= exec.size()) return std::nullopt;
+      char code = exec[++i];
+      if (code == '%') cur += '%';
+      // Every other code stands for what a launch fills in; nothing here.
+    } else {
+      cur += c;
+    }
+  }
+  if (quoted) return std::nullopt;
+  if (in_word) args.push_back(std::move(cur));
+  // A field code alone leaves an empty word behind.
+  args.erase(std::remove_if(args.begin(), args.end(), [](const std::string& a) { return a.empty(); }), args.end());
+  return args;
+}
+
+std::string messages_locale() {
+  std::string v;
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const char* s = std::getenv(name);
+    if (s && *s) {
+      v = s;
+      break;
+    }
+  }
+  if (v == "C" || v == "POSIX" || v.rfind("C.", 0) == 0) return {};
+  std::string modifier;
+  if (auto at = v.find('@'); at != std::string::npos) {
+    modifier = v.substr(at);
+    v.resize(at);
+  }
+  if (auto dot = v.find('.'); dot != std::string::npos) v.resize(dot);
+  return v + modifier;
+}
+
+std::optional<std::string> find_program(std::string_view program, std::string_view path_env) {
+  if (program.empty()) return std::nullopt;
+  if (program.find('/') != std::string_view::npos) return std::string(program);
+  size_t start = 0;
+  while (start <= path_env.size()) {
+    size_t end = path_env.find(':', start);
+    if (end == std::string_view::npos) end = path_env.size();
+    std::string_view dir = path_env.substr(start, end - start);
+    // An empty entry would be the current folder.
+    if (!dir.empty() && dir.front() == '/') {
+      fs::path candidate = fs::path(std::string(dir)) / std::string(program);
+      if (is_executable_file(candidate)) return candidate.string();
+    }
+    start = end + 1;
+  }
+  return std::nullopt;
+}
+
+std::vector<fs::path> xdg_data_dirs() {
+  std::vector<fs::path> dirs;
+  const char* home_data = std::getenv("XDG_DATA_HOME");
+  if (home_data && home_data[0] == '/') {
+    dirs.emplace_back(home_data);
+  } else if (const char* home = std::getenv("HOME"); home && *home) {
+    dirs.push_back(fs::path(home) / ".local" / "share");
+  }
+  const char* data = std::getenv("XDG_DATA_DIRS");
+  std::string list = data && *data ? data : "/usr/local/share:/usr/share";
+  size_t start = 0;
+  while (start <= list.size()) {
+    size_t end = list.find(':', start);
+    if (end == std::string::npos) end = list.size();
+    std::string dir = list.substr(start, end - start);
+    if (!dir.empty() && dir.front() == '/') dirs.emplace_back(dir);
+    start = end + 1;
+  }
+  return dirs;
+}
+
+std::vector<DesktopApp> desktop_applications(const std::vector<fs::path>& data_dirs, std::string_view locale,
+                                             std::string_view path_env) {
+  std::vector<DesktopApp> out;
+  std::set<std::string> seen;
+  for (const auto& data : data_dirs) {
+    fs::path root = data / "applications";
+    std::vector<std::pair<std::string, fs::path>> files;  // id, file
+    std::error_code ec;
+    fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec);
+    if (ec) continue;
+    for (fs::recursive_directory_iterator end; it != end; it.increment(ec)) {
+      if (ec) break;
+      const auto& p = it->path();
+      if (p.extension() != ".desktop") continue;
+      std::error_code fec;
+      if (!it->is_regular_file(fec)) continue;
+      std::string id = fs::relative(p, root, fec).generic_string();
+      if (fec) continue;
+      std::replace(id.begin(), id.end(), '/', '-');
+      files.emplace_back(std::move(id), p);
+    }
+    std::sort(files.begin(), files.end());
+    for (const auto& [id, file] : files) {
+      if (!seen.insert(id).second) continue;  // an earlier folder's file of this id decides
+      auto text = read_file(file);
+      if (!text) continue;
+      auto entry = parse_desktop_entry(*text, locale);
+      if (!entry || entry->type != "Application" || entry->hidden || entry->no_display) continue;
+      if (!entry->name || entry->name->empty() || !entry->exec) continue;
+      auto args = split_exec(*entry->exec);
+      if (!args || args->empty()) continue;
+      auto program = find_program(args->front(), path_env);
+      if (!program) continue;
+      out.push_back(DesktopApp{id, *entry->name, std::move(*program), entry->icon});
+    }
+  }
+  return out;
+}
+
+}  // namespace velkin

@@ -1,0 +1,56 @@
+#pragma once
+
+// Installed applications and their icons from the XDG desktop entries and icon
+// themes; the same entries name the programs behind windows.
+
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/desktop_entry.h"
+#include "platform/platform.h"
+
+namespace velkin::linux_platform {
+
+// The shown desktop entries, read again when an applications folder changes (checked
+// at most every few seconds).
+class DesktopIndex {
+ public:
+  struct App {
+    DesktopApp app;
+    std::string canonical;  // the program with its links resolved
+  };
+
+  // The entry that starts the program at the path: by the path, by the resolved path,
+  // then by the file name.
+  std::optional<App> find(const std::string& program_path);
+
+ private:
+  std::shared_ptr<const std::vector<App>> current();
+
+  std::mutex mutex_;
+  std::shared_ptr<const std::vector<App>> apps_;
+  std::vector<std::pair<std::string, std::chrono::nanoseconds>> stamps_;
+  std::chrono::steady_clock::time_point checked_{};
+};
+
+// PNG or SVG, scaled to fit 32 by 32, as straight RGBA.
+std::optional<IconImage> load_icon_file(const std::string& file, int size = 32);
+
+// The icon theme the desktop asks for; empty when it cannot be told.
+std::string desktop_icon_theme();
+
+class LinuxAppCatalog final : public AppCatalog {
+ public:
+  explicit LinuxAppCatalog(std::shared_ptr<DesktopIndex> index);
+  std::vector<AppEntry> app_entries() override;
+  std::optional<IconImage> icon_image(const std::string& path) override;
+
+ private:
+  std::shared_ptr<DesktopIndex> index_;
+};
+
+}  // namespace velkin::linux_platform

@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "platform/desktop_entry.h"
+#include "platform/icon_theme.h"
+#include "support/test_app.h"
+
+namespace velkin {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempDir;
+using Args = std::vector<std::string>;
+
+void write(const fs::path& p, const std::string& text, bool executable = false) {
+  fs::create_directories(p.parent_path());
+  std::ofstream(p) << text;
+  if (executable) fs::permissions(p, fs::perms::owner_all);
+}
+
+TEST(DesktopEntries, ExecSplitting) {
+  struct Case {
+    const char* exec;
+    std::optional<Args> args;
+  } cases[] = {
+      {"gedit %U", Args{"gedit"}},
+      {"/usr/bin/code --new-window %F", Args{"/usr/bin/code", "--new-window"}},
+      {"\"/opt/My App/app\" --x=%f", Args{"/opt/My App/app", "--x="}},
+      {"\"a \\\"q\\\" \\$b\"", Args{"a \"q\" $b"}},
+      {"app 100%%", Args{"app", "100%"}},
+      {"  spaced\targs  ", Args{"spaced", "args"}},
+      {"\"unterminated", std::nullopt},
+      {"trailing %", std::nullopt},
+      {"", Args{}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(split_exec(c.exec), c.args) << c.exec;
+}
+
+TEST(DesktopEntries, ParsingAndLocalisedNames) {
+  const char* text =
+      "# comment\n"
+      "[Desktop Entry]\n"
+      "Type=Application\n"
+      "Name=Files\n"
+      "Name[de]=Dateien\n"
+      "Name[de_AT]=Dateien AT\n"
+      "Name[sr@latin]=Datoteke\n"
+      "Exec=nautilus\\s--new-window %U\n"
+      "Icon=org.gnome.Nautilus\n"
+      "NoDisplay=false\n"
+      "[Desktop Action new]\n"
+      "Name=New Window\n";
+  struct Case {
+    const char* locale;
+    const char* name;
+  } cases[] = {{"", "Files"},         {"de_DE", "Dateien"},   {"de_AT", "Dateien AT"}, {"de_AT@euro", "Dateien AT"},
+               {"sr_RS@latin", "Datoteke"}, {"fr_FR", "Files"}};
+  for (const auto& c : cases) {
+    auto e = parse_desktop_entry(text, c.locale);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->name, std::optional<std::string>(c.name)) << c.locale;
+  }
+  auto e = *parse_desktop_entry(text, "");
+  EXPECT_EQ(e.type, "Application");
+  EXPECT_EQ(e.exec, "nautilus --new-window %U");
+  EXPECT_EQ(e.icon, "org.gnome.Nautilus");
+  EXPECT_FALSE(e.no_display);
+  EXPECT_FALSE(parse_desktop_entry("[Other]\nName=x\n", ""));
+  EXPECT_FALSE(parse_desktop_entry("Name=x\n", ""));
+}
+
+TEST(DesktopEntries, ProgramsOnPath) {
+  TempDir d;
+  write(d.path() / "a" / "tool", "", true);
+  write(d.path() / "b" / "tool", "", true);
+  write(d.path() / "b" / "plain", "");
+  std::string path = "relative:" + (d.path() / "a").string() + "::" + (d.path() / "b").string();
+  EXPECT_EQ(find_program("tool", path), (d.path() / "a" / "tool").string());
+  EXPECT_EQ(find_program("plain", path), std::nullopt);  // not executable
+  EXPECT_EQ(find_program("missing", path), std::nullopt);
+  EXPECT_EQ(find_program("/any/where", path), "/any/where");
+  EXPECT_EQ(find_program("", path), std::nullopt);
+}
+
+TEST(DesktopEntries, FoldersInPrecedenceOrder) {
+  TempDir d;
+  fs::path bin = d.path() / "bin";
+  write(bin / "editor", "", true);
+  write(bin / "viewer", "", true);
+  fs::path home = d.path() / "home", system = d.path() / "system";
+  auto entry = [](const std::string& name, const std::string& exec, const std::string& extra = "") {
+    return "[Desktop Entry]\nType=Application\nName=" + name + "\nExec=" + exec + "\nIcon=" + name + "\n" + extra;
+  };
+  write(system / "applications" / "editor.desktop", entry("Editor", "editor %F"));
+  write(system / "applications" / "viewer.desktop", entry("Viewer", "viewer"));
+  write(system / "applications" / "hidden-here.desktop", entry("Shadowed", "viewer"));
+  write(system / "applications" / "helper.desktop", entry("Helper", "viewer", "NoDisplay=true\n"));
+  write(system / "applications" / "link.desktop", "[Desktop Entry]\nType=Link\nName=Web\nURL=https://a.b\n");
+  write(system / "applications" / "missing.desktop", entry("Gone", "no-such-program"));
+  write(system / "applications" / "kde" / "tool.desktop", entry("Kde Tool", "editor"));
+  write(home / "applications" / "hidden-here.desktop", "[Desktop Entry]\nType=Application\nHidden=true\n");
+  write(home / "applications" / "viewer.desktop", entry("My Viewer", bin.string() + "/viewer"));
+
+  auto apps = desktop_applications({home, system}, "", bin.string());
+  std::vector<std::string> got;
+  for (const auto& a : apps) got.push_back(a.id + " " + a.name + " " + fs::path(a.program).filename().string());
+  EXPECT_EQ(got, (std::vector<std::string>{"viewer.desktop My Viewer viewer", "editor.desktop Editor editor",
+                                           "kde-tool.desktop Kde Tool editor"}));
+  EXPECT_EQ(apps[1].icon, "Editor");
+}
+
+TEST(IconThemes, NearestSizeThemesThenHicolorThenPixmaps) {
+  TempDir d;
+  fs::path icons = d.path() / "icons";
+  write(icons / "hicolor" / "index.theme",
+        "[Icon Theme]\nName=Hicolor\nDirectories=16x16/apps,40x40/apps,scalable/apps\n"
+        "[16x16/apps]\nSize=16\nType=Fixed\n[40x40/apps]\nSize=40\nType=Threshold\n"
+        "[scalable/apps]\nSize=128\nMinSize=8\nMaxSize=512\nType=Scalable\n");
+  write(icons / "hicolor" / "16x16" / "apps" / "small.png", "");
+  write(icons / "hicolor" / "40x40" / "apps" / "small.png", "");
+  write(icons / "hicolor" / "16x16" / "apps" / "tiny.png", "");
+  write(icons / "hicolor" / "scalable" / "apps" / "vector.svg", "");
+  write(icons / "hicolor" / "40x40" / "apps" / "vector.png", "");
+  write(icons / "Mine" / "index.theme",
+        "[Icon Theme]\nName=Mine\nInherits=Parent,hicolor\nDirectories=32\n[32]\nSize=32\n");
+  write(icons / "Mine" / "32" / "themed.png", "");
+  write(icons / "Parent" / "index.theme", "[Icon Theme]\nName=Parent\nDirectories=apps\n[apps]\nSize=24\n");
+  write(icons / "Parent" / "apps" / "inherited.svg", "");
+  write(icons / "Parent" / "apps" / "small.png", "");
+  write(d.path() / "pixmaps" / "old.xpm", "");
+
+  IconSearch s{{icons}, {d.path() / "pixmaps"}, "Mine"};
+  auto found = [&](const char* icon) -> std::string {
+    auto p = find_icon(s, icon, 32);
+    return p ? fs::relative(*p, d.path()).string() : "none";
+  };
+  EXPECT_EQ(found("themed"), "icons/Mine/32/themed.png");
+  EXPECT_EQ(found("inherited"), "icons/Parent/apps/inherited.svg");
+  EXPECT_EQ(found("small"), "icons/Parent/apps/small.png");  // the user's themes before hicolor
+  EXPECT_EQ(found("vector"), "icons/hicolor/scalable/apps/vector.svg");  // 32 fits the scalable folder
+  EXPECT_EQ(found("tiny"), "icons/hicolor/16x16/apps/tiny.png");  // the only size there is
+  EXPECT_EQ(found("old"), "pixmaps/old.xpm");
+  EXPECT_EQ(found("tiny.png"), "icons/hicolor/16x16/apps/tiny.png");
+  EXPECT_EQ(found("nothing"), "none");
+  EXPECT_EQ(found(""), "none");
+  std::string absolute = (icons / "Mine" / "32" / "themed.png").string();
+  EXPECT_EQ(found(absolute.c_str()), "icons/Mine/32/themed.png");
+  s.theme.clear();
+  EXPECT_EQ(found("small"), "icons/hicolor/40x40/apps/small.png");  // 40 is nearer 32 than 16
+}
+
+}  // namespace
+}  // namespace velkin

@@ -1,0 +1,407 @@
+// The Linux platform services against a real X server with a window manager (Xvfb and
+// openbox, see tests/scripts/platform_linux.sh): windows made here with Xlib, programs
+// and consoles started for real, icons from a theme folder made here.
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <thread>
+
+#include "items/workspace.h"
+#include "platform/app_icons.h"
+#include "platform/installed_apps.h"
+#include "platform/linux/linux_platform.h"
+#include "platform/linux/processes.h"
+#include "platform/linux/x11_desktop.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace velkin {
+namespace {
+
+using XWindow = ::Window;
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+fs::path g_root;
+
+bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
+  auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    if (done()) return true;
+    std::this_thread::sleep_for(25ms);
+  }
+  return done();
+}
+
+std::string read_text(const fs::path& p) {
+  std::ifstream in(p);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void write(const fs::path& p, const std::string& text, bool executable = false) {
+  fs::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << text;
+  if (executable) fs::permissions(p, fs::perms::owner_all);
+}
+
+// Everything the services read from the environment points into one temporary folder.
+class Environment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    char pattern[] = "/tmp/velkin-linux-XXXXXX";
+    g_root = mkdtemp(pattern);
+    setenv("XDG_DATA_HOME", (g_root / "data").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (g_root / "config").c_str(), 1);
+    setenv("XDG_DATA_DIRS", "/usr/share", 1);
+    setenv("SHELL", "/bin/true", 1);  // the console's interactive shell ends at once
+    setenv("TERMINAL", VELKIN_FAKE_TERMINAL, 1);
+    setenv("FAKE_TERMINAL_LOG", (g_root / "terminal.log").c_str(), 1);
+    setenv("GSETTINGS_BACKEND", "memory", 1);
+    unsetenv("LANG");
+    unsetenv("LC_ALL");
+    unsetenv("LC_MESSAGES");
+  }
+  void TearDown() override { fs::remove_all(g_root); }
+};
+
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new Environment);
+
+// A process to own test windows: a copy of sleep under a name of our choosing.
+struct Program {
+  fs::path path;
+  pid_t pid = 0;
+
+  explicit Program(const std::string& name) {
+    path = g_root / "bin" / name;
+    fs::create_directories(path.parent_path());
+    fs::copy_file("/bin/sleep", path, fs::copy_options::overwrite_existing);
+    pid = fork();
+    if (pid == 0) {
+      execl(path.c_str(), name.c_str(), "60", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    eventually([&] { return linux_platform::process_image_path(static_cast<uint32_t>(pid)) == path.string(); });
+  }
+  ~Program() {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+};
+
+class Display_ {
+ public:
+  ::Display* d = XOpenDisplay(nullptr);
+  ~Display_() {
+    if (d) XCloseDisplay(d);
+  }
+  Atom atom(const char* name) { return XInternAtom(d, name, False); }
+
+  struct Spec {
+    std::string net_name;     // _NET_WM_NAME, UTF-8
+    std::string legacy_name;  // WM_NAME, Latin-1
+    long pid = 0;             // _NET_WM_PID; 0: left unset
+    XWindow transient_for = 0;
+    const char* type = nullptr;   // _NET_WM_WINDOW_TYPE_...
+    const char* state = nullptr;  // _NET_WM_STATE_...
+    std::optional<unsigned long> desktop;
+    std::string cls = "VelkinTest";
+  };
+
+  XWindow create(const Spec& s) {
+    XWindow w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 200, 100, 0, 0, 0);
+    if (!s.net_name.empty()) {
+      XChangeProperty(d, w, atom("_NET_WM_NAME"), atom("UTF8_STRING"), 8, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(s.net_name.data()), static_cast<int>(s.net_name.size()));
+    }
+    if (!s.legacy_name.empty()) {
+      XChangeProperty(d, w, XA_WM_NAME, XA_STRING, 8, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(s.legacy_name.data()),
+                      static_cast<int>(s.legacy_name.size()));
+    }
+    if (s.pid) {
+      long pid = s.pid;
+      XChangeProperty(d, w, atom("_NET_WM_PID"), XA_CARDINAL, 32, PropModeReplace,
+                      reinterpret_cast<unsigned char*>(&pid), 1);
+    }
+    if (s.transient_for) XSetTransientForHint(d, w, s.transient_for);
+    if (s.type) {
+      Atom t = atom((std::string("_NET_WM_WINDOW_TYPE_") + s.type).c_str());
+      XChangeProperty(d, w, atom("_NET_WM_WINDOW_TYPE"), XA_ATOM, 32, PropModeReplace,
+                      reinterpret_cast<unsigned char*>(&t), 1);
+    }
+    if (s.state) {
+      Atom t = atom((std::string("_NET_WM_STATE_") + s.state).c_str());
+      XChangeProperty(d, w, atom("_NET_WM_STATE"), XA_ATOM, 32, PropModeReplace,
+                      reinterpret_cast<unsigned char*>(&t), 1);
+    }
+    if (s.desktop) {
+      long desk = static_cast<long>(*s.desktop);
+      XChangeProperty(d, w, atom("_NET_WM_DESKTOP"), XA_CARDINAL, 32, PropModeReplace,
+                      reinterpret_cast<unsigned char*>(&desk), 1);
+    }
+    XClassHint hint;
+    std::string instance = "velkin-test";
+    hint.res_name = instance.data();
+    hint.res_class = const_cast<char*>(s.cls.c_str());
+    XSetClassHint(d, w, &hint);
+    XMapWindow(d, w);
+    XFlush(d);
+    return w;
+  }
+
+  std::vector<unsigned long> root_list(const char* property) {
+    Atom type;
+    int format;
+    unsigned long n = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::vector<unsigned long> out;
+    if (XGetWindowProperty(d, DefaultRootWindow(d), atom(property), 0, 1 << 16, False, AnyPropertyType, &type, &format,
+                           &n, &after, &data) == Success &&
+        data) {
+      auto* v = reinterpret_cast<unsigned long*>(data);
+      out.assign(v, v + n);
+      XFree(data);
+    }
+    return out;
+  }
+
+  void activate(XWindow w) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = atom("_NET_ACTIVE_WINDOW");
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = 2;  // from a pager: always honoured
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    XFlush(d);
+  }
+};
+
+std::vector<std::string> listed(const std::vector<WindowInfo>& windows, const std::string& only_under) {
+  std::vector<std::string> out;
+  for (const auto& w : windows) {
+    if (w.app_path.rfind(only_under, 0) != 0) continue;
+    out.push_back(w.app_id + "|" + w.app_name + "|" + w.title);
+  }
+  return out;
+}
+
+TEST(LinuxDesktop, ListsForegroundAndIdle) {
+  Display_ x;
+  ASSERT_TRUE(x.d) << "no display";
+  ASSERT_TRUE(eventually([&] { return !x.root_list("_NET_SUPPORTING_WM_CHECK").empty(); })) << "no window manager";
+
+  write(g_root / "data" / "applications" / "viewer.desktop",
+        "[Desktop Entry]\nType=Application\nName=Viewer App\nExec=" + (g_root / "bin" / "fake-viewer").string() +
+            " %f\nIcon=velkin-test-png\n");
+  Program editor("fake-editor");
+  Program viewer("fake-viewer");
+
+  XWindow beta = x.create({.net_name = "Beta doc", .pid = editor.pid});
+  XWindow alpha = x.create({.net_name = "alpha notes", .pid = viewer.pid});
+  x.create({.net_name = "Dialog", .pid = editor.pid, .transient_for = beta});
+  x.create({.net_name = "Palette", .pid = editor.pid, .type = "UTILITY"});
+  x.create({.net_name = "Hidden from the task bar", .pid = editor.pid, .state = "SKIP_TASKBAR"});
+  x.create({.net_name = "Elsewhere", .pid = editor.pid, .desktop = 1});
+  x.create({.legacy_name = "Caf\xe9 everywhere", .pid = editor.pid, .desktop = 0xFFFFFFFFul});
+  x.create({.pid = editor.pid});
+  XWindow own = x.create({.net_name = "Own window"});  // no pid property: the X resource extension tells
+  ASSERT_TRUE(eventually([&] { return x.root_list("_NET_CLIENT_LIST").size() >= 9; }));
+
+  PlatformServices p = make_linux_platform();
+  const std::string under = (g_root / "bin").string();
+  std::vector<std::string> want{"fake-editor|fake-editor|Beta doc", "fake-editor|fake-editor|Café everywhere",
+                                "fake-viewer|Viewer App|alpha notes"};
+  std::vector<WindowInfo> windows;
+  EXPECT_TRUE(eventually([&] {
+    windows = p.lister->list_windows_with(false, false);
+    return listed(windows, under) == want;
+  })) << ::testing::PrintToString(listed(windows, under));
+  for (const auto& w : windows) EXPECT_NE(w.title, "Own window");
+  for (const auto& w : windows) {
+    if (w.app_id == "fake-viewer") {
+      EXPECT_EQ(w.app_path, viewer.path.string());
+    }
+  }
+
+  x.activate(alpha);
+  std::optional<ForegroundWindow> front;
+  ASSERT_TRUE(eventually([&] {
+    front = p.foreground->foreground_window();
+    return front && front->handle == alpha;
+  }));
+  EXPECT_EQ(front->pid, static_cast<uint32_t>(viewer.pid));
+  EXPECT_EQ(front->title, "alpha notes");
+  auto described = p.foreground->describe_foreground(*front, true, true);
+  ASSERT_TRUE(described);
+  EXPECT_EQ(described->app_name, "Viewer App");
+  EXPECT_FALSE(described->detected);
+
+  x.activate(beta);
+  ASSERT_TRUE(eventually([&] {
+    front = p.foreground->foreground_window();
+    return front && front->handle == beta;
+  }));
+  EXPECT_EQ(front->pid, static_cast<uint32_t>(editor.pid));
+
+  // The program's own window: listed never, described when in front.
+  x.activate(own);
+  ASSERT_TRUE(eventually([&] {
+    front = p.foreground->foreground_window();
+    return front && front->handle == own;
+  }));
+  EXPECT_EQ(front->pid, static_cast<uint32_t>(getpid()));
+  auto self = p.foreground->describe_foreground(*front, false, false);
+  ASSERT_TRUE(self);
+  EXPECT_EQ(self->title, "Own window");
+
+  auto idle = p.idle->idle_ms();
+  ASSERT_TRUE(idle);
+  EXPECT_LT(*idle, 24u * 3600u * 1000u);
+}
+
+TEST(LinuxDesktop, TitlesCutToWholeCharacters) {
+  EXPECT_EQ(linux_platform::cut_to_utf16_units("abc", 2), "ab");
+  EXPECT_EQ(linux_platform::cut_to_utf16_units("a\xF0\x9F\x98\x80", 2), "a");  // a pair does not fit
+  EXPECT_EQ(linux_platform::cut_to_utf16_units("a\xF0\x9F\x98\x80", 3), "a\xF0\x9F\x98\x80");
+  EXPECT_EQ(linux_platform::cut_to_utf16_units("\xC3\xA9\xC3\xA9", 1), "\xC3\xA9");
+}
+
+WorkspaceItem item(std::string kind, std::optional<std::string> app, std::optional<std::string> target_kind,
+                   std::optional<std::string> target, std::string id = "I") {
+  WorkspaceItem w;
+  w.id = std::move(id);
+  w.kind = std::move(kind);
+  w.app_path = std::move(app);
+  w.target_kind = std::move(target_kind);
+  w.target = std::move(target);
+  return w;
+}
+
+std::string effect(const std::variant<LaunchEffect, std::string>& e) {
+  if (auto* s = std::get_if<std::string>(&e)) return "error: " + *s;
+  return std::get<LaunchEffect>(e) == LaunchEffect::Started ? "started" : "already running";
+}
+
+TEST(LinuxLauncher, DefaultHandlerAndProgramsWithOneArgument) {
+  fs::path marker = g_root / "opened.txt";
+  write(g_root / "bin" / "fake-open", "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + marker.string() + "'\n", true);
+  write(g_root / "data" / "applications" / "fake-open.desktop",
+        "[Desktop Entry]\nType=Application\nName=Fake Open\nExec=" + (g_root / "bin" / "fake-open").string() +
+            " %f\nMimeType=text/plain;\nNoDisplay=true\n");
+  write(g_root / "config" / "mimeapps.list", "[Default Applications]\ntext/plain=fake-open.desktop\n");
+  fs::path notes = g_root / "my notes.txt";
+  write(notes, "hello\n");
+
+  auto p = make_linux_platform();
+  EXPECT_EQ(effect(p.launcher->launch_item(item("open", std::nullopt, "file", notes.string()))), "started");
+  ASSERT_TRUE(eventually([&] { return read_text(marker) == notes.string() + "\n"; })) << read_text(marker);
+
+  fs::path args = g_root / "args.txt";
+  write(g_root / "bin" / "fake-app", "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]' \"$a\"; done > '" + args.string() + "'\n",
+        true);
+  EXPECT_EQ(effect(p.launcher->launch_item(
+                item("open", (g_root / "bin" / "fake-app").string(), "url", "https://a.b/x?q=1 2&z"))),
+            "started");
+  ASSERT_TRUE(eventually([&] { return read_text(args) == "[https://a.b/x?q=1 2&z]"; })) << read_text(args);
+
+  EXPECT_EQ(effect(p.launcher->launch_item(item("open", "no-such-program-here", std::nullopt, std::nullopt))),
+            "error: app not found");
+  EXPECT_EQ(effect(p.launcher->launch_item(item("open", "/no/such/program", std::nullopt, std::nullopt))),
+            "error: app not found");
+  EXPECT_EQ(effect(p.launcher->launch_item(item("open", std::nullopt, "file", g_root.string()))),
+            "error: file not found: " + g_root.string());
+}
+
+TEST(LinuxLauncher, CommandsInATerminalThatStaysOpen) {
+  auto p = make_linux_platform();
+  fs::path log = g_root / "terminal.log";
+  fs::path out = g_root / "command-out.txt";
+  fs::remove(log);
+  const std::string command = "printf '%s\\n' \"a&b\" > '" + out.string() + "'; echo $((1+1)) >> '" + out.string() + "'";
+  auto dev = item("command", std::nullopt, std::nullopt, command, "DEV");
+  EXPECT_EQ(effect(p.launcher->launch_item(dev)), "started");
+  ASSERT_TRUE(eventually([&] { return read_text(out) == "a&b\n2\n"; })) << read_text(out);
+  std::string text = read_text(log);
+  EXPECT_NE(text.find("arg -e\narg /bin/sh\narg -c\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("arg " + command + "\n"), std::string::npos) << text;  // one argument, as written
+  pid_t terminal = std::atoi(text.substr(4).c_str());
+  ASSERT_GT(terminal, 0);
+
+  EXPECT_EQ(effect(p.launcher->launch_item(dev)), "already running");
+  EXPECT_EQ(p.launcher->running_items(), (std::set<std::string>{"DEV"}));
+  EXPECT_EQ(p.launcher->items_for_console(static_cast<uint32_t>(terminal)), (std::set<std::string>{"DEV"}));
+  EXPECT_TRUE(p.launcher->items_for_console(static_cast<uint32_t>(getpid())).empty());
+  EXPECT_TRUE(p.launcher->running_process_names().count("velkin_fake_terminal"));
+
+  kill(terminal, SIGTERM);  // the user closes the console
+  EXPECT_TRUE(eventually([&] { return p.launcher->running_items().empty(); }));
+  fs::remove(log);
+  EXPECT_EQ(effect(p.launcher->launch_item(dev)), "started");
+  ASSERT_TRUE(eventually([&] { return read_text(log).rfind("pid ", 0) == 0; }));
+  kill(std::atoi(read_text(log).substr(4).c_str()), SIGTERM);
+  EXPECT_TRUE(eventually([&] { return p.launcher->running_items().empty(); }));
+}
+
+TEST(LinuxApps, EntriesAndThemeIcons) {
+  fs::path icons = g_root / "data" / "icons" / "hicolor";
+  write(icons / "index.theme",
+        "[Icon Theme]\nName=Hicolor\nDirectories=48x48/apps,scalable/apps\n[48x48/apps]\nSize=48\nType=Threshold\n"
+        "[scalable/apps]\nSize=128\nMinSize=8\nMaxSize=512\nType=Scalable\n");
+  IconImage red{48, 48, {}};
+  for (int i = 0; i < 48 * 48; ++i) red.rgba.insert(red.rgba.end(), {255, 0, 0, 255});
+  auto png = encode_png(red);
+  write(icons / "48x48" / "apps" / "velkin-test-png.png", std::string(png.begin(), png.end()));
+  write(icons / "scalable" / "apps" / "velkin-test-svg.svg",
+        "<svg xmlns='http://www.w3.org/2000/svg' width='16' height='16'><rect width='16' height='16' "
+        "fill='#0000ff'/></svg>");
+  fs::path tool = g_root / "bin" / "vector-tool";
+  write(tool, "#!/bin/sh\n", true);
+  write(g_root / "data" / "applications" / "vector.desktop",
+        "[Desktop Entry]\nType=Application\nName=Vector Tool\nExec=\"" + tool.string() + "\" %U\nIcon=velkin-test-svg\n");
+  Program viewer("fake-viewer");
+
+  auto p = make_linux_platform();
+  auto apps = installed_apps_from(p.apps->app_entries());
+  std::vector<std::string> ours;
+  for (const auto& a : apps) {
+    if (a.app_path.rfind(g_root.string(), 0) == 0) ours.push_back(a.name + " " + fs::path(a.app_path).filename().string());
+  }
+  EXPECT_EQ(ours, (std::vector<std::string>{"Vector Tool vector-tool", "Viewer App fake-viewer"}));
+
+  auto raster = p.apps->icon_image(viewer.path.string());
+  ASSERT_TRUE(raster);
+  EXPECT_EQ(raster->width, 32u);
+  EXPECT_EQ(raster->height, 32u);
+  EXPECT_EQ(std::vector<uint8_t>(raster->rgba.begin(), raster->rgba.begin() + 4), (std::vector<uint8_t>{255, 0, 0, 255}));
+  auto vector = p.apps->icon_image(tool.string());
+  ASSERT_TRUE(vector);
+  EXPECT_EQ(vector->width, 32u);
+  size_t middle = (16 * 32 + 16) * 4;
+  EXPECT_EQ(std::vector<uint8_t>(vector->rgba.begin() + middle, vector->rgba.begin() + middle + 4),
+            (std::vector<uint8_t>{0, 0, 255, 255}));
+  EXPECT_FALSE(p.apps->icon_image((g_root / "bin" / "no-icon-anywhere").string()));
+
+  IconCache cache;
+  auto address = app_icon_value(*p.apps, cache, tool.string());
+  ASSERT_TRUE(address && *address);
+  EXPECT_EQ(address->value().rfind("data:image/png;base64,", 0), 0u);
+}
+
+}  // namespace
+}  // namespace velkin
