@@ -18,6 +18,8 @@ namespace velkin {
 struct AppOptions {
   PlatformServices platform;
   std::shared_ptr<Clock> clock;  // none: a SystemClock
+  // The tracker and ticker threads; tests and the harness run their steps by hand instead.
+  bool background_threads = true;
 };
 
 // Start-up and exit. Owns the stop channels and the background threads, which are

@@ -55,7 +55,7 @@ TestApp::TestApp(const std::filesystem::path& data_dir, int64_t start_ms, bool s
 TestApp::~TestApp() { stop(); }
 
 bool TestApp::start() {
-  app_ = std::make_unique<AppRuntime>(context_, AppOptions{platform_, clock_});
+  app_ = std::make_unique<AppRuntime>(context_, AppOptions{platform_, clock_, background_threads_});
   auto r = app_->setup_app(*host_);
   if (!r) {
     setup_error_ = r.error();

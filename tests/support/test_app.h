@@ -44,6 +44,8 @@ class TestApp {
   // Starts at 2024-03-05 12:00 UTC unless told otherwise.
   explicit TestApp(int64_t start_ms = 1709640000000, bool start = true);
   explicit TestApp(const std::filesystem::path& data_dir, int64_t start_ms = 1709640000000, bool start = true);
+  // With the tracker and ticker threads running; by default tests run their steps by hand.
+  void run_background_threads(bool on) { background_threads_ = on; }
   ~TestApp();
 
   // Runs setup; false when start-up failed (error in setup_error()).
@@ -52,6 +54,10 @@ class TestApp {
 
   CallResult call(const std::string& name, const Json& args = Json::object(), const std::string& window = "main");
   CallResult call_raw(const std::string& name, const std::string& args_json, const std::string& window = "main");
+
+  // Waits for the background work calls started (a session's launch) and runs what it
+  // posted to the main thread; its events stay recorded in host().
+  void settle() { host_->settle(); }
 
   HeadlessHost& host() { return *host_; }
   ManualClock& clock() { return *clock_; }
@@ -72,6 +78,7 @@ class TestApp {
   std::unique_ptr<AppRuntime> app_;
   std::optional<AppError> setup_error_;
   bool stopped_ = false;
+  bool background_threads_ = false;
 };
 
 // Runs a statement on a connection and fails the test on error.
