@@ -1,12 +1,14 @@
 #pragma once
 
-// A started core on the headless host with a temporary data folder, for benchmarks.
+// A started core on the headless host with a temporary data folder and a frozen clock,
+// for benchmarks. The tracker and ticker threads stay off: benchmarks run their steps.
 
 #include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
 
+#include "db/db.h"
 #include "host/headless/headless_host.h"
 #include "lib/app.h"
 #include "lib/app_context.h"
@@ -16,11 +18,13 @@
 namespace velkin {
 
 struct BenchApp {
-  BenchApp()
+  explicit BenchApp(int64_t start_ms = 1709640000000)
       : dir(std::filesystem::temp_directory_path() / ("velkin-bench-" + std::to_string(std::random_device{}()))),
         context(build_app_context()),
         host(context, dir),
-        app(context, AppOptions{make_fake_platform(), std::make_shared<ManualClock>(1709640000000)}) {
+        clock(std::make_shared<ManualClock>(start_ms)),
+        platform(make_fake_platform()),
+        app(context, options(platform, clock)) {
     if (!app.setup_app(host).ok()) std::abort();
   }
   ~BenchApp() {
@@ -29,10 +33,24 @@ struct BenchApp {
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
   }
+  Db& db() { return *host.state().get<Db>(); }
+  static void run(Connection& c, const std::string& sql, const SqlParams& p = {}) {
+    if (!c.execute(sql, p).ok()) std::abort();
+  }
+
   std::filesystem::path dir;
   AppContext context;
   HeadlessHost host;
+  std::shared_ptr<ManualClock> clock;
+  PlatformServices platform;
   AppRuntime app;
+
+ private:
+  static AppOptions options(PlatformServices p, std::shared_ptr<Clock> c) {
+    AppOptions o{std::move(p), std::move(c)};
+    o.background_threads = false;
+    return o;
+  }
 };
 
 }  // namespace velkin

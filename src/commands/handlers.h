@@ -49,6 +49,19 @@ CommandReply cmd_recurrence_get(CommandContext& ctx);
 CommandReply cmd_recurrence_set(CommandContext& ctx);
 CommandReply cmd_recurrence_update_template(CommandContext& ctx);
 
+// Focus sessions, history and statistics
+CommandReply cmd_session_current(CommandContext& ctx);
+CommandReply cmd_session_start(CommandContext& ctx);
+CommandReply cmd_session_pause(CommandContext& ctx);
+CommandReply cmd_session_resume(CommandContext& ctx);
+CommandReply cmd_session_keep_going(CommandContext& ctx);
+CommandReply cmd_session_idle_response(CommandContext& ctx);
+CommandReply cmd_session_stop(CommandContext& ctx);
+CommandReply cmd_sessions_list(CommandContext& ctx);
+CommandReply cmd_session_detail(CommandContext& ctx);
+CommandReply cmd_stats_week(CommandContext& ctx);
+CommandReply cmd_stats_task(CommandContext& ctx);
+
 // Items, workspaces and launching
 CommandReply cmd_workspace_get(CommandContext& ctx);
 CommandReply cmd_workspace_save(CommandContext& ctx);

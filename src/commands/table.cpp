@@ -43,6 +43,18 @@ const std::vector<CommandSpec>& command_table() {
       {"recurrence_get", RunMode::Sync, cmd_recurrence_get},
       {"recurrence_set", RunMode::Sync, cmd_recurrence_set},
       {"recurrence_update_template", RunMode::Sync, cmd_recurrence_update_template},
+      // Focus sessions, activity tracking and statistics
+      {"session_current", RunMode::Sync, cmd_session_current},
+      {"session_start", RunMode::Sync, cmd_session_start},
+      {"session_pause", RunMode::Sync, cmd_session_pause},
+      {"session_resume", RunMode::Sync, cmd_session_resume},
+      {"session_keep_going", RunMode::Sync, cmd_session_keep_going},
+      {"session_idle_response", RunMode::Sync, cmd_session_idle_response},
+      {"session_stop", RunMode::Sync, cmd_session_stop},
+      {"sessions_list", RunMode::Sync, cmd_sessions_list},
+      {"session_detail", RunMode::Sync, cmd_session_detail},
+      {"stats_week", RunMode::Sync, cmd_stats_week},
+      {"stats_task", RunMode::Sync, cmd_stats_task},
       // Items, workspaces and launching
       {"workspace_get", RunMode::Sync, cmd_workspace_get},
       {"workspace_save", RunMode::Sync, cmd_workspace_save},

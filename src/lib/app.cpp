@@ -12,6 +12,7 @@
 #include "settings/settings.h"
 #include "shell/shell.h"
 #include "tracker/tracker.h"
+#include "tracker/tracker_loop.h"
 
 namespace velkin {
 
@@ -162,6 +163,7 @@ Status AppRuntime::setup_steps(Host& host) {
   shell->motion.lock()->position = applied;
 
   // 16. The tracker, then the ticker.
+  if (!options_.background_threads) return {};
   tracker_thread_ = std::thread([&host, rx = std::move(tracker_rx_)]() mutable { tracker_loop(host, std::move(rx)); });
   ticker_thread_ = std::thread([&host, rx = std::move(ticker_rx_)]() mutable { ticker_loop(host, std::move(rx)); });
   return {};

@@ -20,6 +20,8 @@ struct AppOptions {
   PlatformServices platform;
   std::shared_ptr<Clock> clock;  // none: a SystemClock
   UpdaterFactory updater;        // none: the HTTPS updater
+  // The tracker and ticker threads; tests and the harness run their steps by hand instead.
+  bool background_threads = true;
 };
 
 // Start-up and exit. Owns the stop channels and the background threads, which are

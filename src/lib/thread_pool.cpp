@@ -42,6 +42,7 @@ void ThreadPool::worker() {
       if (jobs_.empty()) return;
       job = std::move(jobs_.front());
       jobs_.pop_front();
+      ++running_;
     }
     try {
       job();
@@ -50,7 +51,18 @@ void ThreadPool::worker() {
     } catch (...) {
       std::fprintf(stderr, "blocking task: unknown failure\n");
     }
+    job = nullptr;
+    {
+      std::lock_guard lock(mutex_);
+      --running_;
+    }
+    idle_cv_.notify_all();
   }
+}
+
+bool ThreadPool::wait_idle_for(std::chrono::milliseconds timeout) {
+  std::unique_lock lock(mutex_);
+  return idle_cv_.wait_for(lock, timeout, [&] { return jobs_.empty() && running_ == 0; });
 }
 
 }  // namespace velkin

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -22,11 +23,15 @@ class ThreadPool {
   void submit(std::function<void()> job);
   // Finishes queued jobs, then joins every thread. Called at exit; idempotent.
   void shutdown();
+  // Waits up to `timeout` until no job is queued or running; true when idle.
+  bool wait_idle_for(std::chrono::milliseconds timeout);
 
  private:
   void worker();
   std::mutex mutex_;
   std::condition_variable cv_;
+  std::condition_variable idle_cv_;
+  int running_ = 0;
   std::deque<std::function<void()>> jobs_;
   std::vector<std::thread> threads_;
   bool stopping_ = false;

@@ -24,7 +24,7 @@ void notify_tasks_changed(Host& host) {
   auto status = session_status(*s, *conn, clock->now_ms());
   if (status.ok() && status->session_id) {
     sync_shell(host, *status);
-    (void)emit_session_state(host, *status);
+    (void)emit_session_snapshot(host, std::move(*status));
   }
   conn.unlock();
   s.unlock();

@@ -1,22 +1,110 @@
 #include "session/ticker.h"
 
-#include <chrono>
 #include <cstdio>
 #include <exception>
+#include <limits>
 
+#include "db/db.h"
 #include "host/host.h"
+#include "lib/clock.h"
+#include "session/session.h"
+#include "shell/shell.h"
 
 namespace velkin {
 
-void ticker_step(Host&) {
-  // Heartbeats, ticks and the pomodoro prompt come with focus sessions; no session can be open yet.
+namespace {
+
+constexpr int64_t kHeartbeatEveryMs = 30000;
+constexpr auto kUpdateEvery = std::chrono::seconds(86400);
+
+void diag(const AppError& e) { std::fprintf(stderr, "session timer: %s\n", display_app_error(e).c_str()); }
+
+std::chrono::nanoseconds saturating_add(std::chrono::nanoseconds a, std::chrono::nanoseconds b) {
+  if (a.count() > std::numeric_limits<int64_t>::max() - b.count()) return std::chrono::nanoseconds::max();
+  return a + b;
+}
+
+// a - b, held within the range of i64 (a clock far off must not wrap into a heartbeat).
+int64_t saturating_sub(int64_t a, int64_t b) {
+  int64_t d = 0;
+  if (__builtin_sub_overflow(a, b, &d)) return b < 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+  return d;
+}
+
+}  // namespace
+
+Status emit_session_prompt(Host& host, const std::string& kind) {
+  Json payload = Json::object();
+  payload["kind"] = kind;
+  return host.emit("session://prompt", payload);
+}
+
+void ticker_step(Host& host, TickerSchedule& schedule, std::chrono::nanoseconds since_start) {
+  if (since_start >= schedule.update_due) {
+    // Moves on whether or not the updater is configured: the next question is a day away.
+    schedule.update_due = saturating_add(since_start, kUpdateEvery);
+    if (updater_configured(host)) host.spawn_blocking([&host] { check_and_download_update(host); });
+  }
+
+  auto& reg = host.state();
+  auto sessions = reg.get<Sessions>();
+  auto db = reg.get<Db>();
+  auto clock = reg.get<Clock>();
+  if (!sessions || !db || !clock) return;
+
+  // Sessions stays held until the tick is out, so no command changes the session in between.
+  auto s = sessions->lock();
+  auto conn = db->lock();
+  if (!*s) return;
+  ActiveSession& a = **s;
+  int64_t now = clock->now_ms();
+
+  if (saturating_sub(now, a.record.last_heartbeat) >= kHeartbeatEveryMs) {
+    if (auto hb = heartbeat_session(*conn, a.record.id, now); !hb) {
+      conn.unlock();
+      diag(hb.error());
+      return;
+    }
+    a.record.last_heartbeat = now;
+  }
+  auto elapsed = session_elapsed_ms(*conn, a.record.id, now);
+  if (!elapsed) {
+    conn.unlock();
+    diag(elapsed.error());
+    return;
+  }
+
+  std::optional<int64_t> target_ms;
+  bool prompt = false;
+  if (a.record.target_minutes) {
+    target_ms = *a.record.target_minutes * 60000;
+    if (!a.paused && !a.target_reached && *elapsed >= *target_ms) {
+      a.target_reached = true;
+      prompt = true;
+    }
+  }
+  conn.unlock();
+
+  if (auto shell = reg.get<Shell>()) {
+    uint64_t generation = shell->generation.load();
+    int64_t ms = *elapsed;
+    host.post_main([&host, generation, ms] { tick_shell(host, generation, ms); });
+  }
+  Json tick = Json::object();
+  tick["elapsed_ms"] = *elapsed;
+  tick["target_ms"] = json_opt(target_ms);
+  (void)host.emit("session://tick", tick);
+  if (prompt) (void)emit_session_prompt(host, "target_reached");
 }
 
 void ticker_loop(Host& host, StopChannel::Receiver stop) {
+  auto start = std::chrono::steady_clock::now();
+  TickerSchedule schedule;
   for (;;) {
+    // A stop, or every sender gone, ends the thread; missed seconds are not made up.
     if (stop.recv_timeout(std::chrono::seconds(1)) != StopChannel::RecvStatus::Timeout) return;
     try {
-      ticker_step(host);
+      ticker_step(host, schedule, std::chrono::steady_clock::now() - start);
     } catch (const std::exception& e) {
       std::fprintf(stderr, "session timer: %s\n", e.what());
     }

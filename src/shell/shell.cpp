@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "db/db.h"
+#include "lib/app_context.h"
 #include "lib/clock.h"
 #include "session/session.h"
 #include "shell/requests.h"
@@ -102,19 +103,21 @@ void on_tray_menu_event(Host& host, const std::string& item_id) {
 void sync_shell(Host& host, const SessionStatus& status) {
   auto shell = host.state().get<Shell>();
   if (!shell) return;
-  if (!status.session_id) *shell->pending_handoff.lock() = std::nullopt;
   uint64_t generation = shell->generation.fetch_add(1) + 1;
+  if (!status.session_id) *shell->pending_handoff.lock() = std::nullopt;
   bool open = status.session_id.has_value();
   bool paused = status.state == SessionState::Paused;
-  std::optional<std::string> title = status.task_title;
-  host.post_main([shell, generation, open, paused, title, &host] {
+  int64_t elapsed = status.elapsed_ms;
+  std::optional<std::string> title;
+  if (open) title = status.task_title ? *status.task_title : std::string("Current task");
+  host.post_main([shell, generation, open, paused, elapsed, title, &host] {
     if (shell->generation.load() != generation) return;
-    std::string label = open ? (title && !title->empty() ? *title : "Current task") : "No active session";
-    (void)shell->current_item->set_text(label);
-    (void)shell->current_item->set_enabled(open);
+    *shell->label_title.lock() = title;
     (void)shell->toggle_item->set_text(paused ? "Resume" : "Pause");
     (void)shell->toggle_item->set_enabled(open);
     (void)shell->stop_item->set_enabled(open);
+    (void)shell->current_item->set_enabled(open);
+    render_shell_label(*shell, title, elapsed);
     if (auto bar = host.window("focusbar")) {
       if (open) (void)bar->show();
       else (void)bar->hide();
@@ -125,5 +128,43 @@ void sync_shell(Host& host, const SessionStatus& status) {
 Status emit_session_state(Host& host, const SessionStatus& status) {
   return host.emit("session://state", session_status_json(status));
 }
+
+Status emit_session_snapshot(Host& host, SessionStatus status) { return emit_session_state(host, status); }
+
+std::string shell_label_text(const std::optional<std::string>& title, int64_t elapsed_ms) {
+  if (!title) return "No active session";
+  int64_t e = elapsed_ms > 0 ? elapsed_ms : 0;
+  int64_t minutes = e / 60000;
+  int64_t seconds = (e / 1000) % 60;
+  char clock[32];
+  std::snprintf(clock, sizeof clock, "%lld:%02lld", static_cast<long long>(minutes), static_cast<long long>(seconds));
+  return *title + " \u00b7 " + clock;
+}
+
+void render_shell_label(Shell& shell, const std::optional<std::string>& title, int64_t elapsed_ms) {
+  std::string label = shell_label_text(title, elapsed_ms);
+  // A single "&" would mark a mnemonic in the menu item.
+  std::string item_text;
+  for (char c : label) {
+    item_text += c;
+    if (c == '&') item_text += '&';
+  }
+  (void)shell.current_item->set_text(item_text);
+  if (shell.tray) (void)shell.tray->set_tooltip(label);
+}
+
+void tick_shell(Host& host, uint64_t generation, int64_t elapsed_ms) {
+  auto shell = host.state().get<Shell>();
+  if (!shell || shell->generation.load() != generation) return;
+  auto title = shell->label_title.lock();
+  render_shell_label(*shell, *title, elapsed_ms);
+  // The focus bar's periodic relayout comes with its layout code.
+}
+
+bool updater_configured(Host& host) {
+  auto updates = host.state().get<Updates>();
+  return updates && updater_configured(updates->context.updater);
+}
+
 
 }  // namespace velkin

@@ -130,6 +130,18 @@ void on_tray_menu_event(Host& host, const std::string& item_id);
 
 // Mirrors a session change into the tray and the focus bar (posted to the main thread).
 void sync_shell(Host& host, const SessionStatus& status);
+// "session://state" with the status, to every page and then the back end's listeners.
 Status emit_session_state(Host& host, const SessionStatus& status);
+Status emit_session_snapshot(Host& host, SessionStatus status);
+
+// The tray label: "title · m:ss" with a title, "No active session" without.
+std::string shell_label_text(const std::optional<std::string>& title, int64_t elapsed_ms);
+void render_shell_label(Shell& shell, const std::optional<std::string>& title, int64_t elapsed_ms);
+// The ticker's once-a-second refresh, on the main thread; dropped when a newer
+// sync_shell has run since the ticker read `generation`.
+void tick_shell(Host& host, uint64_t generation, int64_t elapsed_ms);
+
+// Whether the embedded updater configuration is real (a key and HTTPS endpoints).
+bool updater_configured(Host& host);
 
 }  // namespace velkin

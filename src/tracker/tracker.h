@@ -6,17 +6,15 @@
 #include <vector>
 
 #include "db/connection.h"
-#include "lib/channel.h"
 #include "lib/locks.h"
 #include "lib/result.h"
 
 namespace velkin {
 
 class Clock;
-class Host;
 struct SessionStatus;
 
-// One stretch of tracked time within a session.
+// One stretch of tracked time within a session: agreeing observations merged.
 struct ActivitySpan {
   std::string id;
   std::optional<std::string> session_id;
@@ -27,6 +25,8 @@ struct ActivitySpan {
   std::optional<std::string> window_title;
   bool is_idle = false;
   std::optional<std::string> item_id;
+
+  bool operator==(const ActivitySpan&) const = default;
 };
 
 struct TrackerContext {
@@ -37,12 +37,12 @@ struct TrackerContext {
 
 struct TrackerState {
   std::optional<TrackerContext> context;
+  // The span the latest observations extend; written at every flush while it stays open.
   std::optional<ActivitySpan> open_span;
-  std::vector<ActivitySpan> pending;
-  bool has_observation = false;
-  int64_t last_observation_at = 0;
+  // Closed and not yet written, in the order they closed.
+  std::vector<ActivitySpan> pending_spans;
+  std::optional<int64_t> last_sample_at;
   int64_t last_flush_at = 0;
-  int64_t clock_started_at = 0;
 };
 
 // The activity tracker's state, behind its own mutex (after Db, before Launches).
@@ -56,15 +56,14 @@ class Tracker {
   Guarded<TrackerState> state_;
 };
 
-// Writes the pending spans and the open one; the caller holds Db and Tracker.
+// Writes the pending spans and the open one in one transaction; with `close` the open
+// span first ends now, or at the last observation when that is stale. The caller holds
+// Db and Tracker.
 Status flush_activity(TrackerState& t, Connection& conn, const Clock& clock, bool close);
 // Switches the tracked session; a new context drops every unwritten span.
 void set_tracker_context(TrackerState& t, const SessionStatus& status, const Clock& clock);
-// Reads the open session and flushes the tracker when it tracks that session.
+// Reads the open session and flushes the tracker when it tracks that session. The
+// caller holds Db; Tracker is taken inside.
 Status flush_open_session_activity(Connection& conn, const Clock& clock, Tracker& tracker);
-
-// The tracker thread's body: one pass a second until told to stop.
-void tracker_loop(Host& host, StopChannel::Receiver stop);
-void tracker_step(Host& host);
 
 }  // namespace velkin

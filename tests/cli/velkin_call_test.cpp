@@ -160,5 +160,47 @@ TEST(VelkinCall, DesktopCommands) {
   EXPECT_EQ(run_harness(dir.path(), "apps {}\n").status, 2);
 }
 
+TEST(VelkinCall, AFocusSessionByHand) {
+  TempDir dir;
+  ASSERT_EQ(run_harness(dir.path(), "").status, 0);
+  {
+    auto c = Connection::open((dir.path() / "velkin.db").string());
+    testing::exec_sql(*c, "INSERT INTO task (id, title, created_at, updated_at) VALUES ('T', 'Write', 1, 1)");
+  }
+  auto r = run_harness(dir.path(),
+                       "clock 1709640000000\n"
+                       "idle 1000\n"
+                       "foreground {\"title\":\"notes\",\"handle\":3,\"pid\":9,\"window\":{\"app_id\":\"Ed\",\"app_name\":\"Editor\"}}\n"
+                       "call session_start {\"taskId\":\"T\",\"mode\":\"pomodoro\",\"targetMinutes\":1}\n"
+                       "advance 1000\n"
+                       "track\n"
+                       "advance 59000\n"
+                       "track\n"
+                       "tick\n"
+                       "call session_stop {\"outcome\":\"done\",\"handoffNote\":\"next\"}\n"
+                       "call session_detail {\"sessionId\":\"x\"}\n");
+  ASSERT_EQ(r.status, 0) << r.out;
+  // Each line's first word, and for events their name.
+  std::vector<std::string> kinds;
+  std::istringstream lines(r.out);
+  for (std::string line; std::getline(lines, line);) {
+    kinds.push_back(line.rfind("event ", 0) == 0 ? line.substr(0, line.find(' ', 6)) : line.substr(0, line.find(' ')));
+  }
+  // The start's launch reports before the next line; a tick reaching the target prompts once.
+  EXPECT_EQ(kinds, (std::vector<std::string>{"ok", "event session://state", "event session://launch",
+                                             "event session://state", "event session://tick", "event session://prompt",
+                                             "ok", "event session://state", "event tasks://changed", "err"}))
+      << r.out;
+  EXPECT_NE(r.out.find("event session://tick {\"elapsed_ms\":60000,\"target_ms\":60000}"), std::string::npos);
+  auto c = Connection::open((dir.path() / "velkin.db").string());
+  // Two observations 59 s apart: two spans of the editor, the second cut at the stop.
+  EXPECT_EQ(testing::count_rows(*c, "SELECT COUNT(*) FROM activity_span WHERE app_id = 'ed'"), 2);
+  EXPECT_EQ(testing::count_rows(*c, "SELECT COUNT(*) FROM task WHERE next_step = 'next' AND status = 'done'"), 1);
+
+  for (const char* bad : {"idle soon\n", "idle -5\n", "foreground [1]\n", "track now\n", "advance x\n"}) {
+    EXPECT_EQ(run_harness(dir.path(), bad).status, 2) << bad;
+  }
+}
+
 }  // namespace
 }  // namespace velkin

@@ -26,8 +26,7 @@ void open_fixture_session(TestApp& app) {
     open.started_at = app.clock().now_ms() - 10000;
     open.ended_at = app.clock().now_ms() - 1000;
     t->open_span = open;
-    t->has_observation = true;
-    t->last_observation_at = app.clock().now_ms() - 1000;
+    t->last_sample_at = app.clock().now_ms() - 1000;
   }
   auto l = reg.get<Launches>()->lock();
   (*l)["L1"] = LaunchEntry{LaunchRecord{"L1", kTask, std::nullopt, kOpenSession}, {}};
@@ -73,7 +72,7 @@ TEST(DataDeleteAll, EmptiesEveryTableAndResetsTheMirroredState) {
     auto t = reg.get<Tracker>()->lock();
     EXPECT_FALSE(t->context.has_value());
     EXPECT_FALSE(t->open_span.has_value());
-    EXPECT_TRUE(t->pending.empty());
+    EXPECT_TRUE(t->pending_spans.empty());
   }
   EXPECT_TRUE(reg.get<Launches>()->lock()->empty());
   EXPECT_FALSE(app.host().autostart_fake().state());
@@ -173,7 +172,7 @@ TEST(DataDeleteAll, AFailureDeletesNothing) {
          ActivitySpan orphan;  // of a session that does not exist
          orphan.id = "01HACT00000000000000000040";
          orphan.session_id = "no-such-session";
-         t->pending.push_back(orphan);
+         t->pending_spans.push_back(orphan);
        },
        "invalid", "constraint violated: FOREIGN KEY constraint failed", false},
   };

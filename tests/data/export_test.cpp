@@ -200,10 +200,9 @@ TEST(DataExport, IncludesTheOpenSessionsUnwrittenActivity) {
   {
     auto t = tracker->lock();
     t->context = TrackerContext{"01HSES00000000000000000002", "01HTSK00000000000000000001"};
-    t->pending.push_back(span("01HACT00000000000000000010", now - 60000, now - 30000));
+    t->pending_spans.push_back(span("01HACT00000000000000000010", now - 60000, now - 30000));
     t->open_span = span("01HACT00000000000000000011", now - 30000, now - 2000);
-    t->has_observation = true;
-    t->last_observation_at = now - 2000;
+    t->last_sample_at = now - 2000;
   }
   TempDir out;
   auto r = export_to(app, (out.path() / "export.json").string());
@@ -215,7 +214,7 @@ TEST(DataExport, IncludesTheOpenSessionsUnwrittenActivity) {
   EXPECT_EQ(ends.at("01HACT00000000000000000011"), now - 2000);  // not closed at now
 
   auto t = tracker->lock();
-  EXPECT_TRUE(t->pending.empty());
+  EXPECT_TRUE(t->pending_spans.empty());
   ASSERT_TRUE(t->open_span.has_value());
   EXPECT_EQ(t->open_span->id, "01HACT00000000000000000011");
 }
@@ -230,14 +229,14 @@ TEST(DataExport, LeavesActivityOfAnotherSessionUnwritten) {
     ActivitySpan s;
     s.id = "01HACT00000000000000000020";
     s.session_id = "01HSES00000000000000000001";
-    t->pending.push_back(s);
+    t->pending_spans.push_back(s);
   }
   TempDir out;
   auto r = export_to(app, (out.path() / "export.json").string());
   ASSERT_TRUE(r.ok) << r.value;
   auto doc = Json::parse(read_text_file(out.path() / "export.json"));
   EXPECT_EQ(doc["tables"]["activity_span"].size(), 2u);
-  EXPECT_EQ(tracker->lock()->pending.size(), 1u);
+  EXPECT_EQ(tracker->lock()->pending_spans.size(), 1u);
 }
 
 }  // namespace

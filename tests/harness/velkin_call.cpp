@@ -8,11 +8,19 @@
 // "confidence", "alternatives"}}), `processes JSON` (a list of lower-cased executable
 // names) and `launch TARGET started|already_running|fail TEXT` (what launching an item
 // with that target answers), `apps JSON` (a list of {"name", "path"} application
-// entries) and `icon PATH` (that path has a one-pixel icon). Blank lines and lines
-// starting with # are skipped.
+// entries) and `icon PATH` (that path has a one-pixel icon). A focus session by hand: `idle MS|none` (the time since the
+// last input), `foreground JSON|none` (the foreground window: {"title", "handle", "pid",
+// "window": a window as in `windows`, or null when it cannot be described}), `advance MS`
+// (move the clock on; a running clock is frozen first), `track` (one pass of the activity
+// tracker) and `tick` (one pass of the session ticker). The tracker and ticker threads do
+// not run on their own here. Blank lines and lines starting with # are skipped.
 // Output per call: `ok <json>`, `err <json>` or `refused <json string>`, then one
-// `event <name> <json>` line per event emitted during the call, in order.
+// `event <name> <json>` line per event emitted during the call, in order, including
+// those of background work the call started (a session's workspace launch). `track` and
+// `tick` print only their `event` lines.
 
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -24,6 +32,8 @@
 #include "lib/app_context.h"
 #include "lib/clock.h"
 #include "platform/fake/fake_platform.h"
+#include "session/ticker.h"
+#include "tracker/tracker_loop.h"
 
 #include <set>
 #include <stdexcept>
@@ -52,33 +62,41 @@ int usage() {
 }
 
 // Throws on a window list that does not have the documented shape.
+WindowInfo read_window(const Json& w) {
+  if (!w.is_object()) throw std::invalid_argument("a window is a JSON object");
+  WindowInfo info;
+  info.app_id = w.value("app_id", "");
+  info.app_path = w.value("app_path", "");
+  info.app_name = w.value("app_name", "");
+  info.title = w.value("title", "");
+  if (w.contains("folders")) info.folders = w["folders"].get<std::vector<std::string>>();
+  if (w.contains("detected") && !w["detected"].is_null()) {
+    const auto& d = w["detected"];
+    DetectedTarget t;
+    t.value = d.at("value").get<std::string>();
+    std::string kind = d.value("kind", "folder");
+    t.kind = kind == "url" ? DetectedTarget::Kind::Url
+             : kind == "file" ? DetectedTarget::Kind::File
+                              : DetectedTarget::Kind::Folder;
+    t.confidence = d.value("confidence", "guess") == "exact" ? DetectedTarget::Confidence::Exact
+                                                             : DetectedTarget::Confidence::Guess;
+    if (d.contains("alternatives")) t.alternatives = d["alternatives"].get<std::vector<std::string>>();
+    info.detected = std::move(t);
+  }
+  return info;
+}
+
 std::vector<WindowInfo> read_windows(const std::string& text) {
   Json list = Json::parse(text);
   if (!list.is_array()) throw std::invalid_argument("windows needs a JSON list");
   std::vector<WindowInfo> out;
-  for (const auto& w : list) {
-    WindowInfo info;
-    info.app_id = w.value("app_id", "");
-    info.app_path = w.value("app_path", "");
-    info.app_name = w.value("app_name", "");
-    info.title = w.value("title", "");
-    if (w.contains("folders")) info.folders = w["folders"].get<std::vector<std::string>>();
-    if (w.contains("detected") && !w["detected"].is_null()) {
-      const auto& d = w["detected"];
-      DetectedTarget t;
-      t.value = d.at("value").get<std::string>();
-      std::string kind = d.value("kind", "folder");
-      t.kind = kind == "url" ? DetectedTarget::Kind::Url
-               : kind == "file" ? DetectedTarget::Kind::File
-                                : DetectedTarget::Kind::Folder;
-      t.confidence = d.value("confidence", "guess") == "exact" ? DetectedTarget::Confidence::Exact
-                                                               : DetectedTarget::Confidence::Guess;
-      if (d.contains("alternatives")) t.alternatives = d["alternatives"].get<std::vector<std::string>>();
-      info.detected = std::move(t);
-    }
-    out.push_back(std::move(info));
-  }
+  for (const auto& w : list) out.push_back(read_window(w));
   return out;
+}
+
+void print_events(HeadlessHost& host) {
+  for (const auto& e : host.take_events()) std::cout << "event " << e.name << " " << dump_json(e.payload) << "\n";
+  std::cout.flush();
 }
 
 }  // namespace
@@ -101,7 +119,11 @@ int main(int argc, char** argv) {
   auto lister = std::static_pointer_cast<FakeWindowLister>(platform.lister);
   auto launcher = std::static_pointer_cast<FakeLauncher>(platform.launcher);
   auto apps = std::static_pointer_cast<FakeAppCatalog>(platform.apps);
+  auto foreground = std::static_pointer_cast<FakeForeground>(platform.foreground);
+  auto idle = std::static_pointer_cast<FakeIdle>(platform.idle);
+  // The passes of the tracker and the ticker run only when a line asks for them.
   AppOptions options{platform, clock};
+  options.background_threads = false;
   AppRuntime app(context, options);
 
   auto setup = app.setup_app(host);
@@ -113,6 +135,9 @@ int main(int argc, char** argv) {
   host.take_events();
 
   std::string window = "main";
+  SampleCache sample_cache;
+  TickerSchedule schedule;
+  auto started = std::chrono::steady_clock::now();
   std::string line;
   int line_no = 0;
   int exit_code = 0;
@@ -130,13 +155,12 @@ int main(int argc, char** argv) {
       }
       host.take_events();
       auto answer = host.call(name, json.empty() ? "{}" : json, window);
+      // What the call started in the background (a session's launch) is over before the next line.
+      host.settle();
       if (answer.ok) std::cout << "ok " << dump_json(answer.value) << "\n";
       else if (answer.value.is_string()) std::cout << "refused " << dump_json(answer.value) << "\n";
       else std::cout << "err " << dump_json(answer.value) << "\n";
-      for (const auto& e : host.take_events()) {
-        std::cout << "event " << e.name << " " << dump_json(e.payload) << "\n";
-      }
-      std::cout.flush();
+      print_events(host);
       if (auto code = host.exit_requested()) {
         std::cout << "exit " << *code << "\n";
         exit_code = *code;
@@ -153,6 +177,63 @@ int main(int argc, char** argv) {
         exit_code = 2;
         break;
       }
+    } else if (word == "advance") {
+      try {
+        size_t used = 0;
+        long long ms = std::stoll(rest, &used);
+        if (used != rest.size()) throw std::invalid_argument(rest);
+        clock->advance(ms);
+      } catch (const std::exception&) {
+        std::fprintf(stderr, "velkin-call: line %d: advance needs milliseconds\n", line_no);
+        exit_code = 2;
+        break;
+      }
+    } else if (word == "idle") {
+      try {
+        if (rest == "none") {
+          idle->set(std::nullopt);
+        } else {
+          size_t used = 0;
+          unsigned long ms = std::stoul(rest, &used);
+          if (used != rest.size() || rest[0] == '-' || ms > UINT32_MAX) throw std::invalid_argument(rest);
+          idle->set(static_cast<uint32_t>(ms));
+        }
+      } catch (const std::exception&) {
+        std::fprintf(stderr, "velkin-call: line %d: idle needs milliseconds or none\n", line_no);
+        exit_code = 2;
+        break;
+      }
+    } else if (word == "foreground") {
+      try {
+        if (rest == "none") {
+          foreground->set(std::nullopt, std::nullopt);
+        } else {
+          Json f = Json::parse(rest);
+          if (!f.is_object()) throw std::invalid_argument("an object");
+          ForegroundWindow w;
+          w.title = f.value("title", "");
+          w.handle = f.value("handle", uint64_t{0});
+          w.pid = f.value("pid", uint32_t{0});
+          std::optional<WindowInfo> info;
+          if (f.contains("window") && !f["window"].is_null()) info = read_window(f["window"]);
+          foreground->set(w, info);
+        }
+      } catch (const std::exception& e) {
+        std::fprintf(stderr, "velkin-call: line %d: foreground needs a JSON object or none: %s\n", line_no, e.what());
+        exit_code = 2;
+        break;
+      }
+    } else if (word == "track" || word == "tick") {
+      if (!rest.empty()) {
+        std::fprintf(stderr, "velkin-call: line %d: %s takes nothing\n", line_no, word.c_str());
+        exit_code = 2;
+        break;
+      }
+      host.take_events();
+      if (word == "track") tracker_step(host, sample_cache);
+      else ticker_step(host, schedule, std::chrono::steady_clock::now() - started);
+      host.pump();
+      print_events(host);
     } else if (word == "window") {
       if (rest.empty()) {
         std::fprintf(stderr, "velkin-call: line %d: window needs a label\n", line_no);

@@ -309,7 +309,7 @@ TEST_F(SessionLaunch, CompletionClearsLaunchingAndAnnouncesTheRecord) {
   EXPECT_EQ(events[1].payload["state"], "running");
   EXPECT_EQ(events[1].payload["elapsed_ms"], 2000);
   auto tray = app.host().tray()->items();
-  EXPECT_EQ(tray[0].text, "t");  // the tray names the session's task
+  EXPECT_EQ(tray[0].text, "t \u00b7 0:02");  // the tray names the session's task and its time
   EXPECT_TRUE(tray[0].enabled);
   EXPECT_EQ(held_launches(app), 1u);
 

@@ -228,8 +228,7 @@ TEST(Exit, FlushesActivityAndHeartbeatsTheOpenSession) {
     *s = a;
     auto t = app.host().state().get<Tracker>()->lock();
     t->context = TrackerContext{"S", "T"};
-    t->has_observation = true;
-    t->last_observation_at = 9000;
+    t->last_sample_at = 9000;
     t->open_span = ActivitySpan{"A", "S", 2000, 8000, "editor", "Editor", std::nullopt, false, std::nullopt};
   }
   app.clock().set(10000);

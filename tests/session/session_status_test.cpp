@@ -89,13 +89,12 @@ TEST(Tracker, FlushWritesSpansOnceAndContextChangesDropThem) {
   st.session_id = "S";
   st.task_id = "T";
   set_tracker_context(t, st, clock);
-  t.pending.push_back(ActivitySpan{"A1", "S", 0, 1000, "a", "A", std::nullopt, false, std::nullopt});
+  t.pending_spans.push_back(ActivitySpan{"A1", "S", 0, 1000, "a", "A", std::nullopt, false, std::nullopt});
   t.open_span = ActivitySpan{"A2", "S", 1000, 2000, "b", "B", std::string("title"), false, std::nullopt};
-  t.has_observation = true;
-  t.last_observation_at = 5000;  // 5 s old: the span ends at the observation, not now
+  t.last_sample_at = 5000;  // 5 s old: the span ends at the observation, not now
   auto conn = app.db().lock();
   ASSERT_TRUE(flush_activity(t, *conn, clock, true).ok());
-  EXPECT_TRUE(t.pending.empty());
+  EXPECT_TRUE(t.pending_spans.empty());
   ASSERT_TRUE(t.open_span);
   EXPECT_EQ(t.open_span->ended_at, 5000);
   EXPECT_EQ(count_rows(*conn, "SELECT COUNT(*) FROM activity_span"), 2);
@@ -105,16 +104,16 @@ TEST(Tracker, FlushWritesSpansOnceAndContextChangesDropThem) {
   EXPECT_EQ(count_rows(*conn, "SELECT ended_at FROM activity_span WHERE id = 'A2'"), 7000);
   EXPECT_EQ(count_rows(*conn, "SELECT COUNT(*) FROM activity_span"), 2);
   // A failed write keeps the pending spans for later.
-  t.pending.push_back(ActivitySpan{"A3", "MISSING", 0, 1, std::nullopt, std::nullopt, std::nullopt, true, std::nullopt});
+  t.pending_spans.push_back(ActivitySpan{"A3", "MISSING", 0, 1, std::nullopt, std::nullopt, std::nullopt, true, std::nullopt});
   EXPECT_FALSE(flush_activity(t, *conn, clock, false).ok());
-  EXPECT_EQ(t.pending.size(), 1u);
+  EXPECT_EQ(t.pending_spans.size(), 1u);
   EXPECT_EQ(count_rows(*conn, "SELECT ended_at FROM activity_span WHERE id = 'A2'"), 7000);
   // The same context changes nothing; another drops every unwritten span.
   set_tracker_context(t, st, clock);
-  EXPECT_EQ(t.pending.size(), 1u);
+  EXPECT_EQ(t.pending_spans.size(), 1u);
   set_tracker_context(t, SessionStatus{}, clock);
   EXPECT_FALSE(t.context);
-  EXPECT_TRUE(t.pending.empty());
+  EXPECT_TRUE(t.pending_spans.empty());
   EXPECT_FALSE(t.open_span);
 }
 

@@ -58,7 +58,10 @@ TestApp::TestApp(const std::filesystem::path& data_dir, int64_t start_ms, bool s
 TestApp::~TestApp() { stop(); }
 
 bool TestApp::start() {
-  app_ = std::make_unique<AppRuntime>(context_, AppOptions{platform_, clock_, updater_});
+  AppOptions options{platform_, clock_};
+  options.updater = updater_;
+  options.background_threads = background_threads_;
+  app_ = std::make_unique<AppRuntime>(context_, options);
   auto r = app_->setup_app(*host_);
   if (!r) {
     setup_error_ = r.error();

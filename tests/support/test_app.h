@@ -44,6 +44,8 @@ class TestApp {
   // Starts at 2024-03-05 12:00 UTC unless told otherwise.
   explicit TestApp(int64_t start_ms = 1709640000000, bool start = true);
   explicit TestApp(const std::filesystem::path& data_dir, int64_t start_ms = 1709640000000, bool start = true);
+  // With the tracker and ticker threads running; by default tests run their steps by hand.
+  void run_background_threads(bool on) { background_threads_ = on; }
   ~TestApp();
 
   // Runs setup; false when start-up failed (error in setup_error()).
@@ -56,6 +58,9 @@ class TestApp {
   // Before start(): the embedded configuration and the updater the core is built with.
   AppContext& context() { return context_; }
   void set_updater(UpdaterFactory factory) { updater_ = std::move(factory); }
+  // Waits for the background work calls started (a session's launch) and runs what it
+  // posted to the main thread; its events stay recorded in host().
+  void settle() { host_->settle(); }
 
   HeadlessHost& host() { return *host_; }
   ManualClock& clock() { return *clock_; }
@@ -77,6 +82,7 @@ class TestApp {
   UpdaterFactory updater_;
   std::optional<AppError> setup_error_;
   bool stopped_ = false;
+  bool background_threads_ = false;
 };
 
 // Puts an open session into Sessions as a started one holds it (its row must exist),

@@ -26,13 +26,12 @@ void open_session(TestApp& app) {
     span.started_at = app.clock().now_ms() - 20000;
     span.ended_at = app.clock().now_ms() - 10000;
     span.id = "01HACT00000000000000000040";
-    t->pending.push_back(span);
+    t->pending_spans.push_back(span);
     span.id = "01HACT00000000000000000041";
     span.started_at = app.clock().now_ms() - 10000;
     span.ended_at = app.clock().now_ms() - 1000;
     t->open_span = span;
-    t->has_observation = true;
-    t->last_observation_at = app.clock().now_ms() - 1000;
+    t->last_sample_at = app.clock().now_ms() - 1000;
   }
   auto l = reg.get<Launches>()->lock();
   auto add = [&](const char* id, std::optional<std::string> task, std::optional<std::string> project,
@@ -85,7 +84,7 @@ TEST(TaskDelete, TheOpenSessionsTaskEndsTheSessionAndItsState) {
     auto t = reg.get<Tracker>()->lock();
     EXPECT_FALSE(t->context.has_value());
     EXPECT_FALSE(t->open_span.has_value());
-    EXPECT_TRUE(t->pending.empty());
+    EXPECT_TRUE(t->pending_spans.empty());
   }
   EXPECT_EQ(launch_ids(app), (std::vector<std::string>{"L-other-task", "L-project"}));
   app.host().pump();
@@ -111,7 +110,7 @@ TEST(TaskDelete, AnotherTaskLeavesTheSessionRunning) {
     EXPECT_EQ(t->context, (TrackerContext{kOpenSession, kSessionTask}));
     ASSERT_TRUE(t->open_span.has_value());
     EXPECT_EQ(t->open_span->id, "01HACT00000000000000000041");
-    EXPECT_TRUE(t->pending.empty());
+    EXPECT_TRUE(t->pending_spans.empty());
   }
   EXPECT_EQ(count(app, "SELECT COUNT(*) FROM activity_span WHERE id LIKE '01HACT0000000000000000004_'"), 2);
   EXPECT_EQ(count(app, "SELECT COUNT(*) FROM session WHERE ended_at IS NULL"), 1);
@@ -145,7 +144,7 @@ TEST(TaskDelete, AFailedActivityFlushDeletesNothing) {
   EXPECT_TRUE(r.events.empty());
   EXPECT_EQ(count(app, "SELECT COUNT(*) FROM task"), 3);
   EXPECT_TRUE(app.host().state().get<Sessions>()->lock()->has_value());
-  EXPECT_EQ(app.host().state().get<Tracker>()->lock()->pending.size(), 1u);
+  EXPECT_EQ(app.host().state().get<Tracker>()->lock()->pending_spans.size(), 1u);
   EXPECT_EQ(launch_ids(app).size(), 5u);
 }
 

@@ -320,6 +320,16 @@ Result<std::filesystem::path> HeadlessHost::app_data_dir(const std::string&) {
 
 void HeadlessHost::spawn_blocking(std::function<void()> job) { pool_.submit(std::move(job)); }
 
+void HeadlessHost::settle() {
+  for (;;) {
+    pump();
+    // Pool jobs may post to this thread, so it keeps pumping while it waits.
+    if (!pool_.wait_idle_for(std::chrono::milliseconds(2))) continue;
+    std::lock_guard lock(mutex_);
+    if (main_queue_.empty()) return;
+  }
+}
+
 int HeadlessHost::pump() {
   int ran = 0;
   for (;;) {

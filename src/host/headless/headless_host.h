@@ -136,6 +136,9 @@ class HeadlessHost final : public Host {
   int pump();
   // Waits up to `timeout` for a posted closure, then runs what is queued.
   int wait_and_pump(std::chrono::milliseconds timeout);
+  // Runs the main-thread queue until the blocking pool has nothing left to do and no
+  // closure waits: the background work a call started is then over.
+  void settle();
   // Also hands every emitted event to `sink` (any thread), besides recording it.
   void set_event_sink(std::function<void(const RecordedEvent&)> sink);
   // Delivers a call as a page would and waits (pumping) for its answer.

@@ -8,12 +8,36 @@ namespace velkin {
 
 std::optional<ForegroundWindow> FakeForeground::foreground_window() {
   std::lock_guard lock(mutex_);
+  ++foreground_calls_;
   return window_;
 }
 
-std::optional<WindowInfo> FakeForeground::describe_foreground(const ForegroundWindow&, bool, bool) {
+std::optional<WindowInfo> FakeForeground::describe_foreground(const ForegroundWindow&, bool detect_folders,
+                                                              bool detect_urls) {
+  std::function<void()> hook;
+  {
+    std::lock_guard lock(mutex_);
+    descriptions_.push_back(Description{detect_folders, detect_urls});
+    hook = hook_;
+  }
+  if (hook) hook();
   std::lock_guard lock(mutex_);
   return info_;
+}
+
+void FakeForeground::on_describe(std::function<void()> hook) {
+  std::lock_guard lock(mutex_);
+  hook_ = std::move(hook);
+}
+
+int FakeForeground::foreground_calls() {
+  std::lock_guard lock(mutex_);
+  return foreground_calls_;
+}
+
+std::vector<FakeForeground::Description> FakeForeground::descriptions() {
+  std::lock_guard lock(mutex_);
+  return descriptions_;
 }
 
 void FakeForeground::set(std::optional<ForegroundWindow> w, std::optional<WindowInfo> info) {
@@ -51,7 +75,13 @@ std::vector<FakeWindowLister::Listing> FakeWindowLister::listings() {
 
 std::optional<uint32_t> FakeIdle::idle_ms() {
   std::lock_guard lock(mutex_);
+  ++calls_;
   return ms_;
+}
+
+int FakeIdle::calls() {
+  std::lock_guard lock(mutex_);
+  return calls_;
 }
 
 void FakeIdle::set(std::optional<uint32_t> ms) {
@@ -82,6 +112,7 @@ std::set<std::string> FakeLauncher::running_items() {
 
 std::set<std::string> FakeLauncher::items_for_console(uint32_t pid) {
   std::lock_guard lock(mutex_);
+  console_queries_.push_back(pid);
   auto it = console_items_.find(pid);
   return it == console_items_.end() ? std::set<std::string>() : it->second;
 }
@@ -119,6 +150,11 @@ void FakeLauncher::set_running_items(std::set<std::string> ids) {
 void FakeLauncher::set_console_items(uint32_t pid, std::set<std::string> ids) {
   std::lock_guard lock(mutex_);
   console_items_[pid] = std::move(ids);
+}
+
+std::vector<uint32_t> FakeLauncher::console_queries() {
+  std::lock_guard lock(mutex_);
+  return console_queries_;
 }
 
 void FakeLauncher::throw_on_launch(std::optional<std::string> what) {

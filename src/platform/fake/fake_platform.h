@@ -15,11 +15,25 @@ class FakeForeground final : public Foreground {
   std::optional<ForegroundWindow> foreground_window() override;
   std::optional<WindowInfo> describe_foreground(const ForegroundWindow& w, bool detect_folders, bool detect_urls) override;
   void set(std::optional<ForegroundWindow> w, std::optional<WindowInfo> info);
+  // Runs inside every description, before it answers (a test's chance to act mid-observation).
+  void on_describe(std::function<void()> hook);
+
+  struct Description {
+    bool detect_folders = false;
+    bool detect_urls = false;
+    bool operator==(const Description&) const = default;
+  };
+  int foreground_calls();
+  // The detection flags of every description, in order.
+  std::vector<Description> descriptions();
 
  private:
   std::mutex mutex_;
   std::optional<ForegroundWindow> window_;
   std::optional<WindowInfo> info_;
+  std::function<void()> hook_;
+  int foreground_calls_ = 0;
+  std::vector<Description> descriptions_;
 };
 
 // Answers the scripted windows and records the detection flags of every listing.
@@ -48,10 +62,12 @@ class FakeIdle final : public Idle {
  public:
   std::optional<uint32_t> idle_ms() override;
   void set(std::optional<uint32_t> ms);
+  int calls();
 
  private:
   std::mutex mutex_;
   std::optional<uint32_t> ms_ = 0;
+  int calls_ = 0;
 };
 
 // Starts everything unless told otherwise; remembers what it was asked to launch.
@@ -73,6 +89,8 @@ class FakeLauncher final : public Launcher {
   void set_process_names(std::set<std::string> names);
   void set_running_items(std::set<std::string> ids);
   void set_console_items(uint32_t pid, std::set<std::string> ids);
+  // The process ids items_for_console was asked about, in order.
+  std::vector<uint32_t> console_queries();
   // Every launch throws this text until cleared (a crashed blocking task).
   void throw_on_launch(std::optional<std::string> what);
 
@@ -84,6 +102,7 @@ class FakeLauncher final : public Launcher {
   std::set<std::string> process_names_;
   std::set<std::string> running_items_;
   std::map<uint32_t, std::set<std::string>> console_items_;
+  std::vector<uint32_t> console_queries_;
   std::optional<std::string> throw_;
 };
 

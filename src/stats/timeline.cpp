@@ -1,0 +1,155 @@
+#include "stats/timeline.h"
+
+#include <algorithm>
+#include <map>
+#include <tuple>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "items/item.h"
+#include "items/workspace.h"
+#include "lib/case_map.h"
+
+namespace velkin {
+
+std::string_view timeline_kind_text(TimelineKind k) {
+  switch (k) {
+    case TimelineKind::Item: return "item";
+    case TimelineKind::App: return "app";
+    case TimelineKind::Idle: return "idle";
+  }
+  return "app";
+}
+
+Result<std::vector<ActivitySpan>> clip_activity_spans(Connection& conn, const std::string& session_id, int64_t now) {
+  return conn.query_all<ActivitySpan>(
+      "SELECT a.id, a.session_id, MAX(a.started_at, g.started_at),\n"
+      "  MIN(a.ended_at, COALESCE(g.ended_at, ?2)), a.app_id, a.app_name,\n"
+      "  a.window_title, a.is_idle, a.item_id FROM activity_span a\n"
+      "  JOIN session s ON s.id = a.session_id\n"
+      "  JOIN session_segment g ON g.session_id = a.session_id\n"
+      "  WHERE a.session_id = ?1 AND a.started_at < COALESCE(g.ended_at, ?2)\n"
+      "  AND a.ended_at > g.started_at AND a.ended_at > a.started_at\n"
+      "  AND COALESCE(g.ended_at, ?2) > g.started_at ORDER BY a.started_at, g.started_at",
+      {session_id, now}, [](const Row& r) {
+        ActivitySpan s;
+        s.id = r.text(0);
+        s.session_id = r.opt_text(1);
+        s.started_at = r.i64(2);
+        s.ended_at = r.i64(3);
+        s.app_id = r.opt_text(4);
+        s.app_name = r.opt_text(5);
+        s.window_title = r.opt_text(6);
+        s.is_idle = r.i64(7) != 0;
+        s.item_id = r.opt_text(8);
+        return s;
+      });
+}
+
+Result<ActivitySummary> build_timeline(Connection& conn, const std::string& task_id, std::vector<ActivitySpan> spans) {
+  // 1. Each distinct item once: its name, or none when it no longer exists.
+  std::unordered_map<std::string, std::optional<std::string>> item_names;
+  for (const auto& s : spans) {
+    if (!s.item_id || item_names.count(*s.item_id)) continue;
+    VK_ASSIGN(auto item, item_by_id(conn, *s.item_id));
+    item_names.emplace(*s.item_id, item ? std::optional<std::string>(item_name(*item)) : std::nullopt);
+  }
+
+  // 2. The applications of the task's workspace.
+  VK_ASSIGN(auto entries, enabled_workspace_entries(conn, task_id));
+  std::unordered_set<std::string> task_apps;
+  for (const auto& e : entries) {
+    if (e.match_app) task_apps.insert(ascii_lower(*e.match_app));
+  }
+
+  // 3. Grouping; the first span of a group gives its label.
+  using GroupKey = std::pair<TimelineKind, std::optional<std::string>>;
+  std::map<GroupKey, TimelineEntry> groups;
+  int64_t active = 0;
+  int64_t idle = 0;
+  int64_t on_task = 0;
+  auto add = [&](GroupKey key, auto make_entry, int64_t d) {
+    auto it = groups.find(key);
+    if (it != groups.end()) {
+      it->second.duration_ms += d;
+      return;
+    }
+    TimelineEntry e = make_entry();
+    e.duration_ms = d;
+    groups.emplace(std::move(key), std::move(e));
+  };
+  for (const auto& s : spans) {
+    int64_t d = s.ended_at - s.started_at;
+    if (s.is_idle) {
+      idle += d;
+      add({TimelineKind::Idle, std::nullopt}, [] { return TimelineEntry{TimelineKind::Idle, std::nullopt, std::nullopt, "Idle", 0}; }, d);
+      continue;
+    }
+    active += d;
+    std::optional<std::string> app_key;
+    if (s.app_id) app_key = ascii_lower(*s.app_id);
+    // Any item counts as the task's, even one deleted since; else the app must be the task's.
+    bool on = s.item_id.has_value() || (app_key && task_apps.count(*app_key));
+    if (on) on_task += d;
+    if (s.item_id) {
+      const auto& name = item_names.at(*s.item_id);
+      if (name) {
+        add({TimelineKind::Item, s.item_id},
+            [&] { return TimelineEntry{TimelineKind::Item, s.item_id, std::nullopt, *name, 0}; }, d);
+        continue;
+      }
+    }
+    add({TimelineKind::App, app_key},
+        [&] {
+          std::string label = "Unknown app";
+          if (s.app_name && !s.app_name->empty()) label = *s.app_name;
+          else if (s.app_id) label = *s.app_id;
+          return TimelineEntry{TimelineKind::App, std::nullopt, app_key, std::move(label), 0};
+        },
+        d);
+  }
+
+  // 4. Longest first; every group has its own key, so the order is total.
+  ActivitySummary out;
+  out.timeline.reserve(groups.size());
+  for (auto& [key, e] : groups) out.timeline.push_back(std::move(e));
+  std::sort(out.timeline.begin(), out.timeline.end(), [](const TimelineEntry& a, const TimelineEntry& b) {
+    if (a.duration_ms != b.duration_ms) return a.duration_ms > b.duration_ms;
+    return std::tie(a.label, a.kind, a.item_id, a.app_id) < std::tie(b.label, b.kind, b.item_id, b.app_id);
+  });
+
+  // 5. The share is left out when there is nothing to measure it against.
+  out.tracked_ms = active + idle;
+  out.idle_ms = idle;
+  if (active > 0 && (!entries.empty() || on_task > 0)) {
+    out.on_task_pct = static_cast<double>(on_task) / static_cast<double>(active) * 100.0;
+  }
+  return out;
+}
+
+Json timeline_entry_json(const TimelineEntry& e) {
+  Json o = Json::object();
+  o["kind"] = std::string(timeline_kind_text(e.kind));
+  o["item_id"] = json_opt(e.item_id);
+  o["app_id"] = json_opt(e.app_id);
+  o["label"] = e.label;
+  o["duration_ms"] = e.duration_ms;
+  return o;
+}
+
+void write_activity_summary(Json& object, const ActivitySummary& s) {
+  Json timeline = Json::array();
+  for (const auto& e : s.timeline) timeline.push_back(timeline_entry_json(e));
+  object["timeline"] = std::move(timeline);
+  object["tracked_ms"] = s.tracked_ms;
+  object["idle_ms"] = s.idle_ms;
+  object["on_task_pct"] = json_opt(s.on_task_pct);
+}
+
+Json activity_summary_json(const ActivitySummary& s) {
+  Json o = Json::object();
+  write_activity_summary(o, s);
+  return o;
+}
+
+}  // namespace velkin

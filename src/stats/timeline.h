@@ -1,0 +1,51 @@
+#pragma once
+
+// The activity of a session, or of a task on a day: time per item, application and
+// idleness, and the share of the active time spent on the task.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "db/connection.h"
+#include "lib/json.h"
+#include "lib/result.h"
+#include "tracker/tracker.h"
+
+namespace velkin {
+
+// In the order of the sort's tie-break.
+enum class TimelineKind { Item = 0, App = 1, Idle = 2 };
+std::string_view timeline_kind_text(TimelineKind k);
+
+struct TimelineEntry {
+  TimelineKind kind = TimelineKind::App;
+  std::optional<std::string> item_id;
+  std::optional<std::string> app_id;
+  std::string label;
+  int64_t duration_ms = 0;
+
+  bool operator==(const TimelineEntry&) const = default;
+};
+
+struct ActivitySummary {
+  std::vector<TimelineEntry> timeline;
+  int64_t tracked_ms = 0;
+  int64_t idle_ms = 0;
+  std::optional<double> on_task_pct;
+};
+
+// The session's spans cut to its segments (an open segment ends at now): paused time drops out.
+Result<std::vector<ActivitySpan>> clip_activity_spans(Connection& conn, const std::string& session_id, int64_t now);
+
+// Folds the spans into the task's summary. Reads the spans' items and the task's workspace.
+Result<ActivitySummary> build_timeline(Connection& conn, const std::string& task_id, std::vector<ActivitySpan> spans);
+
+Json timeline_entry_json(const TimelineEntry& e);
+// The four keys "timeline", "tracked_ms", "idle_ms", "on_task_pct", written into `object`.
+void write_activity_summary(Json& object, const ActivitySummary& s);
+Json activity_summary_json(const ActivitySummary& s);
+
+}  // namespace velkin

@@ -1,0 +1,276 @@
+#include "stats/week.h"
+
+#include <algorithm>
+#include <ctime>
+#include <map>
+#include <unordered_map>
+
+#include "lib/case_map.h"
+#include "projects/project.h"
+
+namespace velkin {
+
+namespace {
+
+constexpr const char* kWeekMessage = "Choose a Monday in YYYY-MM-DD format.";
+
+// Local time minus UTC at the instant, in seconds; none when the zone cannot tell.
+std::optional<int64_t> utc_offset_at(int64_t t) {
+  time_t tt = static_cast<time_t>(t);
+  tm local{};
+  if (!localtime_r(&tt, &local)) return std::nullopt;
+  return static_cast<int64_t>(local.tm_gmtoff);
+}
+
+// The earliest instant (seconds) that shows the local time `local` (seconds of a local
+// clock since the epoch). Every offset a regime of the zone gives counts up to and
+// including the instant of the change that ends it, so at a change forward both the
+// last local time before and the first after it show the change-over instant itself.
+std::optional<int64_t> earliest_instant_of(int64_t local) {
+  // No zone differs from UTC by more than a day, so every regime that could show this
+  // local time is in force within a day of it.
+  std::vector<int64_t> offsets;
+  for (int64_t k = -26 * 3600; k <= 26 * 3600; k += 1800) {
+    auto o = utc_offset_at(local + k);
+    if (o && std::find(offsets.begin(), offsets.end(), *o) == offsets.end()) offsets.push_back(*o);
+  }
+  std::optional<int64_t> best;
+  for (int64_t o : offsets) {
+    int64_t t = local - o;
+    auto at = utc_offset_at(t);
+    auto before = utc_offset_at(t - 1);
+    if ((at && *at == o) || (before && *before == o)) {
+      if (!best || t < *best) best = t;
+    }
+  }
+  return best;
+}
+
+Status check_start_date(const std::string& text, CivilDate& out) {
+  auto d = parse_ymd(text);
+  if (!d || weekday_index(*d) != 0 || format_day(*d) != text) return AppError::invalid(kWeekMessage);
+  out = *d;
+  return {};
+}
+
+struct Piece {
+  int64_t start = 0;
+  int64_t end = 0;
+};
+
+}  // namespace
+
+Result<std::pair<std::string, int64_t>> local_day_start(const CivilDate& start, int n) {
+  CivilDate date = add_days(start, n);
+  int year = static_cast<int>(date.year());
+  if (!date.ok() || year < -9999 || year > 9999) return AppError::invalid(kWeekMessage);
+  std::string text = format_day(date);
+  int64_t midnight = days_from_epoch(date) * 86400;
+  // Minute by minute up to the next midnight: the first local time of the day that exists.
+  for (int m = 0; m <= 1440; ++m) {
+    if (auto t = earliest_instant_of(midnight + int64_t{m} * 60)) return std::make_pair(text, *t * 1000);
+  }
+  return AppError::invalid(kWeekMessage);
+}
+
+Result<std::vector<TaskStats>> all_task_stats(Connection& conn, int64_t now) {
+  return collect_task_stats(conn, TASK_STATS_SELECT, {now});
+}
+
+Result<StatsWeek> week_stats(Connection& conn, const Clock& clock, const std::string& start_date) {
+  CivilDate start{};
+  VK_TRY(check_start_date(start_date, start));
+
+  // The zone as the process has it now.
+  tzset();
+  std::vector<std::string> dates;
+  std::vector<int64_t> bound;
+  for (int n = 0; n <= 7; ++n) {
+    VK_ASSIGN(auto b, local_day_start(start, n));
+    dates.push_back(std::move(b.first));
+    bound.push_back(b.second);
+  }
+  const int64_t week_start = bound[0];
+  const int64_t week_end = bound[7];
+  const int64_t now = clock.now_ms();
+
+  // Tasks with a session in the week, of any status; their actual time is of all time.
+  std::string task_sql(TASK_STATS_SELECT);
+  task_sql +=
+      " WHERE EXISTS (\n"
+      "  SELECT 1 FROM session s WHERE s.task_id = t.id\n"
+      "  AND s.started_at < ?3 AND COALESCE(s.ended_at, ?1) > ?2)\n"
+      "  ORDER BY t.title COLLATE NOCASE, t.id";
+  VK_ASSIGN(auto task_rows, collect_task_stats(conn, task_sql, {now, week_start, week_end}));
+
+  // Segment pieces cut to the week and to now, by task.
+  std::unordered_map<std::string, std::vector<Piece>> pieces;
+  VK_TRY(conn.each(
+      "SELECT s.task_id, MAX(g.started_at, ?1),\n"
+      "  MIN(COALESCE(g.ended_at, s.ended_at, ?3), COALESCE(s.ended_at, ?3), ?2, ?3)\n"
+      "  FROM session_segment g JOIN session s ON s.id = g.session_id\n"
+      "  JOIN task t ON t.id = s.task_id\n"
+      "  WHERE g.started_at < MIN(?2, ?3)\n"
+      "  AND MIN(COALESCE(g.ended_at, s.ended_at, ?3), COALESCE(s.ended_at, ?3), ?3) > MAX(g.started_at, ?1)",
+      {week_start, week_end, now}, [&](const Row& r) {
+        std::string task_id = r.text(0);
+        Piece p{r.i64(1), r.i64(2)};
+        if (!r.error()) pieces[task_id].push_back(p);
+        return true;
+      }));
+
+  std::string session_sql(SESSION_SELECT);
+  session_sql += " WHERE s.started_at < ?3 AND COALESCE(s.ended_at, ?2) > ?1\nORDER BY s.started_at DESC, s.id DESC";
+  VK_ASSIGN(auto session_rows, collect_session_rows(conn, session_sql, {week_start, now, week_end}));
+
+  StatsWeek out;
+  out.start_date = start_date;
+
+  // Each session's spans are read once and cut to the days in memory.
+  using Bucket = std::unordered_map<std::string, std::vector<ActivitySpan>>;
+  std::vector<Bucket> buckets(7);
+  for (auto& row : session_rows) {
+    VK_ASSIGN(auto spans, clip_activity_spans(conn, row.id, now));
+    for (int n = 0; n < 7; ++n) {
+      for (const auto& s : spans) {
+        int64_t from = std::max(s.started_at, bound[n]);
+        int64_t to = std::min({bound[n + 1], s.ended_at, now});
+        if (from >= to) continue;
+        ActivitySpan piece = s;
+        piece.started_at = from;
+        piece.ended_at = to;
+        buckets[n][row.task_id].push_back(std::move(piece));
+      }
+    }
+    VK_ASSIGN(auto summary, build_timeline(conn, row.task_id, std::move(spans)));
+    out.sessions.push_back(WeekSession{std::move(row), summary.on_task_pct});
+  }
+
+  std::unordered_map<std::string, int64_t> week_ms;
+  for (int n = 0; n < 7; ++n) {
+    StatsDay day;
+    day.date = dates[n];
+    std::map<std::optional<std::string>, int64_t> by_project;  // none first, then ids by bytes
+    for (const auto& task : task_rows) {
+      int64_t active = 0;
+      if (auto it = pieces.find(task.id); it != pieces.end()) {
+        for (const auto& p : it->second) {
+          int64_t d = std::min(p.end, bound[n + 1]) - std::max(p.start, bound[n]);
+          if (d > 0) active += d;
+        }
+      }
+      if (active == 0) continue;
+      std::vector<ActivitySpan> spans;
+      if (auto it = buckets[n].find(task.id); it != buckets[n].end()) spans = std::move(it->second);
+      VK_ASSIGN(auto activity, build_timeline(conn, task.id, std::move(spans)));
+      day.tasks.push_back(DayTaskStats{task.id, active, std::move(activity)});
+      by_project[task.project_id] += active;
+      day.total_ms += active;
+      week_ms[task.id] += active;
+    }
+    for (auto& [project_id, ms] : by_project) day.projects.push_back(DayProjectStats{project_id, ms});
+    out.days.push_back(std::move(day));
+  }
+
+  for (const auto& task : task_rows) out.tasks.push_back(WeekTaskStats{task, week_ms[task.id]});
+
+  VK_ASSIGN(auto projects, list_projects(conn));
+  VK_ASSIGN(auto all, all_task_stats(conn, now));
+  for (const auto& wt : out.tasks) {
+    const auto& pid = wt.task.project_id;
+    bool listed = std::any_of(out.projects.begin(), out.projects.end(),
+                              [&](const WeekProjectStats& p) { return p.id == pid; });
+    if (listed) continue;
+    WeekProjectStats entry;
+    entry.id = pid;
+    entry.name = "No project";
+    entry.color = "no-project";
+    if (pid) {
+      for (const auto& p : projects) {
+        if (p.id == *pid) {
+          entry.name = p.name;
+          entry.color = p.color;
+          break;
+        }
+      }
+    }
+    for (const auto& other : out.tasks) {
+      if (other.task.project_id == pid) entry.week_ms += other.week_ms;
+    }
+    for (const auto& t : all) {
+      if (t.project_id == pid) entry.actual_ms += t.actual_ms;
+    }
+    out.projects.push_back(std::move(entry));
+  }
+  // Projects by name without case (full Unicode lower case), then by id; no project last.
+  std::vector<std::pair<std::string, WeekProjectStats>> keyed;
+  for (auto& p : out.projects) keyed.emplace_back(p.id ? unicode_lower(p.name) : std::string(), std::move(p));
+  std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+    if (a.second.id.has_value() != b.second.id.has_value()) return a.second.id.has_value();
+    if (!a.second.id) return false;
+    if (a.first != b.first) return a.first < b.first;
+    return *a.second.id < *b.second.id;
+  });
+  out.projects.clear();
+  for (auto& [key, p] : keyed) out.projects.push_back(std::move(p));
+  return out;
+}
+
+Json stats_week_json(const StatsWeek& w) {
+  Json o = Json::object();
+  o["start_date"] = w.start_date;
+  Json days = Json::array();
+  for (const auto& d : w.days) {
+    Json day = Json::object();
+    day["date"] = d.date;
+    day["total_ms"] = d.total_ms;
+    Json tasks = Json::array();
+    for (const auto& t : d.tasks) {
+      Json j = Json::object();
+      j["task_id"] = t.task_id;
+      j["active_ms"] = t.active_ms;
+      j["activity"] = activity_summary_json(t.activity);
+      tasks.push_back(std::move(j));
+    }
+    day["tasks"] = std::move(tasks);
+    Json projects = Json::array();
+    for (const auto& p : d.projects) {
+      Json j = Json::object();
+      j["project_id"] = json_opt(p.project_id);
+      j["active_ms"] = p.active_ms;
+      projects.push_back(std::move(j));
+    }
+    day["projects"] = std::move(projects);
+    days.push_back(std::move(day));
+  }
+  o["days"] = std::move(days);
+  Json tasks = Json::array();
+  for (const auto& t : w.tasks) {
+    Json j = task_stats_json(t.task);
+    j["week_ms"] = t.week_ms;
+    tasks.push_back(std::move(j));
+  }
+  o["tasks"] = std::move(tasks);
+  Json projects = Json::array();
+  for (const auto& p : w.projects) {
+    Json j = Json::object();
+    j["id"] = json_opt(p.id);
+    j["name"] = p.name;
+    j["color"] = p.color;
+    j["week_ms"] = p.week_ms;
+    j["actual_ms"] = p.actual_ms;
+    projects.push_back(std::move(j));
+  }
+  o["projects"] = std::move(projects);
+  Json sessions = Json::array();
+  for (const auto& s : w.sessions) {
+    Json j = Json::object();
+    j["session"] = session_row_json(s.session);
+    j["on_task_pct"] = json_opt(s.on_task_pct);
+    sessions.push_back(std::move(j));
+  }
+  o["sessions"] = std::move(sessions);
+  return o;
+}
+
+}  // namespace velkin

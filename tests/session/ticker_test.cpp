@@ -1,0 +1,202 @@
+#include <gtest/gtest.h>
+
+#include "lib/app_context.h"
+#include "shell/shell.h"
+#include "session/session_helpers.h"
+
+namespace velkin::testing {
+namespace {
+
+using std::chrono::seconds;
+
+struct Ticker : ::testing::Test {
+  TestApp app;
+  Stepper steps{app};
+  std::string task = make_task_id(app, "Write & send");
+
+  int64_t now() { return app.clock().now_ms(); }
+  int64_t heartbeat_row() { return count(app, "SELECT last_heartbeat FROM session"); }
+  std::string tray_label() { return app.host().tray()->items().front().text; }
+};
+
+TEST_F(Ticker, NothingWithoutASessionButTheScheduleMovesOn) {
+  EXPECT_TRUE(steps.tick(seconds(4)).empty());
+  EXPECT_EQ(steps.schedule.update_due, seconds(5));
+  // Due at 5 s: the updater is not configured here, so nothing is started, and the next
+  // question is a day later all the same.
+  EXPECT_TRUE(steps.tick(seconds(5) + std::chrono::nanoseconds(1)).empty());
+  EXPECT_EQ(steps.schedule.update_due, seconds(86405) + std::chrono::nanoseconds(1));
+  steps.tick(seconds(86404));
+  EXPECT_EQ(steps.schedule.update_due, seconds(86405) + std::chrono::nanoseconds(1));
+  // Near the end of time the due time saturates instead of wrapping.
+  steps.schedule.update_due = std::chrono::nanoseconds::max() - seconds(10);
+  steps.tick(std::chrono::nanoseconds::max() - seconds(5));
+  EXPECT_EQ(steps.schedule.update_due, std::chrono::nanoseconds::max());
+}
+
+TEST_F(Ticker, ARunningSessionTicksAndHeartbeatsEveryThirtySeconds) {
+  start_session(app, task);
+  int64_t start = now();
+  app.clock().advance(29999);
+  auto e = steps.tick();
+  ASSERT_EQ(names_of(e), std::vector<std::string>{"session://tick"});
+  EXPECT_EQ(dump_json(e[0].payload), R"({"elapsed_ms":29999,"target_ms":null})");
+  EXPECT_EQ(heartbeat_row(), start);  // 29 999 ms is not yet due
+  app.clock().advance(1);
+  steps.tick();
+  EXPECT_EQ(heartbeat_row(), now());
+  EXPECT_EQ(active_session(app)->record.last_heartbeat, now());
+  // The tray shows the running time, the title's "&" doubled in the menu, single in the tooltip.
+  EXPECT_EQ(tray_label(), "Write && send \u00b7 0:30");
+  EXPECT_EQ(app.host().tray()->tooltip(), "Write & send \u00b7 0:30");
+
+  // A clock moved back holds the heartbeat until 30 s after the last one again.
+  int64_t last = now();
+  app.clock().set(last - 100000);
+  steps.tick();
+  app.clock().set(last + 29999);
+  steps.tick();
+  EXPECT_EQ(heartbeat_row(), last);
+  app.clock().set(last + 30000);
+  steps.tick();
+  EXPECT_EQ(heartbeat_row(), last + 30000);
+}
+
+TEST_F(Ticker, APausedSessionTicksWithoutPrompting) {
+  start_session(app, task, "pomodoro", 1);
+  app.clock().advance(10000);
+  ASSERT_TRUE(app.call("session_pause").ok);
+  int64_t paused_at = now();
+  for (int i = 0; i < 3; ++i) {
+    app.clock().advance(40000);
+    auto e = steps.tick();
+    ASSERT_EQ(names_of(e), std::vector<std::string>{"session://tick"});
+    EXPECT_EQ(e[0].payload["elapsed_ms"], 10000);
+    EXPECT_EQ(e[0].payload["target_ms"], 60000);
+  }
+  EXPECT_GT(heartbeat_row(), paused_at);
+  // Past the target in wall time, but paused time does not count and paused sessions are not prompted.
+  run_sql(app, "UPDATE session_segment SET started_at = started_at - 120000");
+  EXPECT_EQ(names_of(steps.tick()), std::vector<std::string>{"session://tick"});
+  EXPECT_FALSE(active_session(app)->target_reached);
+}
+
+TEST_F(Ticker, APomodoroPromptsOnceWhenItReachesItsTarget) {
+  start_session(app, task, "pomodoro", 1);
+  app.clock().advance(59000);
+  EXPECT_EQ(names_of(steps.tick()), std::vector<std::string>{"session://tick"});
+  app.clock().advance(1000);
+  auto e = steps.tick();
+  ASSERT_EQ(names_of(e), (std::vector<std::string>{"session://tick", "session://prompt"}));
+  EXPECT_EQ(dump_json(e[1].payload), R"({"kind":"target_reached"})");
+  EXPECT_TRUE(active_session(app)->target_reached);
+  app.clock().advance(1000);
+  EXPECT_EQ(names_of(steps.tick()), std::vector<std::string>{"session://tick"});
+  // Cleared again (as an idle pause below the target does), it prompts again.
+  sessions_of(app).lock()->value().target_reached = false;
+  EXPECT_EQ(names_of(steps.tick()), (std::vector<std::string>{"session://tick", "session://prompt"}));
+}
+
+TEST_F(Ticker, AFailedHeartbeatIsReportedEachSecondWithoutTicks) {
+  start_session(app, task);
+  run_sql(app, "CREATE TRIGGER no_heartbeat BEFORE UPDATE ON session BEGIN SELECT RAISE(ABORT, 'locked'); END");
+  app.clock().advance(30000);
+  int64_t before = active_session(app)->record.last_heartbeat;
+  for (int i = 0; i < 2; ++i) {
+    ::testing::internal::CaptureStderr();
+    auto e = steps.tick();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "session timer: constraint violated: locked\n");
+    EXPECT_TRUE(e.empty());
+    app.clock().advance(1000);
+  }
+  EXPECT_EQ(active_session(app)->record.last_heartbeat, before);
+  run_sql(app, "DROP TRIGGER no_heartbeat");
+  EXPECT_EQ(names_of(steps.tick()), std::vector<std::string>{"session://tick"});
+  EXPECT_EQ(active_session(app)->record.last_heartbeat, now());
+}
+
+TEST_F(Ticker, AStaleTickLeavesANewerRefreshAlone) {
+  start_session(app, task);
+  app.clock().advance(65000);
+  // The ticker posts with the generation it read; a session change refreshes the shell meanwhile.
+  ticker_step(app.host(), steps.schedule, seconds(1));
+  SessionStatus newer;
+  newer.state = SessionState::Paused;
+  newer.session_id = "S";
+  newer.task_title = "Other";
+  newer.elapsed_ms = 5000;
+  sync_shell(app.host(), newer);
+  app.host().pump();
+  EXPECT_EQ(tray_label(), "Other \u00b7 0:05");
+  // The next tick renders the stored title with its own time.
+  steps.tick();
+  EXPECT_EQ(tray_label(), "Other \u00b7 1:05");
+}
+
+TEST(ShellLabel, MinutesAndSeconds) {
+  const std::pair<int64_t, const char*> cases[] = {
+      {-5, "T \u00b7 0:00"}, {0, "T \u00b7 0:00"}, {59999, "T \u00b7 0:59"},
+      {3600000, "T \u00b7 60:00"}, {7265000, "T \u00b7 121:05"},
+  };
+  for (const auto& [ms, want] : cases) EXPECT_EQ(shell_label_text(std::string("T"), ms), want) << ms;
+  EXPECT_EQ(shell_label_text(std::nullopt, 5000), "No active session");
+}
+
+TEST(ShellLabel, ATaskWithoutTitleAndNoSession) {
+  TestApp app;
+  SessionStatus s;
+  s.state = SessionState::Running;
+  s.session_id = "S";
+  s.elapsed_ms = 61000;
+  sync_shell(app.host(), s);
+  app.host().pump();
+  EXPECT_EQ(app.host().tray()->items().front().text, "Current task \u00b7 1:01");
+  EXPECT_TRUE(app.host().tray()->items().front().enabled);
+  sync_shell(app.host(), SessionStatus{});
+  app.host().pump();
+  auto items = app.host().tray()->items();
+  EXPECT_EQ(items[0].text, "No active session");
+  EXPECT_FALSE(items[0].enabled);
+  EXPECT_EQ(items[1].text, "Pause");
+  EXPECT_FALSE(items[1].enabled);
+}
+
+TEST(Updater, ConfiguredOnlyWithARealKeyAndHttpsEndpoints) {
+  const std::string key = "RWQf6LRCGA9i53mlYecO4IzT51TGPpvWucNSCh1CBM0QTaLn73Y7GFO3";
+  struct Case {
+    std::string pubkey;
+    std::vector<std::string> endpoints;
+    bool want;
+  };
+  const Case cases[] = {
+      {key, {"https://updates.example.org/velkin/latest.json"}, true},
+      {key, {"HTTPS://updates.example.org:8443/velkin/latest.json"}, true},
+      {key, {}, false},
+      {"  ", {"https://updates.example.org/latest.json"}, false},
+      {"Replace_with_the_key", {"https://updates.example.org/latest.json"}, false},
+      {key, {"REPLACE_ME"}, false},
+      {key, {"http://updates.example.org/latest.json"}, false},
+      {key, {"https:///latest.json"}, false},
+      {key, {"https://updates.example.org/a", " "}, false},
+      {key, {"https://user@/latest.json"}, false},
+  };
+  for (const auto& c : cases) {
+    UpdaterConfig u{c.endpoints, c.pubkey};
+    EXPECT_EQ(updater_configured(u), c.want) << c.pubkey << " " << (c.endpoints.empty() ? "" : c.endpoints[0]);
+  }
+  // Our builds carry no endpoint.
+  TestApp app;
+  EXPECT_FALSE(updater_configured(app.host()));
+}
+
+TEST(SessionPrompt, CarriesItsKind) {
+  TestApp app;
+  ASSERT_TRUE(emit_session_prompt(app.host(), "idle").ok());
+  auto e = app.host().take_events();
+  ASSERT_EQ(e.size(), 1u);
+  EXPECT_EQ(e[0].name, "session://prompt");
+  EXPECT_EQ(dump_json(e[0].payload), R"({"kind":"idle"})");
+}
+
+}  // namespace
+}  // namespace velkin::testing

@@ -1,0 +1,238 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+
+#include "session/session_helpers.h"
+#include "stats/week.h"
+
+namespace velkin::testing {
+namespace {
+
+// The process time zone for one test.
+class ScopedTz {
+ public:
+  explicit ScopedTz(const char* tz) {
+    if (const char* old = std::getenv("TZ")) old_ = old;
+    ::setenv("TZ", tz, 1);
+    ::tzset();
+  }
+  ~ScopedTz() {
+    if (old_) ::setenv("TZ", old_->c_str(), 1);
+    else ::unsetenv("TZ");
+    ::tzset();
+  }
+
+ private:
+  std::optional<std::string> old_;
+};
+
+CivilDate ymd(int y, unsigned m, unsigned d) {
+  return CivilDate{std::chrono::year{y}, std::chrono::month{m}, std::chrono::day{d}};
+}
+
+int64_t utc(int y, unsigned m, unsigned d, int h = 0, int min = 0) {
+  return (days_from_epoch(ymd(y, m, d)) * 86400 + h * 3600 + min * 60) * 1000;
+}
+
+constexpr int64_t kHour = 3600000;
+
+TEST(LocalDayStart, DaysBeginAtLocalMidnightOrWhereTheClockChangeSkipsIt) {
+  struct Case {
+    const char* tz;
+    CivilDate monday;
+    int n;
+    int64_t start;       // the day's first instant
+    int64_t length_ms;   // to the next day's
+  };
+  const Case cases[] = {
+      {"UTC0", ymd(2024, 3, 4), 0, utc(2024, 3, 4), 24 * kHour},
+      {"CET-1CEST,M3.5.0,M10.5.0/3", ymd(2024, 3, 25), 6, utc(2024, 3, 30, 23), 23 * kHour},
+      {"CET-1CEST,M3.5.0,M10.5.0/3", ymd(2024, 10, 21), 6, utc(2024, 10, 26, 22), 25 * kHour},
+      {"Europe/Berlin", ymd(2024, 3, 25), 6, utc(2024, 3, 30, 23), 23 * kHour},
+      // Daylight time from 00:00 local: the day begins at the change-over, the day before ends there.
+      {"XST3XDT,M3.2.0/0,M11.1.0/1", ymd(2024, 3, 4), 5, utc(2024, 3, 9, 3), 24 * kHour},
+      {"XST3XDT,M3.2.0/0,M11.1.0/1", ymd(2024, 3, 4), 6, utc(2024, 3, 10, 3), 23 * kHour},
+      // Back from 01:00 to 00:00: midnight comes twice, the day begins at the first.
+      {"XST3XDT,M3.2.0/0,M11.1.0/1", ymd(2024, 10, 28), 6, utc(2024, 11, 3, 2), 25 * kHour},
+      {"America/Santiago", ymd(2024, 9, 2), 6, utc(2024, 9, 8, 4), 23 * kHour},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.tz) + " " + format_day(c.monday) + " +" + std::to_string(c.n));
+    ScopedTz tz(c.tz);
+    auto day = local_day_start(c.monday, c.n);
+    auto next = local_day_start(c.monday, c.n + 1);
+    ASSERT_TRUE(day.ok() && next.ok());
+    EXPECT_EQ(day->first, format_day(add_days(c.monday, c.n)));
+    EXPECT_EQ(day->second, c.start);
+    EXPECT_EQ(next->second - day->second, c.length_ms);
+  }
+}
+
+struct Week : ::testing::Test {
+  ScopedTz tz{"UTC0"};
+  TestApp app{utc(2024, 3, 13, 12)};  // Wednesday of the week of 2024-03-11
+  std::string alpha = make_project_id(app, "alpha");
+  std::string Alpha = make_project_id(app, "Alpha");
+  std::string beta = make_project_id(app, "\u0392eta");  // a Greek capital beta
+
+  CallResult week(const std::string& monday) { return app.call("stats_week", {{"startDate", monday}}); }
+  Json ok_week(const std::string& monday) {
+    auto r = week(monday);
+    EXPECT_TRUE(r.ok) << r.value;
+    return r.value;
+  }
+  std::string task(const std::string& title, std::optional<std::string> project = std::nullopt) {
+    Json extra = Json::object();
+    if (project) extra["project_id"] = *project;
+    return make_task_id(app, title, extra);
+  }
+  // A closed session with one segment over the same time.
+  void worked(const std::string& id, const std::string& task_id, int64_t start, int64_t end) {
+    put_session(app, id, task_id, start, end);
+    put_segment(app, id + "-g", id, start, end);
+  }
+};
+
+TEST_F(Week, RefusedStartDatesStillWriteTheTrackersSpans) {
+  auto t = task("Write");
+  put_session(app, "S", t, utc(2024, 3, 13), std::nullopt);
+  {
+    auto g = tracker_of(app).lock();
+    g->context = TrackerContext{"S", t};
+    g->pending_spans.push_back(ActivitySpan{"P", "S", utc(2024, 3, 13), utc(2024, 3, 13, 1), "ed", std::nullopt,
+                                            std::nullopt, false, std::nullopt});
+  }
+  for (const char* text : {"2024-01-09", "2024-1-8", " 2024-01-08", "2024-01-08 ", "2024-01-08x", "monday"}) {
+    auto r = week(text);
+    EXPECT_EQ(r.error_code(), "invalid") << text;
+    EXPECT_EQ(r.message(), "Choose a Monday in YYYY-MM-DD format.") << text;
+  }
+  EXPECT_EQ(count(app, "SELECT COUNT(*) FROM activity_span"), 1);
+  EXPECT_TRUE(week("2024-01-08").ok);
+  EXPECT_TRUE(app.call("stats_week").refused());
+}
+
+TEST_F(Week, AnEmptyWeek) {
+  auto w = ok_week("2024-03-11");
+  std::string days;
+  for (int d = 11; d <= 17; ++d) {
+    if (!days.empty()) days += ",";
+    days += R"({"date":"2024-03-)" + std::to_string(d) + R"(","total_ms":0,"tasks":[],"projects":[]})";
+  }
+  EXPECT_EQ(dump_json(w), R"({"start_date":"2024-03-11","days":[)" + days + R"(],"tasks":[],"projects":[],"sessions":[]})");
+}
+
+TEST_F(Week, ASegmentOverMidnightCountsOnBothDays) {
+  ScopedTz cet("CET-1CEST,M3.5.0,M10.5.0/3");
+  auto t = task("Write");
+  // 23:30 to 00:30 local (UTC+1), Tuesday into Wednesday.
+  worked("S", t, utc(2024, 3, 12, 22, 30), utc(2024, 3, 12, 23, 30));
+  put_span(app, "A", "S", utc(2024, 3, 12, 22, 30), utc(2024, 3, 12, 23, 30), "ed", "Editor");
+  auto w = ok_week("2024-03-11");
+  for (int d : {1, 2}) {
+    SCOPED_TRACE(d);
+    EXPECT_EQ(w["days"][d]["total_ms"], 30 * 60000);
+    ASSERT_EQ(w["days"][d]["tasks"].size(), 1u);
+    EXPECT_EQ(w["days"][d]["tasks"][0]["active_ms"], 30 * 60000);
+    EXPECT_EQ(w["days"][d]["tasks"][0]["activity"]["tracked_ms"], 30 * 60000);
+    EXPECT_EQ(dump_json(w["days"][d]["projects"]), R"([{"project_id":null,"active_ms":1800000}])");
+  }
+  EXPECT_EQ(w["tasks"][0]["week_ms"], kHour);
+}
+
+TEST_F(Week, TheDayOfTheChangeToDaylightTimeHas23Hours) {
+  ScopedTz cet("CET-1CEST,M3.5.0,M10.5.0/3");
+  app.clock().set(utc(2024, 4, 2));
+  auto t = task("Write");
+  worked("S", t, utc(2024, 3, 29), utc(2024, 4, 2));
+  auto w = ok_week("2024-03-25");
+  EXPECT_EQ(w["days"][5]["total_ms"], 24 * kHour);
+  EXPECT_EQ(w["days"][6]["date"], "2024-03-31");
+  EXPECT_EQ(w["days"][6]["total_ms"], 23 * kHour);
+  EXPECT_EQ(w["days"][4]["total_ms"], 23 * kHour);  // from 00:00 UTC, 01:00 local, on Friday
+}
+
+TEST_F(Week, ARunningSessionCountsUpToNow) {
+  auto t = task("Write");
+  // Started last week and still running.
+  put_session(app, "S", t, utc(2024, 3, 10, 20), std::nullopt);
+  put_segment(app, "G", "S", utc(2024, 3, 10, 20), std::nullopt);
+  save_task_workspace(app, t, Json::array({app_entry("/usr/bin/ed")}));
+  put_span(app, "A", "S", utc(2024, 3, 10, 20), utc(2024, 3, 10, 22), "ed");  // last week, on the task
+  put_span(app, "B", "S", utc(2024, 3, 11, 1), utc(2024, 3, 11, 2), "web");
+  auto w = ok_week("2024-03-11");
+  EXPECT_EQ(w["days"][0]["total_ms"], 24 * kHour);
+  EXPECT_EQ(w["days"][1]["total_ms"], 24 * kHour);
+  EXPECT_EQ(w["days"][2]["total_ms"], 12 * kHour);  // now is Wednesday noon
+  for (int d = 3; d < 7; ++d) EXPECT_EQ(w["days"][d]["total_ms"], 0) << d;
+  EXPECT_EQ(w["days"][0]["tasks"][0]["activity"]["on_task_pct"], 0.0);  // this week's spans only
+  EXPECT_EQ(w["tasks"][0]["week_ms"], 60 * kHour);
+  EXPECT_EQ(w["tasks"][0]["actual_ms"], 64 * kHour);
+  // The session's share covers all of its spans, last week's too.
+  ASSERT_EQ(w["sessions"].size(), 1u);
+  EXPECT_EQ(dump_json(w["sessions"][0]["on_task_pct"]), "66.66666666666666");
+  EXPECT_EQ(w["sessions"][0]["session"]["active_ms"], 64 * kHour);
+
+  auto future = ok_week("2024-03-18");
+  EXPECT_TRUE(future["tasks"].empty());
+  EXPECT_TRUE(future["sessions"].empty());
+}
+
+TEST_F(Week, TasksProjectsAndTheirOrder) {
+  auto a1 = task("write", alpha);
+  auto a2 = task("Write", Alpha);  // titles differing only in ASCII case: by id
+  auto b1 = task("\u03a3igma", beta);
+  auto loose = task("loose");
+  auto gamma = make_project_id(app, "gamma");
+  auto idle_all_week = task("paused", gamma);
+  auto done_elsewhere = task("old", alpha);
+  worked("S1", a1, utc(2024, 3, 11, 9), utc(2024, 3, 11, 10));
+  worked("S2", a2, utc(2024, 3, 12, 9), utc(2024, 3, 12, 11));
+  worked("S3", b1, utc(2024, 3, 12, 12), utc(2024, 3, 12, 12, 30));
+  worked("S4", loose, utc(2024, 3, 11, 8), utc(2024, 3, 11, 8, 15));
+  // A session in the week without segment time in it: listed, but on no day.
+  put_session(app, "S5", idle_all_week, utc(2024, 3, 11, 7), utc(2024, 3, 11, 18));
+  // Time of a task of alpha outside the week, and of a task that is done now.
+  worked("S6", done_elsewhere, utc(2024, 2, 1, 9), utc(2024, 2, 1, 10));
+  ASSERT_TRUE(app.call("task_complete", {{"id", done_elsewhere}}).ok);
+
+  auto w = ok_week("2024-03-11");
+  std::vector<std::string> tasks;
+  for (const auto& t : w["tasks"]) tasks.push_back(t["id"]);
+  std::vector<std::string> want_tasks = {loose, idle_all_week, std::min(a1, a2), std::max(a1, a2), b1};
+  EXPECT_EQ(tasks, want_tasks);  // NOCASE on ASCII only: the capital sigma sorts by its bytes
+  EXPECT_EQ(w["tasks"][1]["week_ms"], 0);
+
+  std::vector<std::string> projects;
+  for (const auto& p : w["projects"]) projects.push_back(p["id"].is_null() ? "none" : std::string(p["id"]));
+  // alpha and Alpha are equal without case: by id. The Greek beta lowers past the Latin letters.
+  // Its project is listed for the task without time in the week.
+  EXPECT_EQ(projects,
+            (std::vector<std::string>{std::min(alpha, Alpha), std::max(alpha, Alpha), gamma, beta, "none"}));
+  for (const auto& p : w["projects"]) {
+    if (p["id"] == alpha) {
+      EXPECT_EQ(p["week_ms"], kHour);
+      EXPECT_EQ(p["actual_ms"], 2 * kHour);  // the done task's February hour too
+    }
+    if (p["id"].is_null()) {
+      EXPECT_EQ(dump_json(p), R"({"id":null,"name":"No project","color":"no-project","week_ms":900000,"actual_ms":900000})");
+    }
+    if (p["id"] == beta) {
+      EXPECT_EQ(p["week_ms"], 30 * 60000);
+    }
+    if (p["id"] == gamma) {
+      EXPECT_EQ(p["week_ms"], 0);
+    }
+  }
+  // A day's projects: the tasks without one first, then the ids by bytes.
+  std::vector<std::string> monday;
+  for (const auto& p : w["days"][0]["projects"]) monday.push_back(p["project_id"].is_null() ? "none" : std::string(p["project_id"]));
+  EXPECT_EQ(monday, (std::vector<std::string>{"none", alpha}));
+  EXPECT_EQ(w["days"][0]["total_ms"], kHour + 15 * 60000);
+  EXPECT_EQ(w["sessions"].size(), 5u);
+  EXPECT_EQ(w["sessions"][0]["session"]["id"], "S3");  // newest first
+}
+
+}  // namespace
+}  // namespace velkin::testing
