@@ -83,6 +83,7 @@ CommandReply cmd_app_icon(CommandContext& ctx);
 CommandReply cmd_app_open(CommandContext& ctx);
 CommandReply cmd_app_quit_pending(CommandContext& ctx);
 CommandReply cmd_app_quit_dismiss(CommandContext& ctx);
+CommandReply cmd_app_stop_and_quit(CommandContext& ctx);
 CommandReply cmd_session_request_stop(CommandContext& ctx);
 CommandReply cmd_session_handoff_pending(CommandContext& ctx);
 CommandReply cmd_session_handoff_dismiss(CommandContext& ctx);

@@ -37,6 +37,13 @@ CommandReply cmd_app_quit_dismiss(CommandContext& ctx) {
   return CommandReply::success(nullptr);
 }
 
+CommandReply cmd_app_stop_and_quit(CommandContext& ctx) {
+  Args a(ctx);
+  auto session_id = a.text("sessionId");
+  if (a.refused()) return a.refusal();
+  return reply_from(stop_and_quit(ctx.host, session_id));
+}
+
 CommandReply cmd_session_request_stop(CommandContext& ctx) {
   auto r = request_stop(ctx.host);
   if (!r) return CommandReply::error(r.error());

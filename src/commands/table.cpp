@@ -75,6 +75,7 @@ const std::vector<CommandSpec>& command_table() {
       {"app_open", RunMode::Sync, cmd_app_open},
       {"app_quit_pending", RunMode::Sync, cmd_app_quit_pending},
       {"app_quit_dismiss", RunMode::Sync, cmd_app_quit_dismiss},
+      {"app_stop_and_quit", RunMode::Sync, cmd_app_stop_and_quit},
       {"session_request_stop", RunMode::Sync, cmd_session_request_stop},
       {"session_handoff_pending", RunMode::Sync, cmd_session_handoff_pending},
       {"session_handoff_dismiss", RunMode::Sync, cmd_session_handoff_dismiss},

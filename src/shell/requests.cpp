@@ -4,6 +4,8 @@
 #include "host/host.h"
 #include "lib/clock.h"
 #include "session/session.h"
+#include "session/session_control.h"
+#include "tasks/task_store.h"
 #include "shell/shell.h"
 
 namespace velkin {
@@ -78,6 +80,38 @@ Status request_quit(Host& host) {
   VK_TRY(show_main_window(host));
   auto sent = host.emit_to("main", "app://quit", session_payload(held));
   if (!sent) return AppError::internal(display_app_error(sent.error()));
+  return {};
+}
+
+Status stop_and_quit(Host& host, const std::string& session_id) {
+  auto shell = host.state().get<Shell>();
+  auto clock = host.state().get<Clock>();
+  if (!shell || !clock) return AppError::internal("state not managed");
+  auto stopped = run_session_change(host, [&](std::optional<ActiveSession>& active, Connection& conn) -> Result<SessionStatus> {
+    {
+      auto q = shell->pending_quit.lock();
+      if (!*q || **q != session_id) return AppError::invalid("no matching Quit request");
+    }
+    if (!active) return session_status(active, conn, clock->now_ms());
+    if (active->record.id != session_id) return AppError::invalid("the session changed while confirming Quit");
+    // The task keeps its next step: the note written back is the one it has.
+    VK_ASSIGN(auto task, get_task(conn, active->record.task_id));
+    std::optional<std::string> note = task ? task->next_step : std::nullopt;
+    return stop_session(active, conn, *clock, SessionOutcome::Paused, note);
+  });
+  if (!stopped) return std::move(stopped).error();
+  host.request_exit(0);
+  return {};
+}
+
+Status toggle_pause(Host& host) {
+  auto clock = host.state().get<Clock>();
+  if (!clock) return AppError::internal("state not managed");
+  auto r = run_session_change(host, [&](std::optional<ActiveSession>& active, Connection& conn) -> Result<SessionStatus> {
+    VK_ASSIGN(SessionStatus now, session_status(active, conn, clock->now_ms()));
+    return set_session_paused(active, conn, *clock, now.state != SessionState::Paused);
+  });
+  if (!r) return std::move(r).error();
   return {};
 }
 

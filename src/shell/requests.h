@@ -14,5 +14,9 @@ Status show_main_window(Host& host);
 Result<std::string> request_stop(Host& host);
 // The tray's Quit: exits at once with no session open, else asks the main window's page.
 Status request_quit(Host& host);
+// The confirmed Quit: stops the session it was asked for as paused, then ends the program.
+Status stop_and_quit(Host& host, const std::string& session_id);
+// The tray's Pause/Resume.
+Status toggle_pause(Host& host);
 
 }  // namespace velkin

@@ -89,6 +89,8 @@ void on_tray_menu_event(Host& host, const std::string& item_id) {
   Status r;
   if (item_id == "current" || item_id == "open") {
     r = show_main_window(host);
+  } else if (item_id == "toggle") {
+    r = toggle_pause(host);
   } else if (item_id == "stop") {
     auto id = request_stop(host);
     if (!id) r = std::move(id).error();

@@ -114,3 +114,81 @@ TEST_F(ShellRequests, AppOpenAndUnknownTrayItems) {
 
 }  // namespace
 }  // namespace velkin::testing
+
+namespace velkin::testing {
+namespace {
+
+// Sessions started for real, as the page starts them.
+class ShellSessionFlows : public ::testing::Test {
+ protected:
+  std::string start_session() {
+    auto t = app.call("task_create", {{"input", {{"title", "Write"}, {"next_step", "outline"}}}});
+    task = t.value["id"];
+    auto s = app.call("session_start", {{"taskId", task}, {"mode", "open"}});
+    EXPECT_TRUE(s.ok) << dump_json(s.value);
+    app.settle();
+    return s.value["session_id"];
+  }
+  std::string task;
+  TestApp app;
+};
+
+TEST_F(ShellSessionFlows, ConfirmedQuitStopsAsPausedKeepingTheNextStep) {
+  auto id = start_session();
+  // Without a recorded request nothing stops, but the open span is written.
+  auto none = app.call("app_stop_and_quit", {{"sessionId", id}});
+  EXPECT_EQ(none.message(), "no matching Quit request");
+  EXPECT_FALSE(app.host().exit_requested());
+  app.host().tray()->click("quit");
+  auto wrong = app.call("app_stop_and_quit", {{"sessionId", "other"}});
+  EXPECT_EQ(wrong.message(), "no matching Quit request");
+  app.clock().advance(60000);
+  auto r = app.call("app_stop_and_quit", {{"sessionId", id}});
+  ASSERT_TRUE(r.ok) << dump_json(r.value);
+  EXPECT_EQ(app.host().exit_requested(), 0);
+  auto conn = app.db().lock();
+  EXPECT_EQ(count_rows(*conn, "SELECT COUNT(*) FROM session WHERE outcome = 'paused' AND handoff_note = 'outline' AND ended_at IS NOT NULL"), 1);
+  EXPECT_EQ(count_rows(*conn, "SELECT COUNT(*) FROM task WHERE status = 'todo' AND next_step = 'outline'"), 1);
+  conn.unlock();
+  auto tray = app.host().tray()->items();
+  EXPECT_EQ(tray[0].text, "No active session");
+}
+
+TEST_F(ShellSessionFlows, ConfirmingForAnotherSessionIsRefused) {
+  auto a = start_session();
+  app.host().tray()->click("quit");
+  ASSERT_TRUE(app.call("session_stop", {{"outcome", "done"}}).ok);
+  auto b = start_session();
+  auto r = app.call("app_stop_and_quit", {{"sessionId", a}});
+  EXPECT_EQ(r.message(), "the session changed while confirming Quit");
+  EXPECT_FALSE(app.host().exit_requested());
+  EXPECT_EQ(app.call("session_current").value["session_id"], b);
+}
+
+TEST_F(ShellSessionFlows, ConfirmingAfterTheSessionEndedJustQuits) {
+  auto id = start_session();
+  app.host().tray()->click("quit");
+  ASSERT_TRUE(app.call("session_stop", {{"outcome", "abandoned"}}).ok);
+  ASSERT_TRUE(app.call("app_stop_and_quit", {{"sessionId", id}}).ok);
+  EXPECT_EQ(app.host().exit_requested(), 0);
+  auto conn = app.db().lock();
+  EXPECT_EQ(count_rows(*conn, "SELECT COUNT(*) FROM session WHERE outcome = 'abandoned'"), 1);
+}
+
+TEST_F(ShellSessionFlows, TrayTogglePausesAndResumes) {
+  ::testing::internal::CaptureStderr();
+  app.host().tray()->click("toggle");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "tray action: no session is open\n");
+  start_session();
+  app.host().tray()->click("toggle");
+  EXPECT_EQ(app.call("session_current").value["state"], "paused");
+  app.host().pump();
+  EXPECT_EQ(app.host().tray()->items()[1].text, "Resume");
+  app.host().tray()->click("toggle");
+  EXPECT_EQ(app.call("session_current").value["state"], "running");
+  app.host().pump();
+  EXPECT_EQ(app.host().tray()->items()[1].text, "Pause");
+}
+
+}  // namespace
+}  // namespace velkin::testing
