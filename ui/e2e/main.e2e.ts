@@ -94,6 +94,14 @@ async function drag(page: Page, from: { x: number; y: number }, to: { x: number;
   await page.mouse.up();
 }
 
+// Keys at a person's pace: the keyboard drag listens from the next turn on.
+async function keys(page: Page, ...names: string[]) {
+  for (const name of names) {
+    await page.keyboard.press(name);
+    await page.waitForTimeout(60);
+  }
+}
+
 // Grabs a card by its title line (not its controls).
 async function grip(l: Locator): Promise<{ x: number; y: number }> {
   const title = l.locator(".task-title");
@@ -188,6 +196,36 @@ describe("the main window against the real core", () => {
     await browser.screenshot("board-after-drags");
   });
 
+  it("moves a card with the keyboard, and opens it with Enter", async () => {
+    for (const title of ["Alpha", "Bravo"]) await createTask({ title, scheduled_date: TODAY });
+    const page = await openMain();
+    await card("Bravo").waitFor();
+    await card("Bravo").focus();
+    await keys(page, "Space", "ArrowUp", "Space");
+    await eventually("Bravo is first", async () => (await storedDay(TODAY)).join() === "Bravo,Alpha");
+    await eventually("the board shows it", async () => (await dayTitles(TODAY)).join() === "Bravo,Alpha");
+    // The card keeps the focus after it settled.
+    await eventually("Bravo has the focus", async () =>
+      (await page.evaluate(() => document.activeElement?.getAttribute("aria-label") ?? "")).startsWith("Bravo."),
+    );
+
+    // Picked up and put down again with Escape: nothing changes.
+    await keys(page, "Space", "ArrowDown", "Escape");
+    await page.waitForTimeout(200);
+    expect(await storedDay(TODAY)).toEqual(["Bravo", "Alpha"]);
+
+    await card("Alpha").focus();
+    await page.keyboard.press("Enter");
+    const editor = page.getByRole("dialog", { name: "Alpha" });
+    await editor.waitFor();
+    await page.keyboard.press("Escape");
+    await editor.waitFor({ state: "hidden" });
+    // A click on a card's control is the control's own: the Start button does not open the editor.
+    await card("Alpha").getByRole("button", { name: "Start a pomodoro for Alpha" }).click({ force: true });
+    await page.waitForTimeout(100);
+    expect(await editor.count()).toBe(0);
+  });
+
   it("plans a time block by dragging a card onto the calendar, resizes and moves it, and undoes a move that removed it", async () => {
     await createTask({ title: "Draft slides", scheduled_date: TODAY, planned_minutes: 60 });
     const page = await openMain();
@@ -274,6 +312,22 @@ describe("the main window against the real core", () => {
     await page.reload();
     await page.getByRole("button", { name: "Expand sidebar" }).waitFor();
     expect(await page.getByRole("tab", { name: "Calendar" }).getAttribute("aria-selected")).toBe("true");
+  });
+
+  it("collapses the sidebar in a narrow window until it is expanded, and again after a resize", async () => {
+    const { page } = browser;
+    await page.setViewportSize({ width: 1000, height: 760 });
+    await openMain();
+    const sidebar = page.getByRole("complementary", { name: "Sidebar" });
+    await page.getByRole("button", { name: "Expand sidebar" }).waitFor();
+    expect(await core.storedSetting("ui.sidebar_collapsed")).toBeUndefined();
+    await browser.screenshot("narrow-window");
+    await page.getByRole("button", { name: "Expand sidebar" }).click();
+    await page.getByRole("button", { name: "Collapse sidebar" }).waitFor();
+    expect(await core.storedSetting("ui.sidebar_collapsed")).toBe(false);
+    await eventually("the sidebar is wide", async () => (await sidebar.boundingBox())!.width === 224);
+    await page.setViewportSize({ width: 990, height: 760 });
+    await page.getByRole("button", { name: "Expand sidebar" }).waitFor();
   });
 
   it("unschedules a board card dropped on the Tasks tab, and opens the calendar when one is held over its tab", async () => {
