@@ -314,6 +314,44 @@ describe("the main window against the real core", () => {
     expect(await page.getByRole("tab", { name: "Calendar" }).getAttribute("aria-selected")).toBe("true");
   });
 
+  it("creates a project, orders projects by dragging them in the sidebar, and moves a task between Tasks-tab groups", async () => {
+    for (const name of ["Alpha", "Bravo"]) await core.invoke("project_create", { name });
+    await createTask({ title: "Loose task" });
+    await core.invoke("settings_set", { key: "ui.right_panel_tab", value: "tasks" });
+    const page = await openMain();
+    const nav = page.getByRole("navigation", { name: "Main navigation" });
+
+    await nav.getByRole("button", { name: "New project" }).click();
+    const dialog = page.getByRole("dialog", { name: "New project" });
+    expect(await dialog.getByRole("button", { name: "Create project" }).isDisabled()).toBe(true);
+    await dialog.getByLabel("Name").fill("  Charlie  ");
+    await dialog.getByRole("button", { name: "Create project" }).click();
+    await dialog.waitFor({ state: "hidden" });
+    await page.getByRole("heading", { level: 1, name: "Charlie" }).waitFor();
+    expect(await nav.getByRole("button", { name: "Charlie (0 open)" }).getAttribute("aria-current")).toBe("page");
+
+    const projectOrder = async () =>
+      (await core.query("SELECT name FROM project ORDER BY sort_order, id")).map((r) => String(r[0])).join();
+    expect(await projectOrder()).toBe("Alpha,Bravo,Charlie");
+    const alpha = (await nav.getByRole("button", { name: "Alpha (0 open)" }).boundingBox())!;
+    await drag(page, await centre(nav.getByRole("button", { name: "Charlie (0 open)" })), { x: alpha.x + alpha.width / 2, y: alpha.y + 4 });
+    await eventually("Charlie comes first", async () => (await projectOrder()) === "Charlie,Alpha,Bravo");
+    expect(await nav.locator(".project-item .nav-label.truncate").allTextContents()).toEqual(["Charlie", "Alpha", "Bravo"]);
+
+    // From the No project group into Bravo's group.
+    const panel = page.getByRole("tabpanel");
+    const bravo = panel.getByRole("region", { name: "Bravo" });
+    await drag(page, await grip(card("Loose task", panel)), await centre(bravo.locator(".task-list.unscheduled")));
+    const bravoId = String((await core.query("SELECT id FROM project WHERE name = 'Bravo'"))[0][0]);
+    await eventually("the task is in Bravo", async () => (await stored(await idOf("Loose task"))).project_id === bravoId);
+    await bravo.getByText("Loose task").waitFor();
+    await nav.getByRole("button", { name: "Bravo (1 open)" }).waitFor();
+    expect(browser.commands).toContain("task_move_project");
+
+    await bravo.getByRole("button", { name: "Bravo" }).click();
+    await page.getByRole("heading", { level: 1, name: "Bravo" }).waitFor();
+  });
+
   it("collapses the sidebar in a narrow window until it is expanded, and again after a resize", async () => {
     const { page } = browser;
     await page.setViewportSize({ width: 1000, height: 760 });
