@@ -189,13 +189,16 @@ TEST_F(GtkHostTest, EachPageKnowsItsWindowAndRendersItsView) {
     Json after = run_js(d().view(label), "try { window.__VELKIN__ = {label: 'x'}; } catch (e) {} return window.__VELKIN__.label;");
     EXPECT_EQ(after, label);
   }
-  // The settings controls appear once settings_get was answered over the bridge.
+  // The main window shows its week board; its layout controls come alive once
+  // settings_get was answered over the bridge.
   EXPECT_TRUE(pump_until([&] {
-    return run_js(d().view("main"), "return document.body.innerText;").get<std::string>().find("Pomodoro minutes") !=
-           std::string::npos;
+    return run_js(d().view("main"), "const tab = document.getElementById('tab-calendar'); return tab !== null && !tab.disabled;") == Json(true);
   }));
-  EXPECT_NE(run_js(d().view("main"), "return document.body.innerText;").get<std::string>().find("Velkin v0.2.0"),
-            std::string::npos);
+  std::string main_text = run_js(d().view("main"), "return document.body.innerText;").get<std::string>();
+  EXPECT_NE(main_text.find("This week"), std::string::npos) << main_text;
+  EXPECT_EQ(run_js(d().view("main"),
+                   "return document.querySelector('nav[aria-label=\"Main navigation\"] button[aria-label=\"Settings\"]') !== null;"),
+            Json(true));
   Json bar = run_js(d().view("focusbar"), "return document.body.innerText;");
   EXPECT_NE(bar.get<std::string>().find("No active session"), std::string::npos);
   EXPECT_EQ(run_js(d().view("focusbar"), "return location.href;"), "velkin://localhost/index.html?window=focusbar");

@@ -33,8 +33,10 @@ export class Core {
       if (!existsSync(path)) throw new Error(`the ${what} is missing: ${path} (script/build builds it)`);
     }
     const dataDir = mkdtempSync(join(tmpdir(), "velkin-browser-"));
+    // The core and the browser read days in the same zone.
     const proc = spawn(serverPath, ["--data-dir", dataDir, "--dist", distDir, "--port", "0"], {
       stdio: ["ignore", "pipe", "pipe"],
+      env: { ...process.env, TZ: "UTC" },
     });
     let stderr = "";
     proc.stderr!.on("data", (d) => (stderr += String(d)));
@@ -85,6 +87,17 @@ export class Core {
     await this.post("/__test/dialog", { path });
   }
 
+  // Fixes the core's clock (epoch ms).
+  async setClock(ms: number): Promise<void> {
+    await this.post("/__test/clock", { ms });
+  }
+
+  // Whether the core has a command at all (neighbouring parts may not be there yet).
+  async has(command: string): Promise<boolean> {
+    const reply = (await this.post("/__bridge/invoke?window=main", { invoke: command })) as { ok: boolean; error?: unknown };
+    return reply.ok || reply.error !== `Command ${command} not found`;
+  }
+
   theme(): Promise<HostTheme> {
     return this.post("/__test/theme", {}) as Promise<HostTheme>;
   }
@@ -129,7 +142,7 @@ export class Browser {
     });
   }
 
-  static async start(): Promise<Browser> {
+  static async start(viewport = { width: 1100, height: 820 }): Promise<Browser> {
     if (!existsSync(chromiumPath)) throw new Error(`${chromiumPath} is missing (script/bootstrap installs chromium)`);
     const profile = mkdtempSync(join(tmpdir(), "velkin-chromium-"));
     const context = await chromium.launchPersistentContext(profile, {
@@ -144,7 +157,8 @@ export class Browser {
         "--disable-component-update",
         "--disable-sync",
       ],
-      viewport: { width: 1100, height: 820 },
+      viewport,
+      timezoneId: "UTC",
       colorScheme: "light",
       reducedMotion: "reduce",
     });

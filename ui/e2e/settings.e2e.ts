@@ -26,6 +26,7 @@ afterEach(async (ctx) => {
 async function openSettings() {
   const { page } = browser;
   await page.goto(core.url + "/");
+  await page.getByRole("navigation", { name: "Main navigation" }).getByRole("button", { name: "Settings" }).click();
   await page.getByRole("button", { name: "System" }).waitFor();
   return page;
 }
@@ -112,6 +113,7 @@ describe("Settings against the real core", () => {
 
     // A new page reads it back through the core.
     await page.reload();
+    await page.getByRole("navigation", { name: "Main navigation" }).getByRole("button", { name: "Settings" }).click();
     await page.getByRole("button", { name: "System" }).waitFor();
     expect(await page.getByLabel("Pomodoro minutes").inputValue()).toBe("180");
   });
@@ -134,6 +136,7 @@ describe("Settings against the real core", () => {
     expect(settings["app.launch_at_login"]).toBe(true);
 
     await page.reload();
+    await page.getByRole("navigation", { name: "Main navigation" }).getByRole("button", { name: "Settings" }).click();
     await page.getByRole("button", { name: "System" }).waitFor();
     expect(await page.getByRole("switch", { name: "Store window titles" }).isChecked()).toBe(true);
     expect(await page.getByRole("switch", { name: "Launch at login" }).isChecked()).toBe(true);
@@ -158,7 +161,7 @@ describe("Settings against the real core", () => {
       await page.getByRole("button", { name: "Export" }).click();
       await page.getByText("Export saved.").waitFor({ state: "hidden" });
       await eventually("the export is answered", async () => await page.getByRole("button", { name: "Export" }).isEnabled());
-      expect(await page.getByRole("alert").count()).toBe(0);
+      expect(await page.getByRole("region", { name: "Settings" }).getByRole("alert").count()).toBe(0);
 
       await core.scriptDialog(join(dir, "notes.txt"));
       await page.getByRole("button", { name: "Export" }).click();

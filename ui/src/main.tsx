@@ -2,12 +2,12 @@ import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import { currentWindowLabel } from "./bridge/window";
 import { FocusBarView } from "./views/FocusBarView";
-import { MainView } from "./views/MainView";
+import { MainWindow } from "./views/MainWindow";
 import "./styles/index.css";
 
 // The view is chosen once, by the window's label; the address's query is not read.
 const label = currentWindowLabel();
 const root = document.getElementById("root");
 if (root) {
-  createRoot(root).render(<StrictMode>{label === "focusbar" ? <FocusBarView /> : <MainView />}</StrictMode>);
+  createRoot(root).render(<StrictMode>{label === "focusbar" ? <FocusBarView /> : <MainWindow />}</StrictMode>);
 }

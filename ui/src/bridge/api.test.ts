@@ -36,7 +36,16 @@ afterEach(() => setTransport(new RecordingTransport()));
 
 const input = { title: "A" };
 const patch = { title: "B" };
-const undo = { task_id: "t", blocks: [] };
+const projectPatch = { name: "B" };
+const undo = {
+  previous_date: "2024-03-04",
+  previous_order: 1024,
+  previous_review_date: null,
+  expected_date: "2024-03-05",
+  expected_order: 2048,
+  expected_blocks: [],
+  blocks: [],
+};
 
 // [function call, command, the exact argument object (undefined: none sent)]
 const cases: [string, () => Promise<unknown>, string, Record<string, unknown> | undefined][] = [
@@ -65,7 +74,7 @@ const cases: [string, () => Promise<unknown>, string, Record<string, unknown> | 
   ["checklistItemSetDone", () => api.checklistItemSetDone("c", true), "checklist_item_set_done", { id: "c", done: true }],
   ["projectsList", () => api.projectsList(), "projects_list", undefined],
   ["projectCreate", () => api.projectCreate("P"), "project_create", { name: "P" }],
-  ["projectUpdate", () => api.projectUpdate("p", patch), "project_update", { id: "p", patch }],
+  ["projectUpdate", () => api.projectUpdate("p", projectPatch), "project_update", { id: "p", patch: projectPatch }],
   ["projectDelete", () => api.projectDelete("p"), "project_delete", { id: "p" }],
   [
     "projectReorder",

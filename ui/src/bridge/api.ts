@@ -38,7 +38,7 @@ export const api = {
   // Week board, time blocks, review and repeat rules
   boardWeek: (startDate: string) => call<T.BoardDay[]>("board_week", { startDate }),
   taskSchedule: (id: Id, date: Maybe<string>, beforeId: Maybe<Id>, afterId: Maybe<Id>) =>
-    call<{ task: T.Task; undo: T.ScheduleUndo }>("task_schedule", { id, date, beforeId, afterId }),
+    call<T.ScheduleAnswer>("task_schedule", { id, date, beforeId, afterId }),
   tasksDismissOverdue: (ids: Id[]) => call<null>("tasks_dismiss_overdue", { ids }),
   timeBlocksDay: (date: string) => call<T.DayBlock[]>("time_blocks_day", { date }),
   timeBlockCreate: (taskId: Id, date: string, startMinute: number, endMinute: number) =>

@@ -45,10 +45,40 @@ export interface BoardTask extends Task {
   recurrence_rule: Rule | null;
 }
 
-export type NewTask = Record_;
-export type TaskPatch = Record_;
-export type ChecklistItem = Record_;
-export type ChecklistInput = Record_;
+export interface NewTask {
+  title: string;
+  project_id?: string | null;
+  scheduled_date?: Day | null;
+  notes?: string | null;
+  next_step?: string | null;
+  planned_minutes?: number | null;
+}
+
+// A key left out leaves the field unchanged; null clears it.
+export interface TaskPatch {
+  title?: string;
+  notes?: string | null;
+  project_id?: string | null;
+  scheduled_date?: Day | null;
+  next_step?: string | null;
+  planned_minutes?: number | null;
+}
+
+export interface ChecklistItem {
+  id: string;
+  task_id: string;
+  text: string;
+  done: boolean;
+  sort_order: number;
+  created_at: Ms;
+  updated_at: Ms;
+}
+
+export interface ChecklistInput {
+  id?: string;
+  text: string;
+  done: boolean;
+}
 
 export interface Project {
   id: string;
@@ -62,13 +92,71 @@ export interface Project {
   open_task_count: number;
 }
 
-export type ProjectPatch = Record_;
-export type BoardDay = Record_;
-export type ScheduleUndo = Record_;
-export type DayBlock = Record_;
-export type Block = Record_;
-export type ReviewChoice = Record_;
-export type SessionStatus = Record_;
+export interface ProjectPatch {
+  name?: string;
+  color?: string;
+  status?: "active" | "archived";
+  notes?: string | null;
+}
+
+export interface BoardDay {
+  date: Day;
+  tasks: BoardTask[];
+}
+
+export interface Block {
+  id: string;
+  task_id: string;
+  date: Day;
+  start_minute: number;
+  end_minute: number;
+  created_at: Ms;
+  updated_at: Ms;
+}
+
+export interface DayBlock extends Block {
+  task: Task;
+  project_color: string;
+}
+
+export interface ScheduleUndo {
+  previous_date: Day | null;
+  previous_order: number;
+  previous_review_date: Day | null;
+  expected_date: Day | null;
+  expected_order: number;
+  expected_blocks: Block[];
+  blocks: Block[];
+}
+
+// The answer of a schedule change, kept for Undo when it removed blocks.
+export interface ScheduleAnswer {
+  task: Task;
+  undo: ScheduleUndo;
+}
+
+export type ReviewAction = "today" | "leave" | "unschedule";
+
+export interface ReviewChoice {
+  task_id: string;
+  action: ReviewAction;
+}
+
+export type SessionState = "idle" | "launching" | "running" | "paused";
+
+export interface SessionStatus {
+  state: SessionState;
+  session_id: string | null;
+  task_id: string | null;
+  task_title: string | null;
+  task_next_step: string | null;
+  mode: SessionMode | null;
+  started_at: Ms | null;
+  target_ms: Ms | null;
+  elapsed_ms: Ms;
+  target_reached: boolean;
+  idle_started_at: Ms | null;
+}
 
 export type Outcome = "done" | "paused" | "abandoned" | "recovered";
 

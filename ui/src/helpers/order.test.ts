@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { byOrder, findInEither, projectRoute, whileVisible } from "./order";
+import { byOrder, findInEither, projectRoute, renumberAround, whileVisible } from "./order";
 
 describe("ordering and keys", () => {
   it("orders by sort_order, then by id", () => {
@@ -99,5 +99,33 @@ describe("whileVisible", () => {
     const stop = whileVisible(() => n++);
     expect(n).toBe(0);
     stop();
+  });
+});
+
+describe("renumberAround", () => {
+  const t = (id: string, order: number, status = "todo") => ({ id, status, sort_order: order, day_order: order });
+  const ids = (list: { id: string; sort_order: number }[]) => list.map((x) => `${x.id}${x.sort_order}`);
+  const list = [t("c", 3000), t("a", 1000), t("b", 2000), t("done", 1500, "done")];
+  it.each([
+    // before, after, result
+    ["a", "b", ["a1024", "m2048", "b3072", "c4096"]],
+    [null, "a", ["m1024", "a2048", "b3072", "c4096"]],
+    ["c", null, ["a1024", "b2048", "c3072", "m4096"]],
+    [null, null, ["a1024", "b2048", "c3072", "m4096"]],
+    ["gone", "b", ["a1024", "m2048", "b3072", "c4096"]], // the after neighbour decides
+    ["b", "gone", ["a1024", "b2048", "m3072", "c4096"]], // else the before neighbour
+    ["done", null, ["a1024", "b2048", "c3072", "m4096"]], // tasks not open are left out
+  ])("between %s and %s", (before, after, result) => {
+    expect(ids(renumberAround(list, t("m", 0), before, after, "sort_order"))).toEqual(result);
+  });
+  it("moves a task already in the list and orders ties by id", () => {
+    const tied = [t("b", 5), t("a", 5), t("m", 1)];
+    const out = renumberAround(tied, t("m", 1), "b", null, "day_order");
+    expect(out.map((x) => [x.id, x.day_order])).toEqual([
+      ["a", 1024],
+      ["b", 2048],
+      ["m", 3072],
+    ]);
+    expect(out[0].sort_order).toBe(5); // only the given field changes
   });
 });

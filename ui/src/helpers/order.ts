@@ -37,3 +37,38 @@ export function whileVisible(callback: () => void): () => void {
     clearInterval(timer);
   };
 }
+
+export type OrderField = "sort_order" | "day_order";
+
+interface Placeable {
+  id: string;
+  status: string;
+  sort_order: number;
+  day_order: number;
+}
+
+// The order the page shows for a moved task before the back end answers: the open
+// tasks of the list without it, in their order, with it put in front of its "after"
+// neighbour (else behind its "before" neighbour, else last), numbered 1024, 2048, ...
+export function renumberAround<T extends Placeable>(
+  list: readonly T[],
+  moved: T,
+  beforeId: string | null,
+  afterId: string | null,
+  field: OrderField,
+): T[] {
+  const rest = list
+    .filter((t) => t.id !== moved.id && t.status === "todo")
+    .sort((a, b) => a[field] - b[field] || a.id.localeCompare(b.id));
+  const after = afterId === null ? -1 : rest.findIndex((t) => t.id === afterId);
+  const before = beforeId === null ? -1 : rest.findIndex((t) => t.id === beforeId);
+  const at = after >= 0 ? after : before >= 0 ? before + 1 : rest.length;
+  rest.splice(at, 0, moved);
+  return rest.map((t, i) => ({ ...t, [field]: 1024 * (i + 1) }));
+}
+
+// The list with every task that has a copy among `copies` replaced by that copy.
+export function replaceById<T extends { id: string }>(list: readonly T[], copies: readonly T[]): T[] {
+  const byId = new Map(copies.map((c) => [c.id, c]));
+  return list.map((t) => byId.get(t.id) ?? t);
+}

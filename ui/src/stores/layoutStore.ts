@@ -10,12 +10,15 @@ export interface LayoutValues {
   "ui.right_panel_tab": PanelTab;
 }
 
+export type LayoutKey = keyof LayoutValues;
+
 export interface LayoutState {
   values: LayoutValues;
   loaded: boolean;
   busy: boolean;
   error: string | null;
   load(): Promise<void>;
+  save<K extends LayoutKey>(key: K, value: LayoutValues[K]): Promise<boolean>;
 }
 
 export const layoutStore = createStore<LayoutState>()((set, get) => ({
@@ -40,6 +43,22 @@ export const layoutStore = createStore<LayoutState>()((set, get) => ({
       });
     } catch (e) {
       set({ error: errorText(e) });
+    } finally {
+      set({ busy: false });
+    }
+  },
+
+  // A value changes only after the back end stored it.
+  async save(key, value) {
+    if (get().busy || !get().loaded) return false;
+    set({ busy: true, error: null });
+    try {
+      await api.settingsSet(key, value);
+      set({ values: { ...get().values, [key]: value } });
+      return true;
+    } catch (e) {
+      set({ error: errorText(e) });
+      return false;
     } finally {
       set({ busy: false });
     }

@@ -185,8 +185,6 @@ describe("tasksStore", () => {
     expect(tasksStore.getState().tasks).toEqual([]);
     t.take("tasks_list").resolve([task("stale")]);
     t.take("tasks_list_completed").resolve([]);
-    await tick();
-    t.take("workspace_get").resolve([item("i1")]);
     await run;
     expect(tasksStore.getState().tasks).toEqual([]);
     expect(t.pending).toEqual([]);

@@ -1,0 +1,528 @@
+import type { Locator, Page } from "playwright-core";
+import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { Browser, Core, eventually } from "./harness";
+
+let core: Core;
+let browser: Browser;
+
+// Wednesday 12 March 2025, 10:00 UTC, in the core and in the page.
+const NOW = Date.UTC(2025, 2, 12, 10, 0, 0);
+const TODAY = "2025-03-12";
+const YESTERDAY = "2025-03-11";
+const FRIDAY = "2025-03-14";
+
+const IDLE = {
+  state: "idle",
+  session_id: null,
+  task_id: null,
+  task_title: null,
+  task_next_step: null,
+  mode: null,
+  started_at: null,
+  target_ms: null,
+  elapsed_ms: 0,
+  target_reached: false,
+  idle_started_at: null,
+};
+
+beforeEach(async () => {
+  core = await Core.start();
+  await core.setClock(NOW);
+  browser = await Browser.start({ width: 1440, height: 900 });
+  await browser.page.clock.setFixedTime(new Date(NOW));
+});
+
+afterEach(async (ctx) => {
+  if (ctx.task.result?.state === "fail") {
+    const shot = await browser.screenshot(`FAILED ${ctx.task.name}`).catch(() => null);
+    if (shot) console.error(`screenshot of the failure: ${shot}`);
+  }
+  await browser.close();
+  await core.stop();
+  expect(browser.errors).toEqual([]);
+});
+
+interface Task {
+  id: string;
+  title: string;
+  scheduled_date: string | null;
+  day_order: number;
+  sort_order: number;
+  project_id: string | null;
+}
+
+async function createTask(input: Record<string, unknown>): Promise<Task> {
+  return (await core.invoke("task_create", { input })) as Task;
+}
+
+async function stored(id: string): Promise<Task> {
+  const rows = await core.query(
+    `SELECT id, title, scheduled_date, day_order, sort_order, project_id FROM task WHERE id = '${id.replace(/'/g, "''")}'`,
+  );
+  const [r] = rows;
+  return { id: String(r[0]), title: String(r[1]), scheduled_date: r[2] as string | null, day_order: Number(r[3]), sort_order: Number(r[4]), project_id: r[5] as string | null };
+}
+
+// The titles of a day column's cards, top to bottom.
+async function dayTitles(date: string): Promise<string[]> {
+  return browser.page.locator(`.board-day[data-date="${date}"] .task-card .task-title`).allTextContents();
+}
+
+// Order of a day's open tasks in the database.
+async function storedDay(date: string): Promise<string[]> {
+  const rows = await core.query(`SELECT title FROM task WHERE scheduled_date = '${date}' AND status = 'todo' ORDER BY day_order, id`);
+  return rows.map((r) => String(r[0]));
+}
+
+function card(title: string, within?: Locator): Locator {
+  return (within ?? browser.page.locator("body")).locator(".task-card").filter({ has: browser.page.getByText(title, { exact: true }) });
+}
+
+async function centre(l: Locator): Promise<{ x: number; y: number }> {
+  const box = await l.boundingBox();
+  if (!box) throw new Error("not on screen");
+  return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+}
+
+// A person's drag: press, move past the 8-pixel threshold, travel in steps, let go.
+async function drag(page: Page, from: { x: number; y: number }, to: { x: number; y: number }) {
+  await page.mouse.move(from.x, from.y);
+  await page.mouse.down();
+  await page.mouse.move(from.x + 4, from.y + 12, { steps: 4 });
+  await page.mouse.move(to.x, to.y, { steps: 18 });
+  await page.mouse.move(to.x, to.y + 1, { steps: 2 });
+  await page.mouse.up();
+}
+
+// Keys at a person's pace: the keyboard drag listens from the next turn on.
+async function keys(page: Page, ...names: string[]) {
+  for (const name of names) {
+    await page.keyboard.press(name);
+    await page.waitForTimeout(60);
+  }
+}
+
+// Grabs a card by its title line (not its controls).
+async function grip(l: Locator): Promise<{ x: number; y: number }> {
+  const title = l.locator(".task-title");
+  const box = await title.boundingBox();
+  if (!box) throw new Error("card not on screen");
+  return { x: box.x + Math.min(box.width / 2, 60), y: box.y + box.height / 2 };
+}
+
+async function openMain(): Promise<Page> {
+  const { page } = browser;
+  await page.goto(core.url + "/");
+  await page.getByRole("region", { name: "Week board" }).waitFor();
+  await eventually("the layout settings are loaded", async () => await page.getByRole("tab", { name: "Calendar" }).isEnabled());
+  return page;
+}
+
+// Until the focus-session commands are in the core, the page is told "no session" for
+// them, so the parts that wait for a known idle session can run.
+async function idleSessionWhereMissing(page: Page) {
+  const missing = new Set<string>();
+  for (const c of ["session_current", "app_quit_pending", "session_handoff_pending"]) {
+    if (!(await core.has(c))) missing.add(c);
+  }
+  if (missing.size === 0) return;
+  await page.route("**/__bridge/invoke*", async (route) => {
+    const command = JSON.parse(route.request().postData() ?? "{}").invoke as string;
+    if (!missing.has(command)) return route.continue();
+    const value = command === "session_current" ? IDLE : null;
+    return route.fulfill({ status: 200, contentType: "application/json", body: JSON.stringify({ ok: true, value }) });
+  });
+}
+
+async function blockRows(): Promise<[number, number, string][]> {
+  const rows = await core.query("SELECT start_minute, end_minute, date FROM time_block ORDER BY start_minute");
+  return rows.map((r) => [Number(r[0]), Number(r[1]), String(r[2])]);
+}
+
+describe("the main window against the real core", () => {
+  it("adds a task with the day's quick-add and shows it on the board", async () => {
+    const page = await openMain();
+    expect(await page.locator(".board-day").count()).toBe(7);
+    expect(await page.locator(".board-day.today").getAttribute("data-date")).toBe(TODAY);
+    expect(await page.getByRole("heading", { level: 2, name: /Mar 10, 2025 – Mar 16, 2025/ }).count()).toBe(1);
+    const field = page.getByLabel(`Add task for ${FRIDAY}`, { exact: true });
+    await field.fill("Write the quarterly report");
+    await field.press("Enter");
+    expect(await field.inputValue()).toBe("");
+    await eventually("the card shows on Friday", async () => (await dayTitles(FRIDAY)).includes("Write the quarterly report"));
+    const rows = await core.query("SELECT title, scheduled_date, project_id, status FROM task");
+    expect(rows).toEqual([["Write the quarterly report", FRIDAY, null, "todo"]]);
+    await browser.screenshot("board-after-quick-add");
+  });
+
+  it("shows a back end without focus-session commands as an error, not a broken page", async () => {
+    const page = await openMain();
+    if (await core.has("session_current")) return; // the sessions are in the core
+    await page.getByRole("alert").filter({ hasText: "Command session_current not found" }).waitFor();
+    expect(await page.getByRole("button", { name: "Start Write" }).count()).toBe(0);
+    await createTask({ title: "Write", scheduled_date: TODAY });
+    await page.reload();
+    await card("Write").waitFor();
+    // Without a known session nothing can be started.
+    expect(await page.getByRole("button", { name: "Start Write", exact: true }).isDisabled()).toBe(true);
+  });
+
+  it("moves a card to another day and reorders a day with real pointer drags", async () => {
+    for (const title of ["Alpha", "Bravo", "Charlie"]) await createTask({ title, scheduled_date: TODAY });
+    const page = await openMain();
+    await eventually("the cards are shown", async () => (await dayTitles(TODAY)).length === 3);
+    expect(await dayTitles(TODAY)).toEqual(["Alpha", "Bravo", "Charlie"]);
+
+    // Charlie onto the upper half of Alpha: first of the day.
+    const alpha = await card("Alpha").boundingBox();
+    await drag(page, await grip(card("Charlie")), { x: alpha!.x + alpha!.width / 2, y: alpha!.y + 8 });
+    await eventually("Charlie is first", async () => (await storedDay(TODAY)).join() === "Charlie,Alpha,Bravo");
+    await eventually("the board shows it", async () => (await dayTitles(TODAY)).join() === "Charlie,Alpha,Bravo");
+    expect(browser.commands.filter((c) => c === "task_schedule")).toHaveLength(1);
+
+    // Dropped back where it was: nothing is sent.
+    const sent = browser.commands.length;
+    const bravo = await grip(card("Bravo"));
+    await drag(page, bravo, { x: bravo.x, y: bravo.y + 3 });
+    await page.waitForTimeout(300);
+    expect(browser.commands.slice(sent).filter((c) => c === "task_schedule" || c === "task_reorder")).toEqual([]);
+
+    // Alpha onto Thursday's empty list.
+    const thursday = page.locator(`.board-day[data-date="2025-03-13"] .task-drop-zone`);
+    await drag(page, await grip(card("Alpha")), await centre(thursday));
+    await eventually("Alpha is on Thursday", async () => (await stored((await idOf("Alpha")))).scheduled_date === "2025-03-13");
+    await eventually("the board shows it", async () => (await dayTitles("2025-03-13")).join() === "Alpha");
+    expect(await dayTitles(TODAY)).toEqual(["Charlie", "Bravo"]);
+    await browser.screenshot("board-after-drags");
+  });
+
+  it("moves a card with the keyboard, and opens it with Enter", async () => {
+    for (const title of ["Alpha", "Bravo"]) await createTask({ title, scheduled_date: TODAY });
+    const page = await openMain();
+    await card("Bravo").waitFor();
+    await card("Bravo").focus();
+    await keys(page, "Space", "ArrowUp", "Space");
+    await eventually("Bravo is first", async () => (await storedDay(TODAY)).join() === "Bravo,Alpha");
+    await eventually("the board shows it", async () => (await dayTitles(TODAY)).join() === "Bravo,Alpha");
+    // The card keeps the focus after it settled.
+    await eventually("Bravo has the focus", async () =>
+      (await page.evaluate(() => document.activeElement?.getAttribute("aria-label") ?? "")).startsWith("Bravo."),
+    );
+
+    // Picked up and put down again with Escape: nothing changes.
+    await keys(page, "Space", "ArrowDown", "Escape");
+    await page.waitForTimeout(200);
+    expect(await storedDay(TODAY)).toEqual(["Bravo", "Alpha"]);
+
+    await card("Alpha").focus();
+    await page.keyboard.press("Enter");
+    const editor = page.getByRole("dialog", { name: "Alpha" });
+    await editor.waitFor();
+    await page.keyboard.press("Escape");
+    await editor.waitFor({ state: "hidden" });
+    // A click on a card's control is the control's own: the Start button does not open the editor.
+    await card("Alpha").getByRole("button", { name: "Start a pomodoro for Alpha" }).click({ force: true });
+    await page.waitForTimeout(100);
+    expect(await editor.count()).toBe(0);
+  });
+
+  it("plans a time block by dragging a card onto the calendar, resizes and moves it, and undoes a move that removed it", async () => {
+    await createTask({ title: "Draft slides", scheduled_date: TODAY, planned_minutes: 60 });
+    const page = await openMain();
+    const calendar = page.getByRole("region", { name: "Day calendar" });
+    await calendar.getByText("Drag a task here to plan time").waitFor();
+    const grid = page.locator(".calendar-grid");
+    const box = (await grid.boundingBox())!;
+    // 11:00 is 660 minutes at 4 px each below the grid's top.
+    await drag(page, await grip(card("Draft slides")), { x: box.x + box.width / 2, y: box.y + 660 * 4 + 5 });
+    await eventually("the block is stored", async () => JSON.stringify(await blockRows()) === JSON.stringify([[660, 720, TODAY]]));
+    const block = page.getByRole("group", { name: "Draft slides, 11:00 to 12:00" });
+    await block.waitFor();
+    await eventually("the board counts the blocked time", async () => (await card("Draft slides").textContent())!.includes("blocked 1h"));
+
+    // The bottom edge 30 minutes down, with the block well inside the view.
+    await page.locator(".calendar-scroll").evaluate((el) => (el.scrollTop = 600 * 4));
+    const bottom = (await page.getByRole("button", { name: "Resize end of Draft slides" }).boundingBox())!;
+    const from = { x: bottom.x + bottom.width / 2, y: bottom.y + bottom.height / 2 };
+    await drag(page, from, { x: from.x, y: from.y + 120 });
+    await eventually("the block ends at 12:30", async () => JSON.stringify(await blockRows()) === JSON.stringify([[660, 750, TODAY]]));
+    // The whole block an hour up.
+    await page.locator(".calendar-scroll").evaluate((el) => (el.scrollTop = 540 * 4));
+    const title = await centre(page.locator(".calendar-block .block-title"));
+    await drag(page, title, { x: title.x, y: title.y - 240 });
+    await eventually("the block runs 10:00 to 11:30", async () => JSON.stringify(await blockRows()) === JSON.stringify([[600, 690, TODAY]]));
+    await page.getByRole("group", { name: "Draft slides, 10:00 to 11:30" }).waitFor();
+
+    // To Thursday on the board: the block goes, Undo brings task and block back.
+    const thursday = page.locator(`.board-day[data-date="2025-03-13"] .task-drop-zone`);
+    await drag(page, await grip(card("Draft slides")), await centre(thursday));
+    const toast = page.getByRole("status").filter({ hasText: "Moved task; its previous time blocks were removed." });
+    await toast.waitFor();
+    expect(await blockRows()).toEqual([]);
+    expect((await stored(await idOf("Draft slides"))).scheduled_date).toBe("2025-03-13");
+    await browser.screenshot("undo-toast");
+    await toast.getByRole("button", { name: "Undo", exact: true }).click();
+    await toast.waitFor({ state: "hidden" });
+    expect((await stored(await idOf("Draft slides"))).scheduled_date).toBe(TODAY);
+    expect(await blockRows()).toEqual([[600, 690, TODAY]]);
+    await eventually("the board shows it on Wednesday again", async () => (await dayTitles(TODAY)).join() === "Draft slides");
+    await page.getByRole("group", { name: "Draft slides, 10:00 to 11:30" }).waitFor();
+
+    // Delete with the key while the block has focus.
+    await page.getByRole("group", { name: "Draft slides, 10:00 to 11:30" }).focus();
+    await page.keyboard.press("Delete");
+    await eventually("the block is gone", async () => (await blockRows()).length === 0);
+  });
+
+  it("switches the planning tab and collapses both side panels; the layout settings are stored", async () => {
+    await createTask({ title: "Loose end" });
+    await createTask({ title: "Late", scheduled_date: "2025-03-03" });
+    const page = await openMain();
+    const tasksTab = page.getByRole("tab", { name: "Tasks, 1 unscheduled" });
+    await tasksTab.click();
+    await eventually("Tasks is selected", async () => (await tasksTab.getAttribute("aria-selected")) === "true");
+    expect(await core.storedSetting("ui.right_panel_tab")).toBe("tasks");
+    const panel = page.getByRole("tabpanel");
+    expect(await panel.getAttribute("id")).toBe("panel-tasks");
+    await panel.getByRole("region", { name: "Overdue" }).getByText("Late").waitFor();
+    await panel.getByRole("region", { name: "No project" }).getByText("Loose end").waitFor();
+    await browser.screenshot("tasks-tab-light");
+
+    const sidebar = page.getByRole("complementary", { name: "Sidebar" });
+    await page.getByRole("button", { name: "Collapse sidebar" }).click();
+    await page.getByRole("button", { name: "Expand sidebar" }).waitFor();
+    expect(await core.storedSetting("ui.sidebar_collapsed")).toBe(true);
+    await eventually("the sidebar is narrow", async () => (await sidebar.boundingBox())!.width === 60);
+
+    await page.getByRole("button", { name: "Collapse right panel" }).click();
+    await page.getByRole("button", { name: "Expand right panel" }).waitFor();
+    expect(await core.storedSetting("ui.right_panel_collapsed")).toBe(true);
+    expect(await page.getByRole("tabpanel").count()).toBe(0);
+    // The overdue count stays in sight.
+    await page.getByLabel("1 overdue").waitFor();
+    await page.waitForTimeout(300);
+    await browser.screenshot("both-collapsed");
+
+    // The Calendar tab of a collapsed panel selects the tab, then expands the panel.
+    await page.getByRole("tab", { name: "Calendar" }).click();
+    await page.getByRole("region", { name: "Day calendar" }).waitFor();
+    expect(await core.storedSetting("ui.right_panel_tab")).toBe("calendar");
+    expect(await core.storedSetting("ui.right_panel_collapsed")).toBe(false);
+
+    await page.reload();
+    await page.getByRole("button", { name: "Expand sidebar" }).waitFor();
+    expect(await page.getByRole("tab", { name: "Calendar" }).getAttribute("aria-selected")).toBe("true");
+  });
+
+  it("creates a project, orders projects by dragging them in the sidebar, and moves a task between Tasks-tab groups", async () => {
+    for (const name of ["Alpha", "Bravo"]) await core.invoke("project_create", { name });
+    await createTask({ title: "Loose task" });
+    await core.invoke("settings_set", { key: "ui.right_panel_tab", value: "tasks" });
+    const page = await openMain();
+    const nav = page.getByRole("navigation", { name: "Main navigation" });
+
+    await nav.getByRole("button", { name: "New project" }).click();
+    const dialog = page.getByRole("dialog", { name: "New project" });
+    expect(await dialog.getByRole("button", { name: "Create project" }).isDisabled()).toBe(true);
+    await dialog.getByLabel("Name").fill("  Charlie  ");
+    await dialog.getByRole("button", { name: "Create project" }).click();
+    await dialog.waitFor({ state: "hidden" });
+    await page.getByRole("heading", { level: 1, name: "Charlie" }).waitFor();
+    expect(await nav.getByRole("button", { name: "Charlie (0 open)" }).getAttribute("aria-current")).toBe("page");
+
+    const projectOrder = async () =>
+      (await core.query("SELECT name FROM project ORDER BY sort_order, id")).map((r) => String(r[0])).join();
+    expect(await projectOrder()).toBe("Alpha,Bravo,Charlie");
+    const alpha = (await nav.getByRole("button", { name: "Alpha (0 open)" }).boundingBox())!;
+    await drag(page, await centre(nav.getByRole("button", { name: "Charlie (0 open)" })), { x: alpha.x + alpha.width / 2, y: alpha.y + 4 });
+    await eventually("Charlie comes first", async () => (await projectOrder()) === "Charlie,Alpha,Bravo");
+    expect(await nav.locator(".project-item .nav-label.truncate").allTextContents()).toEqual(["Charlie", "Alpha", "Bravo"]);
+
+    // From the No project group into Bravo's group.
+    const panel = page.getByRole("tabpanel");
+    const bravo = panel.getByRole("region", { name: "Bravo" });
+    await drag(page, await grip(card("Loose task", panel)), await centre(bravo.locator(".task-list.unscheduled")));
+    const bravoId = String((await core.query("SELECT id FROM project WHERE name = 'Bravo'"))[0][0]);
+    await eventually("the task is in Bravo", async () => (await stored(await idOf("Loose task"))).project_id === bravoId);
+    await bravo.getByText("Loose task").waitFor();
+    await nav.getByRole("button", { name: "Bravo (1 open)" }).waitFor();
+    expect(browser.commands).toContain("task_move_project");
+
+    await bravo.getByRole("button", { name: "Bravo" }).click();
+    await page.getByRole("heading", { level: 1, name: "Bravo" }).waitFor();
+  });
+
+  it("collapses the sidebar in a narrow window until it is expanded, and again after a resize", async () => {
+    const { page } = browser;
+    await page.setViewportSize({ width: 1000, height: 760 });
+    await openMain();
+    const sidebar = page.getByRole("complementary", { name: "Sidebar" });
+    await page.getByRole("button", { name: "Expand sidebar" }).waitFor();
+    expect(await core.storedSetting("ui.sidebar_collapsed")).toBeUndefined();
+    await browser.screenshot("narrow-window");
+    await page.getByRole("button", { name: "Expand sidebar" }).click();
+    await page.getByRole("button", { name: "Collapse sidebar" }).waitFor();
+    expect(await core.storedSetting("ui.sidebar_collapsed")).toBe(false);
+    await eventually("the sidebar is wide", async () => (await sidebar.boundingBox())!.width === 224);
+    await page.setViewportSize({ width: 990, height: 760 });
+    await page.getByRole("button", { name: "Expand sidebar" }).waitFor();
+  });
+
+  it("unschedules a board card dropped on the Tasks tab, and opens the calendar when one is held over its tab", async () => {
+    await createTask({ title: "Stretch goal", scheduled_date: TODAY });
+    await createTask({ title: "Other", scheduled_date: TODAY });
+    await core.invoke("settings_set", { key: "ui.right_panel_collapsed", value: true });
+    const page = await openMain();
+    await card("Stretch goal").waitFor();
+
+    await drag(page, await grip(card("Stretch goal")), await centre(page.getByRole("tab", { name: /^Tasks/ })));
+    await eventually("it has no day", async () => (await stored(await idOf("Stretch goal"))).scheduled_date === null);
+    await eventually("it left the board", async () => (await dayTitles(TODAY)).join() === "Other");
+    expect(await core.storedSetting("ui.right_panel_collapsed")).toBe(true);
+
+    // Held over the collapsed Calendar tab for more than 400 ms.
+    const tab = await centre(page.getByRole("tab", { name: "Calendar" }));
+    const from = await grip(card("Other"));
+    await page.mouse.move(from.x, from.y);
+    await page.mouse.down();
+    await page.mouse.move(from.x + 4, from.y + 12, { steps: 4 });
+    await page.mouse.move(tab.x, tab.y, { steps: 12 });
+    await page.waitForTimeout(150);
+    expect(await core.storedSetting("ui.right_panel_collapsed")).toBe(true); // not yet
+    await page.waitForTimeout(500);
+    await page.getByRole("region", { name: "Day calendar" }).waitFor();
+    expect(await core.storedSetting("ui.right_panel_collapsed")).toBe(false);
+    await page.keyboard.press("Escape");
+    await page.mouse.up();
+  });
+
+  it("asks what to do with yesterday's unfinished task and applies the choice", async () => {
+    await createTask({ title: "Call the plumber", scheduled_date: YESTERDAY });
+    await createTask({ title: "Old idea", scheduled_date: "2025-03-07" });
+    const { page } = browser;
+    await idleSessionWhereMissing(page);
+    await page.goto(core.url + "/");
+    const dialog = page.getByRole("dialog", { name: "Review unfinished tasks" });
+    await dialog.waitFor();
+    await dialog.getByText("These tasks were planned for an earlier day. Choose what to do with each one.").waitFor();
+    const plumber = dialog.getByRole("group", { name: "Plan for Call the plumber" });
+    expect(await plumber.getByRole("button", { name: "Bring to today" }).getAttribute("aria-pressed")).toBe("true");
+    await dialog.locator(".review-row").filter({ hasText: "Call the plumber" }).getByText("Yesterday").waitFor();
+    await dialog.getByRole("group", { name: "Plan for Old idea" }).getByRole("button", { name: "Unschedule" }).click();
+    await browser.screenshot("review-light");
+    await dialog.getByRole("button", { name: "Apply" }).click();
+    await dialog.waitFor({ state: "hidden" });
+
+    expect((await stored(await idOf("Call the plumber"))).scheduled_date).toBe(TODAY);
+    expect((await stored(await idOf("Old idea"))).scheduled_date).toBeNull();
+    await eventually("the board shows it today", async () => (await dayTitles(TODAY)).join() === "Call the plumber");
+    expect(await core.storedSetting("review.last_shown_date")).toBe(TODAY);
+
+    // Once a day only.
+    await page.reload();
+    await page.getByRole("region", { name: "Week board" }).waitFor();
+    await page.waitForTimeout(500);
+    expect(await dialog.count()).toBe(0);
+  });
+});
+
+async function idOf(title: string): Promise<string> {
+  const rows = await core.query(`SELECT id FROM task WHERE title = '${title.replace(/'/g, "''")}'`);
+  return String(rows[0][0]);
+}
+
+// A week with projects, checklists, notes, a repeat, a workspace and overlapping blocks.
+async function plannedWeek() {
+  const site = (await core.invoke("project_create", { name: "Website relaunch" })) as { id: string };
+  const home = (await core.invoke("project_create", { name: "Household" })) as { id: string };
+  await core.invoke("project_create", { name: "Reading list" });
+  const review = await createTask({
+    title: "Review pull requests",
+    project_id: site.id,
+    scheduled_date: TODAY,
+    planned_minutes: 45,
+    next_step: "Start with the export change",
+  });
+  await core.invoke("task_checklist_save", {
+    taskId: review.id,
+    items: [
+      { text: "API", done: true },
+      { text: "Calendar", done: false },
+      { text: "Docs", done: false },
+    ],
+  });
+  const notes = await createTask({
+    title: "Write release notes",
+    project_id: site.id,
+    scheduled_date: TODAY,
+    planned_minutes: 90,
+    notes: "Cover the new export and the calendar.",
+  });
+  await core.invoke("workspace_save", {
+    taskId: notes.id,
+    entries: [{ item_id: null, kind: "open", app_path: null, target_kind: "url", target: "https://example.com/changelog", label: "Changelog", enabled: true }],
+  });
+  const bill = await createTask({ title: "Pay the electricity bill", project_id: home.id, scheduled_date: TODAY, planned_minutes: 15 });
+  const standup = await createTask({ title: "Morning stand-up", project_id: site.id, scheduled_date: TODAY });
+  await core.invoke("task_complete", { id: standup.id });
+  const plants = await createTask({ title: "Water the plants", project_id: home.id, scheduled_date: TODAY });
+  await core.invoke("recurrence_set", {
+    taskId: plants.id,
+    rule: { freq: "weekly", interval: 1, weekdays: 1 + 4 + 16, month_day: null, start_date: TODAY, end_date: null },
+  });
+  await createTask({ title: "Plan the next sprint", project_id: site.id, scheduled_date: "2025-03-13", planned_minutes: 60 });
+  await createTask({ title: "Dentist", project_id: home.id, scheduled_date: FRIDAY });
+  await createTask({ title: "Fix the flaky upload test", project_id: site.id, scheduled_date: "2025-03-06" });
+  await createTask({ title: "Sort the photo archive", project_id: home.id });
+  await createTask({ title: "Read the design notes" });
+  await core.invoke("time_block_create", { taskId: review.id, date: TODAY, startMinute: 540, endMinute: 585 });
+  await core.invoke("time_block_create", { taskId: notes.id, date: TODAY, startMinute: 570, endMinute: 660 });
+  await core.invoke("time_block_create", { taskId: bill.id, date: TODAY, startMinute: 690, endMinute: 705 });
+}
+
+describe("the look of the main window", () => {
+  it("shows a planned week on the board with the day calendar and the Tasks tab, light and dark", async () => {
+    await plannedWeek();
+    const { page } = browser;
+    await idleSessionWhereMissing(page);
+    await openMain();
+    // The overdue task is offered for review first.
+    await page.getByRole("dialog", { name: "Review unfinished tasks" }).getByRole("button", { name: "Later" }).click();
+    await card("Write release notes").waitFor();
+    await page.getByRole("group", { name: "Write release notes, 09:30 to 11:00" }).waitFor();
+    await page.locator(".calendar-scroll").evaluate((el) => (el.scrollTop = 510 * 4));
+    // Overlapping blocks share the width.
+    const [a, b] = await Promise.all(
+      ["Review pull requests, 09:00 to 09:45", "Write release notes, 09:30 to 11:00"].map((n) => page.getByRole("group", { name: n }).boundingBox()),
+    );
+    expect(Math.abs(a!.width - b!.width)).toBeLessThan(2);
+    expect(b!.x).toBeGreaterThan(a!.x + a!.width - 2);
+    await expect.poll(() => card("Review pull requests").getByRole("button", { name: /Checklist for Review pull requests: 1\/3 done/ }).count()).toBe(1);
+    const today = page.locator(`.board-day[data-date="${TODAY}"]`);
+    expect(await card("Water the plants", today).getByRole("img", { name: "Every week on Mon, Wed, Fri" }).count()).toBe(1);
+    expect(await card("Water the plants", page.locator(`.board-day[data-date="${FRIDAY}"]`)).count()).toBe(1);
+    expect(await card("Review pull requests").textContent()).toContain("blocked 45m");
+    expect(await card("Morning stand-up").getAttribute("class")).toContain("completed-card");
+    await page.mouse.move(0, 0);
+    await browser.screenshot("main-board-light");
+
+    // The checklist opens over the card on hover.
+    await card("Review pull requests").getByRole("button", { name: /Checklist for/ }).hover();
+    const checklist = page.getByRole("dialog", { name: "Checklist for Review pull requests" });
+    await checklist.getByRole("checkbox", { name: "Calendar" }).click();
+    await eventually("the item is stored", async () => Number((await core.query("SELECT COUNT(*) FROM checklist_item WHERE done = 1"))[0][0]) === 2);
+    await browser.screenshot("main-checklist-light");
+    await page.mouse.move(0, 0);
+    await checklist.waitFor({ state: "hidden" });
+
+    await browser.followTheme("dark");
+    await browser.screenshot("main-board-dark");
+
+    await page.getByRole("tab", { name: /^Tasks/ }).click();
+    await page.getByRole("tabpanel").getByRole("region", { name: "Overdue" }).waitFor();
+    await browser.screenshot("main-tasks-tab-dark");
+    await browser.followTheme("light");
+    await browser.screenshot("main-tasks-tab-light");
+  });
+});
+

@@ -1,0 +1,187 @@
+import { useCallback, useEffect, useState } from "react";
+import { useStore } from "zustand";
+import { onRecurrenceChanged } from "../bridge/events";
+import type { LaunchRecord, Task } from "../bridge/types";
+import { DragController } from "../dnd/DragController";
+import { launchesStore } from "../stores/launchesStore";
+import { layoutStore } from "../stores/layoutStore";
+import { projectsStore } from "../stores/projectsStore";
+import { sessionStore } from "../stores/sessionStore";
+import { tasksStore } from "../stores/tasksStore";
+import { weekBoardStore } from "../stores/weekBoardStore";
+import { WeekBoard } from "./board/WeekBoard";
+import { Sidebar } from "./main/Sidebar";
+import { CompletedView, NoProjectPage, ProjectPage } from "./pending/ProjectViews";
+import { LaunchChoices, QuitDialog, SessionPanel, UpdateNotice } from "./pending/SessionPieces";
+import { StatsView } from "./pending/StatsView";
+import { TaskEditor } from "./pending/TaskEditor";
+import { PlanningPanel } from "./planning/PlanningPanel";
+import { ReviewPrompt } from "./review/ReviewPrompt";
+import { SettingsView } from "./settings/SettingsView";
+
+const STATUS_EVERY_MS = 5_000;
+const PROJECT_PREFIX = "project:";
+
+export function MainWindow() {
+  const [view, setView] = useState("home");
+  const [openTaskId, setOpenTaskId] = useState<string | null>(null);
+  const [projectLaunch, setProjectLaunch] = useState<LaunchRecord | null>(null);
+  const tasks = useStore(tasksStore, (s) => s.tasks);
+  const tasksError = useStore(tasksStore, (s) => s.error);
+  const projectsError = useStore(projectsStore, (s) => s.error);
+  const layoutError = useStore(layoutStore, (s) => s.error);
+  const quitSessionId = useStore(sessionStore, (s) => s.quitSessionId);
+
+  const navigate = useCallback((key: string) => setView(key), []);
+  const openTask = useCallback((id: string) => setOpenTaskId(id), []);
+
+  useEffect(() => {
+    void layoutStore.getState().load();
+  }, []);
+
+  // Projects (their open counts) and the board follow every new task list.
+  useEffect(() => {
+    void projectsStore.getState().refresh();
+    void weekBoardStore.getState().refresh();
+  }, [tasks]);
+
+  useEffect(() => sessionStore.getState().connect(), []);
+
+  // The first task load waits for the repeat subscription, so no occurrence event is missed.
+  useEffect(() => {
+    let live = true;
+    let release: (() => void) | null = null;
+    onRecurrenceChanged(() => void tasksStore.getState().refresh()).then(
+      (unlisten) => {
+        if (!live) {
+          unlisten();
+          return;
+        }
+        release = unlisten;
+        void tasksStore.getState().refresh();
+      },
+      () => {
+        if (live) void tasksStore.getState().refresh();
+      },
+    );
+    return () => {
+      live = false;
+      release?.();
+    };
+  }, []);
+
+  // Item status: on focus and every 5 s while the page is visible.
+  useEffect(() => {
+    const check = () => void tasksStore.getState().refreshStatus();
+    const timer = setInterval(() => {
+      if (document.visibilityState === "visible") check();
+    }, STATUS_EVERY_MS);
+    window.addEventListener("focus", check);
+    return () => {
+      clearInterval(timer);
+      window.removeEventListener("focus", check);
+    };
+  }, []);
+
+  const error = tasksError ?? projectsError ?? layoutError;
+
+  return (
+    <DragController>
+      <div className="app-shell">
+        <Sidebar view={view} navigate={navigate} />
+        <main className="middle-pane">
+          <UpdateNotice />
+          <SessionPanel />
+          {error !== null && (
+            <p role="alert" className="error main-error">
+              {error}
+            </p>
+          )}
+          {layoutError !== null && (
+            <button type="button" className="retry-layout" onClick={() => void layoutStore.getState().load()}>
+              Retry layout settings
+            </button>
+          )}
+          <CurrentView view={view} navigate={navigate} openTask={openTask} projectLaunch={projectLaunch} />
+        </main>
+        <PlanningPanel navigate={navigate} openTask={openTask} />
+      </div>
+      {openTaskId !== null && <OpenTask id={openTaskId} onClose={() => setOpenTaskId(null)} navigate={navigate} />}
+      <WorkspaceChoices onProjectLaunch={setProjectLaunch} />
+      {quitSessionId !== null && <QuitDialog key={quitSessionId} sessionId={quitSessionId} />}
+      <ReviewPrompt />
+    </DragController>
+  );
+}
+
+function CurrentView({
+  view,
+  navigate,
+  openTask,
+  projectLaunch,
+}: {
+  view: string;
+  navigate: (key: string) => void;
+  openTask: (id: string) => void;
+  projectLaunch: LaunchRecord | null;
+}) {
+  const projects = useStore(projectsStore, (s) => s.projects);
+  if (view.startsWith(PROJECT_PREFIX)) {
+    const id = view.slice(PROJECT_PREFIX.length);
+    const project = projects.find((p) => p.id === id);
+    if (!project) return <p className="muted">This project is no longer available. Choose a project or No project.</p>;
+    return (
+      <ProjectPage
+        key={project.id}
+        project={project}
+        launch={projectLaunch}
+        openTask={openTask}
+        onDeleted={() => navigate("no-project")}
+      />
+    );
+  }
+  switch (view) {
+    case "no-project":
+      return <NoProjectPage openTask={openTask} />;
+    case "completed":
+      return <CompletedView openTask={openTask} />;
+    case "stats":
+      return <StatsView />;
+    case "settings":
+      return <SettingsView />;
+    default:
+      return <WeekBoard navigate={navigate} openTask={openTask} />;
+  }
+}
+
+// The editor shows the task from the open list, else the completed one, else the board's.
+function OpenTask({ id, onClose, navigate }: { id: string; onClose: () => void; navigate: (key: string) => void }) {
+  const open = useStore(tasksStore, (s) => s.tasks);
+  const completed = useStore(tasksStore, (s) => s.completed);
+  const days = useStore(weekBoardStore, (s) => s.days);
+  const task: Task | undefined =
+    open.find((t) => t.id === id) ?? completed.find((t) => t.id === id) ?? days.flatMap((d) => d.tasks).find((t) => t.id === id);
+  if (!task) return null;
+  return <TaskEditor key={id} task={task} onClose={onClose} navigate={navigate} />;
+}
+
+// Items of a workspace opened outside any session whose open state the user has to tell.
+function WorkspaceChoices({ onProjectLaunch }: { onProjectLaunch: (record: LaunchRecord) => void }) {
+  const record = useStore(launchesStore, (s) => s.launches.find((l) => l.session_id === null));
+  const resolving = useStore(launchesStore, (s) => (record ? s.resolving[record.launch_id] === true : false));
+  const error = useStore(launchesStore, (s) => s.error);
+  if (!record) return null;
+  async function done(ids: string[]) {
+    const finished = await launchesStore.getState().resolve(record!.launch_id, ids);
+    if (!finished) return;
+    if (finished.project_id !== null) onProjectLaunch(finished);
+    else tasksStore.getState().recordLaunch(finished);
+  }
+  return (
+    <div className="overlay" role="dialog" aria-modal="true" aria-label="Workspace open choices">
+      <div key={record.launch_id} className="editor session-dialog">
+        <LaunchChoices record={record} busy={resolving} error={error} onDone={(ids) => void done(ids)} />
+      </div>
+    </div>
+  );
+}
