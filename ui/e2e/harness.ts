@@ -54,6 +54,12 @@ export class Core {
     return new Core(dataDir, `http://127.0.0.1:${port}`, proc);
   }
 
+  // Marks the daily review as shown on that day (the core's, in UTC), so it does not cover
+  // the page in tests about something else.
+  async reviewShownOn(day: string = new Date().toISOString().slice(0, 10)): Promise<void> {
+    await this.invoke("settings_set", { key: "review.last_shown_date", value: day });
+  }
+
   private async post(path: string, body: unknown): Promise<unknown> {
     const r = await fetch(this.url + path, { method: "POST", body: JSON.stringify(body) });
     const value = await r.json();

@@ -110,8 +110,10 @@ async function grip(l: Locator): Promise<{ x: number; y: number }> {
   return { x: box.x + Math.min(box.width / 2, 60), y: box.y + box.height / 2 };
 }
 
-async function openMain(): Promise<Page> {
+// The main window; the daily review is taken as shown today unless a test asks for it.
+async function openMain(options: { review?: boolean } = {}): Promise<Page> {
   const { page } = browser;
+  if (!options.review) await core.reviewShownOn(TODAY);
   await page.goto(core.url + "/");
   await page.getByRole("region", { name: "Week board" }).waitFor();
   await eventually("the layout settings are loaded", async () => await page.getByRole("tab", { name: "Calendar" }).isEnabled());
@@ -216,7 +218,7 @@ describe("the main window against the real core", () => {
 
     await card("Alpha").focus();
     await page.keyboard.press("Enter");
-    const editor = page.getByRole("dialog", { name: "Alpha" });
+    const editor = page.getByRole("dialog", { name: "Alpha", exact: true });
     await editor.waitFor();
     await page.keyboard.press("Escape");
     await editor.waitFor({ state: "hidden" });
@@ -253,8 +255,13 @@ describe("the main window against the real core", () => {
     await eventually("the block runs 10:00 to 11:30", async () => JSON.stringify(await blockRows()) === JSON.stringify([[600, 690, TODAY]]));
     await page.getByRole("group", { name: "Draft slides, 10:00 to 11:30" }).waitFor();
 
-    // To Thursday on the board: the block goes, Undo brings task and block back.
+    // To Thursday on the board: the block goes, Undo brings task and block back. Wednesday
+    // and Thursday are brought to the middle of the board first, away from the edges where
+    // a drag scrolls the board.
     const thursday = page.locator(`.board-day[data-date="2025-03-13"] .task-drop-zone`);
+    await page.locator('.board-day[data-date="2025-03-13"]').evaluate((el) => el.scrollIntoView({ inline: "start", block: "nearest" }));
+    await page.locator(".board-scroll").evaluate((el) => (el.scrollLeft -= 200));
+    await page.waitForTimeout(100);
     await drag(page, await grip(card("Draft slides")), await centre(thursday));
     const toast = page.getByRole("status").filter({ hasText: "Moved task; its previous time blocks were removed." });
     await toast.waitFor();
@@ -485,7 +492,7 @@ describe("the look of the main window", () => {
     await plannedWeek();
     const { page } = browser;
     await idleSessionWhereMissing(page);
-    await openMain();
+    await openMain({ review: true });
     // The overdue task is offered for review first.
     await page.getByRole("dialog", { name: "Review unfinished tasks" }).getByRole("button", { name: "Later" }).click();
     await card("Write release notes").waitFor();

@@ -25,6 +25,7 @@ afterEach(async (ctx) => {
 
 async function openSettings() {
   const { page } = browser;
+  await core.reviewShownOn();
   await page.goto(core.url + "/");
   await page.getByRole("navigation", { name: "Main navigation" }).getByRole("button", { name: "Settings" }).click();
   await page.getByRole("button", { name: "System" }).waitFor();
