@@ -7,9 +7,17 @@
 // globals the desktop host injects: the window label (from ?window=), the platform,
 // and a `velkin` message handler whose postMessage goes to POST /__bridge/invoke.
 // Events reach the page over GET /__bridge/events (server-sent events).
+// The host's own services ({"shell": name}) are allowed per window as the desktop host
+// allows them: "start_dragging" for the focus bar only; accepted calls are recorded.
 // Test controls: POST /__test/visible {"label","visible"}, /__test/dialog {"path"|null},
 // /__test/clock {"ms"}, /__test/query {"sql"} (rows as arrays), /__test/theme (the window
-// theme the core last set: "light", "dark", "system", or null before any), /__test/quit.
+// theme the core last set: "light", "dark", "system", or null before any), /__test/quit,
+// /__test/tray {"id"} (a tray menu item chosen, on the main thread), /__test/window
+// {"label"} (visible, x, y, width, height), /__test/shell-calls (accepted host services as
+// {"window","name"}), /__test/idle {"ms"|null}, /__test/foreground {"app_id","app_name",
+// "title"}|null (what the desktop answers the tracker), /__test/advance {"ms"} (the clock
+// moves on a second at a time with one tracker sample after each, as that much time at
+// the desk would).
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -17,6 +25,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
@@ -38,6 +47,8 @@
 #include "lib/app_context.h"
 #include "lib/clock.h"
 #include "platform/fake/fake_platform.h"
+#include "shell/shell.h"
+#include "tracker/tracker_loop.h"
 
 using namespace velkin;
 
@@ -170,8 +181,9 @@ struct EventClient {
 
 class Server {
  public:
-  Server(HeadlessHost& host, std::filesystem::path dist, std::shared_ptr<SwitchableClock> clock)
-      : host_(host), dist_(std::move(dist)), clock_(std::move(clock)) {}
+  Server(HeadlessHost& host, std::filesystem::path dist, std::shared_ptr<SwitchableClock> clock,
+         PlatformServices platform)
+      : host_(host), dist_(std::move(dist)), clock_(std::move(clock)), platform_(std::move(platform)) {}
 
   void on_event(const RecordedEvent& e) {
     Json msg = Json::object();
@@ -221,6 +233,9 @@ class Server {
     } catch (const std::exception&) {
       return R"({"ok":false,"error":"malformed message"})";
     }
+    if (message.is_object() && message.contains("shell") && message["shell"].is_string()) {
+      return shell_call(label, message["shell"].get<std::string>());
+    }
     if (!message.is_object() || !message.contains("invoke") || !message["invoke"].is_string()) {
       return R"({"ok":false,"error":"malformed message"})";
     }
@@ -250,6 +265,41 @@ class Server {
     std::unique_lock lock(slot->m);
     slot->cv.wait(lock, [&] { return slot->done; });
     return dump_json(slot->reply);
+  }
+
+  // The desktop host's own services: the same names, windows and refusals.
+  std::string shell_call(const std::string& label, const std::string& name) {
+    Json r = Json::object();
+    if (name != "start_dragging") {
+      r["ok"] = false;
+      r["error"] = "shell command " + name + " not found";
+    } else if (label != "focusbar") {
+      r["ok"] = false;
+      r["error"] = name + " not allowed on window " + label;
+    } else {
+      Json call = Json::object();
+      call["window"] = label;
+      call["name"] = name;
+      std::lock_guard lock(shell_calls_mutex_);
+      shell_calls_.push_back(std::move(call));
+      r["ok"] = true;
+      r["value"] = nullptr;
+    }
+    return dump_json(r);
+  }
+
+  // Runs fn on the main thread and waits for it, as the desktop's event loop would run it.
+  void on_main(std::function<void()> fn) {
+    auto done = std::make_shared<std::pair<std::mutex, std::condition_variable>>();
+    auto finished = std::make_shared<bool>(false);
+    host_.post_main([fn = std::move(fn), done, finished] {
+      fn();
+      std::lock_guard lock(done->first);
+      *finished = true;
+      done->second.notify_all();
+    });
+    std::unique_lock lock(done->first);
+    done->second.wait(lock, [&] { return *finished; });
   }
 
   int control(const Request& req, std::string& out) {
@@ -300,6 +350,61 @@ class Server {
       else out = R"("system")";
     } else if (req.path == "/__test/quit") {
       g_quit = true;
+    } else if (req.path == "/__test/tray") {
+      std::string id = body.value("id", "");
+      on_main([this, id] {
+        if (auto tray = host_.tray()) tray->click(id);
+      });
+    } else if (req.path == "/__test/window") {
+      std::string label = body.value("label", "main");
+      Json w = Json::object();
+      on_main([this, label, &w] {
+        auto& st = host_.window_state(label);
+        w["visible"] = st.visible;
+        w["x"] = st.position.x;
+        w["y"] = st.position.y;
+        w["width"] = st.size.width;
+        w["height"] = st.size.height;
+      });
+      out = dump_json(w);
+    } else if (req.path == "/__test/shell-calls") {
+      std::lock_guard lock(shell_calls_mutex_);
+      out = dump_json(shell_calls_);
+    } else if (req.path == "/__test/idle") {
+      auto idle = std::dynamic_pointer_cast<FakeIdle>(platform_.idle);
+      if (!idle) return 404;
+      if (body.contains("ms") && body["ms"].is_number()) {
+        idle->set(static_cast<uint32_t>(std::clamp<int64_t>(body["ms"].get<int64_t>(), 0, UINT32_MAX)));
+      } else {
+        idle->set(std::nullopt);
+      }
+    } else if (req.path == "/__test/foreground") {
+      auto fg = std::dynamic_pointer_cast<FakeForeground>(platform_.foreground);
+      if (!fg) return 404;
+      if (!body.is_object() || !body.contains("app_id")) {
+        fg->set(std::nullopt, std::nullopt);
+      } else {
+        ForegroundWindow w;
+        w.title = body.value("title", "");
+        w.handle = ++window_handles_;
+        w.pid = 4000 + static_cast<uint32_t>(window_handles_);
+        WindowInfo info;
+        info.app_id = body.value("app_id", "");
+        info.app_name = body.value("app_name", "");
+        info.app_path = "/usr/bin/" + info.app_id;
+        info.title = w.title;
+        fg->set(w, info);
+      }
+    } else if (req.path == "/__test/advance") {
+      int64_t ms = body.value("ms", int64_t{0});
+      // A sample now as well, so the stretch starts at this instant whatever the tracker
+      // thread did since the last change.
+      SampleCache cache;
+      tracker_step(host_, cache);
+      for (int64_t moved = 0; moved < ms; moved += 1000) {
+        clock_->advance(std::min<int64_t>(1000, ms - moved));
+        tracker_step(host_, cache);
+      }
     } else {
       return 404;
     }
@@ -331,6 +436,10 @@ class Server {
   HeadlessHost& host_;
   std::filesystem::path dist_;
   std::shared_ptr<SwitchableClock> clock_;
+  PlatformServices platform_;
+  std::mutex shell_calls_mutex_;
+  Json shell_calls_ = Json::array();
+  uint64_t window_handles_ = 0;
   std::mutex clients_mutex_;
   std::list<EventClient> clients_;
 };
@@ -364,13 +473,14 @@ int main(int argc, char** argv) {
   HeadlessHost host(context, data_dir);
   auto clock = std::make_shared<SwitchableClock>();
   if (clock_ms) clock->set_manual(*clock_ms);
-  AppRuntime app(context, AppOptions{make_fake_platform(), clock});
+  PlatformServices platform = make_fake_platform();
+  AppRuntime app(context, AppOptions{platform, clock});
   auto setup = app.setup_app(host);
   if (!setup) {
     std::fprintf(stderr, "%s\n", setup_failure_text(setup.error()).c_str());
     return 1;
   }
-  Server server(host, dist, clock);
+  Server server(host, dist, clock, platform);
   host.set_event_sink([&server](const RecordedEvent& e) { server.on_event(e); });
 
   int listener = socket(AF_INET, SOCK_STREAM, 0);
