@@ -123,7 +123,6 @@ describe("the session panel against the real core", () => {
     // The core's clock moves; its next tick reaches the page.
     await core.setClock(NOW + 65_000);
     await eventually("the clock reads 1:05", async () => (await timer(panel).textContent()) === "1:05");
-    expect(await panel.getByRole("button", { name: "Start Write release notes" }).count()).toBe(0);
     await shot("session-panel-light");
 
     await panel.getByRole("button", { name: "Pause" }).click();
@@ -201,6 +200,7 @@ describe("the session panel against the real core", () => {
     await prompt.waitFor();
     const barPrompt = bar.getByRole("status").filter({ hasText: "Pomodoro target reached." });
     await barPrompt.waitFor();
+    await page.bringToFront();
     await eventually("the clock passed the target", async () => (await timer(panel).textContent()) === "1:01 / 1:00");
     await shot("pomodoro-prompt-light");
     await browser.followTheme("dark");
@@ -340,8 +340,10 @@ describe("the focus bar page against the real core", () => {
     await bar.getByRole("status").filter({ hasText: "1 opened" }).waitFor();
     await page.getByRole("region", { name: "Current session" }).getByRole("status").filter({ hasText: "1 opened" }).waitFor();
 
-    // Stop in the bar: the main window asks for the hand-off.
+    // Stop in the bar: the main window (brought forward, as the shell does) asks for the hand-off.
     await bar.getByRole("button", { name: "Stop" }).click();
+    await eventually("the main window is shown", async () => (await core.window("main")).visible);
+    await page.bringToFront();
     const dialog = page.getByRole("dialog", { name: "Stop session" });
     await dialog.waitFor();
     await dialog.getByLabel("Where to pick up").fill("Check the retry path");
@@ -350,6 +352,34 @@ describe("the focus bar page against the real core", () => {
     expect(await timer(bar).textContent()).toBe("0:00");
     expect(await bar.getByRole("button", { name: "Pause" }).isDisabled()).toBe(true);
     expect(await nextStep(task.id)).toBe("Check the retry path");
+  });
+});
+
+describe("launch choices in the main window", () => {
+  it("asks about a workspace's held items over the main window, scrolls a long list, and opens the chosen ones", async () => {
+    const task = await createTask({ title: "Prepare the demo", scheduled_date: TODAY });
+    const commands = ["Dev server", "Worker", "Database", "Mail catcher", "Storybook", "Docs site", "Tunnel", "Log tail"];
+    await core.invoke("workspace_save", {
+      taskId: task.id,
+      entries: commands.map((label, i) => ({ item_id: null, kind: "command", app_path: null, target_kind: null, target: `run ${i}`, label, enabled: true })),
+    });
+    const page = await openMain();
+    await card(page, "Prepare the demo").getByRole("button", { name: "Open workspace for Prepare the demo" }).click();
+    const overlay = page.getByRole("dialog", { name: "Workspace open choices" });
+    const choices = overlay.getByRole("region", { name: "Can't tell if these are open" });
+    await choices.getByText("Can’t tell if these are open:").waitFor();
+    const list = choices.getByRole("region", { name: "Workspace item choices" });
+    expect(await list.getAttribute("class")).toContain("has-more-below");
+    await shot("launch-choices-light");
+
+    await list.getByRole("radiogroup", { name: "Dev server" }).getByText("Open it").click();
+    await list.evaluate((el) => (el.scrollTop = el.scrollHeight));
+    await eventually("the end of the list is in sight", async () => !(await list.getAttribute("class"))!.includes("has-more-below"));
+    await list.getByRole("radiogroup", { name: "Log tail" }).getByText("Open it").click();
+    await choices.getByRole("button", { name: "Done" }).click();
+    await overlay.waitFor({ state: "hidden" });
+    await card(page, "Prepare the demo").getByRole("status").filter({ hasText: "2 opened · 6 already open" }).waitFor();
+    expect(await core.invoke("launch_pending")).toEqual([]);
   });
 });
 

@@ -147,7 +147,8 @@ export function StatsView() {
           openSession={setDetailId}
         />
       ) : (
-        loadError === null && (
+        loadError === null &&
+        groupError === null && (
           <p role="status" className="muted">
             Loading…
           </p>
