@@ -133,7 +133,11 @@ void send_all(int fd, const std::string& s) {
 }
 
 void respond(int fd, int code, const std::string& type, const std::string& body) {
-  const char* reason = code == 200 ? "OK" : code == 404 ? "Not Found" : code == 400 ? "Bad Request" : "Error";
+  const char* reason = code == 200   ? "OK"
+                       : code == 404 ? "Not Found"
+                       : code == 400 ? "Bad Request"
+                       : code == 503 ? "Service Unavailable"
+                                     : "Error";
   send_all(fd, "HTTP/1.1 " + std::to_string(code) + " " + reason + "\r\nContent-Type: " + type +
                    "\r\nContent-Length: " + std::to_string(body.size()) +
                    "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n" + body);
@@ -288,18 +292,23 @@ class Server {
     return dump_json(r);
   }
 
-  // Runs fn on the main thread and waits for it, as the desktop's event loop would run it.
-  void on_main(std::function<void()> fn) {
-    auto done = std::make_shared<std::pair<std::mutex, std::condition_variable>>();
-    auto finished = std::make_shared<bool>(false);
-    host_.post_main([fn = std::move(fn), done, finished] {
+  // Runs fn on the main thread, as the desktop's event loop would, and waits for it;
+  // false when the loop did not get to it (the program is ending).
+  bool on_main(std::function<void()> fn) {
+    struct Done {
+      std::mutex m;
+      std::condition_variable cv;
+      bool finished = false;
+    };
+    auto done = std::make_shared<Done>();
+    host_.post_main([fn = std::move(fn), done] {
       fn();
-      std::lock_guard lock(done->first);
-      *finished = true;
-      done->second.notify_all();
+      std::lock_guard lock(done->m);
+      done->finished = true;
+      done->cv.notify_all();
     });
-    std::unique_lock lock(done->first);
-    done->second.wait(lock, [&] { return *finished; });
+    std::unique_lock lock(done->m);
+    return done->cv.wait_for(lock, std::chrono::seconds(10), [&] { return done->finished; });
   }
 
   int control(const Request& req, std::string& out) {
@@ -352,21 +361,23 @@ class Server {
       g_quit = true;
     } else if (req.path == "/__test/tray") {
       std::string id = body.value("id", "");
-      on_main([this, id] {
+      bool ran = on_main([this, id] {
         if (auto tray = host_.tray()) tray->click(id);
       });
+      if (!ran) return 503;
     } else if (req.path == "/__test/window") {
       std::string label = body.value("label", "main");
-      Json w = Json::object();
-      on_main([this, label, &w] {
+      auto w = std::make_shared<Json>(Json::object());
+      bool ran = on_main([this, label, w] {
         auto& st = host_.window_state(label);
-        w["visible"] = st.visible;
-        w["x"] = st.position.x;
-        w["y"] = st.position.y;
-        w["width"] = st.size.width;
-        w["height"] = st.size.height;
+        (*w)["visible"] = st.visible;
+        (*w)["x"] = st.position.x;
+        (*w)["y"] = st.position.y;
+        (*w)["width"] = st.size.width;
+        (*w)["height"] = st.size.height;
       });
-      out = dump_json(w);
+      if (!ran) return 503;
+      out = dump_json(*w);
     } else if (req.path == "/__test/shell-calls") {
       std::lock_guard lock(shell_calls_mutex_);
       out = dump_json(shell_calls_);
