@@ -17,7 +17,8 @@
 // {"window","name"}), /__test/idle {"ms"|null}, /__test/foreground {"app_id","app_name",
 // "title"}|null (what the desktop answers the tracker), /__test/advance {"ms"} (the clock
 // moves on a second at a time with one tracker sample after each, as that much time at
-// the desk would).
+// the desk would), /__test/update-ready {"version"} (an update downloaded and announced;
+// nothing is ever fetched, and installing it fails).
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -48,6 +49,7 @@
 #include "lib/clock.h"
 #include "platform/fake/fake_platform.h"
 #include "shell/shell.h"
+#include "shell/updater.h"
 #include "tracker/tracker_loop.h"
 
 using namespace velkin;
@@ -176,6 +178,19 @@ std::string shim_script() {
 })();
 </script>)";
 }
+
+// Updates only as a test announces them: nothing to fetch, and no installer to start.
+class ScriptedUpdater final : public UpdaterService {
+ public:
+  Result<std::optional<UpdateInfo>> check() override { return std::optional<UpdateInfo>(); }
+  Result<std::vector<uint8_t>> download(const UpdateInfo&) override {
+    return AppError::internal("the test server downloads nothing");
+  }
+  Status verify(const UpdateInfo&, const std::vector<uint8_t>&) override { return {}; }
+  Status install(const UpdateInfo&, const std::vector<uint8_t>&) override {
+    return AppError::internal("the test server has no installer");
+  }
+};
 
 struct EventClient {
   int fd;
@@ -406,6 +421,13 @@ class Server {
         info.title = w.title;
         fg->set(w, info);
       }
+    } else if (req.path == "/__test/update-ready") {
+      auto updates = host_.state().get<Updates>();
+      if (!updates) return 404;
+      UpdateInfo info;
+      info.version = body.value("version", "0.0.0");
+      updates->lock()->ready = HeldUpdate{std::move(info), {}};
+      (void)host_.emit_to("main", "update://ready", Json(true));
     } else if (req.path == "/__test/advance") {
       int64_t ms = body.value("ms", int64_t{0});
       // A sample now as well, so the stretch starts at this instant whatever the tracker
@@ -485,7 +507,11 @@ int main(int argc, char** argv) {
   auto clock = std::make_shared<SwitchableClock>();
   if (clock_ms) clock->set_manual(*clock_ms);
   PlatformServices platform = make_fake_platform();
-  AppRuntime app(context, AppOptions{platform, clock});
+  AppOptions options{platform, clock};
+  options.updater = [](const AppContext&, std::function<void()>) -> Result<std::unique_ptr<UpdaterService>> {
+    return std::unique_ptr<UpdaterService>(std::make_unique<ScriptedUpdater>());
+  };
+  AppRuntime app(context, std::move(options));
   auto setup = app.setup_app(host);
   if (!setup) {
     std::fprintf(stderr, "%s\n", setup_failure_text(setup.error()).c_str());

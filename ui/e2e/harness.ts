@@ -138,6 +138,11 @@ export class Core {
     await this.post("/__test/advance", { ms });
   }
 
+  // An update downloaded and announced to the main window (installing it fails).
+  async updateReady(version: string): Promise<void> {
+    await this.post("/__test/update-ready", { version });
+  }
+
   // Resolves with the exit code once the server ended by itself.
   exited(ms = 10_000): Promise<number | null> {
     if (this.proc.exitCode !== null) return Promise.resolve(this.proc.exitCode);

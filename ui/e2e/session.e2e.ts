@@ -355,6 +355,36 @@ describe("the focus bar page against the real core", () => {
   });
 });
 
+describe("the update notice against the real core", () => {
+  it("offers a downloaded update only with no session open, and says when nothing was installed", async () => {
+    const task = await createTask({ title: "Plan the sprint", scheduled_date: TODAY });
+    await core.invoke("session_start", { taskId: task.id, mode: "open", targetMinutes: null });
+    const page = await openMain();
+    const panel = page.getByRole("region", { name: "Current session" });
+    await panel.waitFor();
+    await core.updateReady("0.3.0");
+    const notice = page.locator(".update-notice");
+    await notice.getByText("Velkin 0.3.0 is ready (you have 0.2.0)").waitFor();
+    const restart = notice.getByRole("button", { name: "Restart to update" });
+    expect(await restart.isDisabled()).toBe(true);
+    // A paused session is still open.
+    await panel.getByRole("button", { name: "Pause" }).click();
+    await panel.getByText("Paused", { exact: true }).waitFor();
+    expect(await restart.isDisabled()).toBe(true);
+
+    await core.invoke("session_stop", { outcome: "paused", handoffNote: null });
+    await panel.waitFor({ state: "hidden" });
+    // A reload finds the update through the status it asks once subscribed.
+    await page.reload();
+    await notice.getByText("Velkin 0.3.0 is ready (you have 0.2.0)").waitFor();
+    await eventually("the button is enabled", () => restart.isEnabled());
+    await shot("update-notice-light");
+    await restart.click();
+    await notice.getByRole("alert").filter({ hasText: "Could not install the update. Try again." }).waitFor();
+    expect(browser.commands.filter((c) => c === "update_install")).toHaveLength(1);
+  });
+});
+
 describe("launch choices in the main window", () => {
   it("asks about a workspace's held items over the main window, scrolls a long list, and opens the chosen ones", async () => {
     const task = await createTask({ title: "Prepare the demo", scheduled_date: TODAY });

@@ -3,6 +3,7 @@ import { useStore } from "zustand";
 import { api } from "../../bridge/api";
 import { onUpdateReady } from "../../bridge/events";
 import { appVersion } from "../../bridge/window";
+import { Icon } from "../../components/Icon";
 import { sessionStore } from "../../stores/sessionStore";
 import { updateBlocked, updateNoticeText } from "./sessionView";
 
@@ -77,6 +78,7 @@ export function UpdateNotice() {
 
   return (
     <div className="update-notice" role="status">
+      <Icon name="refresh" className="update-icon" />
       <span className="update-text">{updateNoticeText(update.version, current)}</span>
       <button type="button" className="primary" disabled={updateBlocked(snapshot, attempting)} onClick={() => void install()}>
         Restart to update
