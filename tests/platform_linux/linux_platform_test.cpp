@@ -22,6 +22,7 @@
 #include "platform/linux/linux_platform.h"
 #include "platform/linux/processes.h"
 #include "platform/linux/x11_desktop.h"
+#include "support/launch_items.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -32,6 +33,8 @@ namespace {
 
 using XWindow = ::Window;
 namespace fs = std::filesystem;
+using testing::effect_text;
+using testing::launch_item;
 using namespace std::chrono_literals;
 
 fs::path g_root;
@@ -282,22 +285,6 @@ TEST(LinuxDesktop, TitlesCutToWholeCharacters) {
   EXPECT_EQ(linux_platform::cut_to_utf16_units("\xC3\xA9\xC3\xA9", 1), "\xC3\xA9");
 }
 
-WorkspaceItem item(std::string kind, std::optional<std::string> app, std::optional<std::string> target_kind,
-                   std::optional<std::string> target, std::string id = "I") {
-  WorkspaceItem w;
-  w.id = std::move(id);
-  w.kind = std::move(kind);
-  w.app_path = std::move(app);
-  w.target_kind = std::move(target_kind);
-  w.target = std::move(target);
-  return w;
-}
-
-std::string effect(const std::variant<LaunchEffect, std::string>& e) {
-  if (auto* s = std::get_if<std::string>(&e)) return "error: " + *s;
-  return std::get<LaunchEffect>(e) == LaunchEffect::Started ? "started" : "already running";
-}
-
 TEST(LinuxLauncher, DefaultHandlerAndProgramsWithOneArgument) {
   fs::path marker = g_root / "opened.txt";
   write(g_root / "bin" / "fake-open", "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + marker.string() + "'\n", true);
@@ -309,22 +296,22 @@ TEST(LinuxLauncher, DefaultHandlerAndProgramsWithOneArgument) {
   write(notes, "hello\n");
 
   auto p = make_linux_platform();
-  EXPECT_EQ(effect(p.launcher->launch_item(item("open", std::nullopt, "file", notes.string()))), "started");
+  EXPECT_EQ(effect_text(p.launcher->launch_item(launch_item("open", std::nullopt, "file", notes.string()))), "started");
   ASSERT_TRUE(eventually([&] { return read_text(marker) == notes.string() + "\n"; })) << read_text(marker);
 
   fs::path args = g_root / "args.txt";
   write(g_root / "bin" / "fake-app", "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]' \"$a\"; done > '" + args.string() + "'\n",
         true);
-  EXPECT_EQ(effect(p.launcher->launch_item(
-                item("open", (g_root / "bin" / "fake-app").string(), "url", "https://a.b/x?q=1 2&z"))),
+  EXPECT_EQ(effect_text(p.launcher->launch_item(
+                launch_item("open", (g_root / "bin" / "fake-app").string(), "url", "https://a.b/x?q=1 2&z"))),
             "started");
   ASSERT_TRUE(eventually([&] { return read_text(args) == "[https://a.b/x?q=1 2&z]"; })) << read_text(args);
 
-  EXPECT_EQ(effect(p.launcher->launch_item(item("open", "no-such-program-here", std::nullopt, std::nullopt))),
+  EXPECT_EQ(effect_text(p.launcher->launch_item(launch_item("open", "no-such-program-here", std::nullopt, std::nullopt))),
             "error: app not found");
-  EXPECT_EQ(effect(p.launcher->launch_item(item("open", "/no/such/program", std::nullopt, std::nullopt))),
+  EXPECT_EQ(effect_text(p.launcher->launch_item(launch_item("open", "/no/such/program", std::nullopt, std::nullopt))),
             "error: app not found");
-  EXPECT_EQ(effect(p.launcher->launch_item(item("open", std::nullopt, "file", g_root.string()))),
+  EXPECT_EQ(effect_text(p.launcher->launch_item(launch_item("open", std::nullopt, "file", g_root.string()))),
             "error: file not found: " + g_root.string());
 }
 
@@ -334,8 +321,8 @@ TEST(LinuxLauncher, CommandsInATerminalThatStaysOpen) {
   fs::path out = g_root / "command-out.txt";
   fs::remove(log);
   const std::string command = "printf '%s\\n' \"a&b\" > '" + out.string() + "'; echo $((1+1)) >> '" + out.string() + "'";
-  auto dev = item("command", std::nullopt, std::nullopt, command, "DEV");
-  EXPECT_EQ(effect(p.launcher->launch_item(dev)), "started");
+  auto dev = launch_item("command", std::nullopt, std::nullopt, command, "DEV");
+  EXPECT_EQ(effect_text(p.launcher->launch_item(dev)), "started");
   ASSERT_TRUE(eventually([&] { return read_text(out) == "a&b\n2\n"; })) << read_text(out);
   std::string text = read_text(log);
   EXPECT_NE(text.find("arg -e\narg /bin/sh\narg -c\n"), std::string::npos) << text;
@@ -343,7 +330,7 @@ TEST(LinuxLauncher, CommandsInATerminalThatStaysOpen) {
   pid_t terminal = std::atoi(text.substr(4).c_str());
   ASSERT_GT(terminal, 0);
 
-  EXPECT_EQ(effect(p.launcher->launch_item(dev)), "already running");
+  EXPECT_EQ(effect_text(p.launcher->launch_item(dev)), "already running");
   EXPECT_EQ(p.launcher->running_items(), (std::set<std::string>{"DEV"}));
   EXPECT_EQ(p.launcher->items_for_console(static_cast<uint32_t>(terminal)), (std::set<std::string>{"DEV"}));
   EXPECT_TRUE(p.launcher->items_for_console(static_cast<uint32_t>(getpid())).empty());
@@ -352,7 +339,7 @@ TEST(LinuxLauncher, CommandsInATerminalThatStaysOpen) {
   kill(terminal, SIGTERM);  // the user closes the console
   EXPECT_TRUE(eventually([&] { return p.launcher->running_items().empty(); }));
   fs::remove(log);
-  EXPECT_EQ(effect(p.launcher->launch_item(dev)), "started");
+  EXPECT_EQ(effect_text(p.launcher->launch_item(dev)), "started");
   ASSERT_TRUE(eventually([&] { return read_text(log).rfind("pid ", 0) == 0; }));
   kill(std::atoi(read_text(log).substr(4).c_str()), SIGTERM);
   EXPECT_TRUE(eventually([&] { return p.launcher->running_items().empty(); }));
