@@ -1,10 +1,11 @@
+#include "platform/item_launcher.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <map>
 
 #include "items/workspace.h"
-#include "platform/item_launcher.h"
 #include "support/launch_items.h"
 #include "support/test_app.h"
 
@@ -78,7 +79,8 @@ TEST(ItemLauncherTest, OpenItems) {
       {launch_item("open", std::nullopt, std::nullopt, std::nullopt), "error: nothing to open", ""},
       {launch_item("open", "/usr/bin/gimp", std::nullopt, std::nullopt), "started", "program /usr/bin/gimp"},
       {launch_item("open", std::nullopt, "url", "https://a.b"), "started", "system https://a.b"},
-      {launch_item("open", "/usr/bin/firefox", "url", "https://a.b"), "started", "program /usr/bin/firefox [https://a.b]"},
+      {launch_item("open", "/usr/bin/firefox", "url", "https://a.b"), "started",
+       "program /usr/bin/firefox [https://a.b]"},
       {launch_item("open", std::nullopt, "file", file), "started", ""},
       {launch_item("open", "/usr/bin/gedit", "file", folder), "", ""},
       {launch_item("open", std::nullopt, "folder", file), "", ""},
@@ -103,7 +105,8 @@ TEST(ItemLauncherTest, OpenItems) {
   }
 
   processes->program_failure = StartFailure{true, "No such file or directory (os error 2)"};
-  EXPECT_EQ(effect_text(launcher.launch_item(launch_item("open", "gimp", std::nullopt, std::nullopt))), "error: app not found");
+  EXPECT_EQ(effect_text(launcher.launch_item(launch_item("open", "gimp", std::nullopt, std::nullopt))),
+            "error: app not found");
   processes->program_failure = StartFailure{false, "Permission denied (os error 13)"};
   EXPECT_EQ(effect_text(launcher.launch_item(launch_item("open", "gimp", std::nullopt, std::nullopt))),
             "error: Permission denied (os error 13)");
@@ -138,14 +141,13 @@ TEST(ItemLauncherTest, ConsolesLeadBackToTheirItems) {
   EXPECT_EQ(processes->snapshots, 0);  // nothing started: no snapshot
 
   (void)launcher.launch_item(launch_item("command", std::nullopt, std::nullopt, "make", "MAKE"));  // pid 100
-  processes->processes = {{1, 0, "systemd"},         {100, 1, "fake-term"}, {101, 100, "sh"},
-                          {102, 101, "xterm"},       {103, 101, "gimp"},    {200, 1, "xterm"},
-                          {300, 301, "xterm"},       {301, 300, "xterm"}};
+  processes->processes = {{1, 0, "systemd"},  {100, 1, "fake-term"}, {101, 100, "sh"},    {102, 101, "xterm"},
+                          {103, 101, "gimp"}, {200, 1, "xterm"},     {300, 301, "xterm"}, {301, 300, "xterm"}};
   EXPECT_EQ(launcher.items_for_console(100), (std::set<std::string>{"MAKE"}));  // the started console itself
   EXPECT_EQ(launcher.items_for_console(102), (std::set<std::string>{"MAKE"}));  // a terminal inside it
-  EXPECT_TRUE(launcher.items_for_console(103).empty());                        // an application below it
-  EXPECT_TRUE(launcher.items_for_console(200).empty());                        // another terminal
-  EXPECT_TRUE(launcher.items_for_console(300).empty());                        // a cycle of parents ends
+  EXPECT_TRUE(launcher.items_for_console(103).empty());                         // an application below it
+  EXPECT_TRUE(launcher.items_for_console(200).empty());                         // another terminal
+  EXPECT_TRUE(launcher.items_for_console(300).empty());                         // a cycle of parents ends
   EXPECT_TRUE(launcher.items_for_console(999).empty());
 
   auto names = launcher.running_process_names();

@@ -300,15 +300,16 @@ TEST(LinuxLauncher, DefaultHandlerAndProgramsWithOneArgument) {
   ASSERT_TRUE(eventually([&] { return read_text(marker) == notes.string() + "\n"; })) << read_text(marker);
 
   fs::path args = g_root / "args.txt";
-  write(g_root / "bin" / "fake-app", "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]' \"$a\"; done > '" + args.string() + "'\n",
-        true);
+  write(g_root / "bin" / "fake-app",
+        "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]' \"$a\"; done > '" + args.string() + "'\n", true);
   EXPECT_EQ(effect_text(p.launcher->launch_item(
                 launch_item("open", (g_root / "bin" / "fake-app").string(), "url", "https://a.b/x?q=1 2&z"))),
             "started");
   ASSERT_TRUE(eventually([&] { return read_text(args) == "[https://a.b/x?q=1 2&z]"; })) << read_text(args);
 
-  EXPECT_EQ(effect_text(p.launcher->launch_item(launch_item("open", "no-such-program-here", std::nullopt, std::nullopt))),
-            "error: app not found");
+  EXPECT_EQ(
+      effect_text(p.launcher->launch_item(launch_item("open", "no-such-program-here", std::nullopt, std::nullopt))),
+      "error: app not found");
   EXPECT_EQ(effect_text(p.launcher->launch_item(launch_item("open", "/no/such/program", std::nullopt, std::nullopt))),
             "error: app not found");
   EXPECT_EQ(effect_text(p.launcher->launch_item(launch_item("open", std::nullopt, "file", g_root.string()))),
@@ -320,7 +321,8 @@ TEST(LinuxLauncher, CommandsInATerminalThatStaysOpen) {
   fs::path log = g_root / "terminal.log";
   fs::path out = g_root / "command-out.txt";
   fs::remove(log);
-  const std::string command = "printf '%s\\n' \"a&b\" > '" + out.string() + "'; echo $((1+1)) >> '" + out.string() + "'";
+  const std::string command =
+      "printf '%s\\n' \"a&b\" > '" + out.string() + "'; echo $((1+1)) >> '" + out.string() + "'";
   auto dev = launch_item("command", std::nullopt, std::nullopt, command, "DEV");
   EXPECT_EQ(effect_text(p.launcher->launch_item(dev)), "started");
   ASSERT_TRUE(eventually([&] { return read_text(out) == "a&b\n2\n"; })) << read_text(out);
@@ -359,15 +361,17 @@ TEST(LinuxApps, EntriesAndThemeIcons) {
         "fill='#0000ff'/></svg>");
   fs::path tool = g_root / "bin" / "vector-tool";
   write(tool, "#!/bin/sh\n", true);
-  write(g_root / "data" / "applications" / "vector.desktop",
-        "[Desktop Entry]\nType=Application\nName=Vector Tool\nExec=\"" + tool.string() + "\" %U\nIcon=velkin-test-svg\n");
+  write(
+      g_root / "data" / "applications" / "vector.desktop",
+      "[Desktop Entry]\nType=Application\nName=Vector Tool\nExec=\"" + tool.string() + "\" %U\nIcon=velkin-test-svg\n");
   Program viewer("fake-viewer");
 
   auto p = make_linux_platform();
   auto apps = installed_apps_from(p.apps->app_entries());
   std::vector<std::string> ours;
   for (const auto& a : apps) {
-    if (a.app_path.rfind(g_root.string(), 0) == 0) ours.push_back(a.name + " " + fs::path(a.app_path).filename().string());
+    if (a.app_path.rfind(g_root.string(), 0) == 0)
+      ours.push_back(a.name + " " + fs::path(a.app_path).filename().string());
   }
   EXPECT_EQ(ours, (std::vector<std::string>{"Vector Tool vector-tool", "Viewer App fake-viewer"}));
 
@@ -375,7 +379,8 @@ TEST(LinuxApps, EntriesAndThemeIcons) {
   ASSERT_TRUE(raster);
   EXPECT_EQ(raster->width, 32u);
   EXPECT_EQ(raster->height, 32u);
-  EXPECT_EQ(std::vector<uint8_t>(raster->rgba.begin(), raster->rgba.begin() + 4), (std::vector<uint8_t>{255, 0, 0, 255}));
+  EXPECT_EQ(std::vector<uint8_t>(raster->rgba.begin(), raster->rgba.begin() + 4),
+            (std::vector<uint8_t>{255, 0, 0, 255}));
   auto vector = p.apps->icon_image(tool.string());
   ASSERT_TRUE(vector);
   EXPECT_EQ(vector->width, 32u);
