@@ -1,5 +1,6 @@
 import type { Locator, Page } from "playwright-core";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { IDLE } from "../src/helpers/fixtures";
 import { Browser, Core, eventually } from "./harness";
 
 let core: Core;
@@ -10,20 +11,6 @@ const NOW = Date.UTC(2025, 2, 12, 10, 0, 0);
 const TODAY = "2025-03-12";
 const YESTERDAY = "2025-03-11";
 const FRIDAY = "2025-03-14";
-
-const IDLE = {
-  state: "idle",
-  session_id: null,
-  task_id: null,
-  task_title: null,
-  task_next_step: null,
-  mode: null,
-  started_at: null,
-  target_ms: null,
-  elapsed_ms: 0,
-  target_reached: false,
-  idle_started_at: null,
-};
 
 beforeEach(async () => {
   core = await Core.start();
