@@ -10,6 +10,13 @@
 // Test controls: POST /__test/visible {"label","visible"}, /__test/dialog {"path"|null},
 // /__test/clock {"ms"}, /__test/query {"sql"} (rows as arrays), /__test/theme (the window
 // theme the core last set: "light", "dark", "system", or null before any), /__test/quit.
+// The scripted desktop: /__test/windows [{"app_id","app_path","app_name","title","detected"}]
+// (what the window listing answers), /__test/apps {"entries": [{"name","path"}],
+// "icons": [{"path","rgba": [r,g,b,a]}]} (the application entries and their icons).
+// The shell's own services: /__test/open-dialog {"paths": [...]|null} queues the answer of
+// the next file or folder picker (none queued: cancelled), /__test/open-dialog-requests
+// answers the pickers asked for so far, /__test/file-drop {"type","paths","x","y"} sends a
+// native file drop event to the main window.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -38,6 +45,7 @@
 #include "lib/app_context.h"
 #include "lib/clock.h"
 #include "platform/fake/fake_platform.h"
+#include "window_detect/open_windows.h"
 
 using namespace velkin;
 
@@ -162,6 +170,74 @@ std::string shim_script() {
 </script>)";
 }
 
+std::optional<DetectedTarget> detected_from(const Json& j) {
+  if (!j.is_object()) return std::nullopt;
+  DetectedTarget d;
+  d.value = j.value("value", "");
+  std::string kind = j.value("kind", "folder");
+  d.kind = kind == "url" ? DetectedTarget::Kind::Url : kind == "file" ? DetectedTarget::Kind::File : DetectedTarget::Kind::Folder;
+  d.confidence = j.value("confidence", "exact") == "guess" ? DetectedTarget::Confidence::Guess : DetectedTarget::Confidence::Exact;
+  if (j.contains("alternatives") && j["alternatives"].is_array()) {
+    for (const auto& a : j["alternatives"]) {
+      if (a.is_string()) d.alternatives.push_back(a.get<std::string>());
+    }
+  }
+  return d;
+}
+
+std::vector<WindowInfo> windows_from(const Json& body) {
+  std::vector<WindowInfo> out;
+  if (!body.is_array()) return out;
+  for (const auto& w : body) {
+    WindowInfo info;
+    info.app_id = w.value("app_id", "");
+    info.app_path = w.value("app_path", "");
+    info.app_name = w.value("app_name", "");
+    info.title = w.value("title", "");
+    if (w.contains("detected")) info.detected = detected_from(w["detected"]);
+    out.push_back(std::move(info));
+  }
+  return out;
+}
+
+// A square of one colour, the size the system's icons come in.
+IconImage solid_icon(const Json& rgba) {
+  IconImage image{32, 32, {}};
+  uint8_t px[4] = {0, 0, 0, 255};
+  if (rgba.is_array()) {
+    for (size_t i = 0; i < 4 && i < rgba.size(); ++i) px[i] = static_cast<uint8_t>(rgba[i].get<int>());
+  }
+  image.rgba.reserve(32 * 32 * 4);
+  for (int i = 0; i < 32 * 32; ++i) image.rgba.insert(image.rgba.end(), px, px + 4);
+  return image;
+}
+
+// The shell's file and folder picker, answered from a queue the tests fill.
+class ScriptedPicker {
+ public:
+  void queue(Json answer) {
+    std::lock_guard lock(mutex_);
+    answers_.push_back(std::move(answer));
+  }
+  Json open(const Json& request) {
+    std::lock_guard lock(mutex_);
+    requests_.push_back(request);
+    if (answers_.empty()) return nullptr;
+    Json a = std::move(answers_.front());
+    answers_.pop_front();
+    return a;
+  }
+  Json requests() {
+    std::lock_guard lock(mutex_);
+    return requests_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::list<Json> answers_;
+  Json requests_ = Json::array();
+};
+
 struct EventClient {
   int fd;
   std::string label;
@@ -170,8 +246,8 @@ struct EventClient {
 
 class Server {
  public:
-  Server(HeadlessHost& host, std::filesystem::path dist, std::shared_ptr<SwitchableClock> clock)
-      : host_(host), dist_(std::move(dist)), clock_(std::move(clock)) {}
+  Server(HeadlessHost& host, std::filesystem::path dist, std::shared_ptr<SwitchableClock> clock, PlatformServices platform)
+      : host_(host), dist_(std::move(dist)), clock_(std::move(clock)), platform_(std::move(platform)) {}
 
   void on_event(const RecordedEvent& e) {
     Json msg = Json::object();
@@ -221,6 +297,9 @@ class Server {
     } catch (const std::exception&) {
       return R"({"ok":false,"error":"malformed message"})";
     }
+    if (message.is_object() && message.contains("shell") && message["shell"].is_string()) {
+      return shell_call(label, message);
+    }
     if (!message.is_object() || !message.contains("invoke") || !message["invoke"].is_string()) {
       return R"({"ok":false,"error":"malformed message"})";
     }
@@ -250,6 +329,23 @@ class Server {
     std::unique_lock lock(slot->m);
     slot->cv.wait(lock, [&] { return slot->done; });
     return dump_json(slot->reply);
+  }
+
+  // The shell's own services, as the desktop host answers them.
+  std::string shell_call(const std::string& label, const Json& message) {
+    std::string name = message["shell"].get<std::string>();
+    Json reply = Json::object();
+    if (name != "dialog_open") {
+      reply["ok"] = false;
+      reply["error"] = "shell command " + name + " not found";
+    } else if (label != "main") {
+      reply["ok"] = false;
+      reply["error"] = name + " not allowed on window " + label;
+    } else {
+      reply["ok"] = true;
+      reply["value"] = picker_.open(message.contains("args") ? message["args"] : Json::object());
+    }
+    return dump_json(reply);
   }
 
   int control(const Request& req, std::string& out) {
@@ -298,6 +394,33 @@ class Server {
       else if (*theme == Theme::Light) out = R"("light")";
       else if (*theme == Theme::Dark) out = R"("dark")";
       else out = R"("system")";
+    } else if (req.path == "/__test/windows") {
+      std::static_pointer_cast<FakeWindowLister>(platform_.lister)->set(windows_from(body));
+    } else if (req.path == "/__test/apps") {
+      auto apps = std::static_pointer_cast<FakeAppCatalog>(platform_.apps);
+      std::vector<AppEntry> entries;
+      for (const auto& e : body.value("entries", Json::array())) {
+        AppEntry entry;
+        if (e.contains("name") && e["name"].is_string()) entry.name = e["name"].get<std::string>();
+        entry.path = e.value("path", "");
+        entries.push_back(std::move(entry));
+      }
+      apps->set_entries(std::move(entries));
+      for (const auto& i : body.value("icons", Json::array())) apps->set_icon(i.value("path", ""), solid_icon(i["rgba"]));
+    } else if (req.path == "/__test/open-dialog") {
+      picker_.queue(body.contains("paths") ? body["paths"] : Json(nullptr));
+    } else if (req.path == "/__test/open-dialog-requests") {
+      out = dump_json(picker_.requests());
+    } else if (req.path == "/__test/file-drop") {
+      Json payload = Json::object();
+      payload["type"] = body.value("type", "drop");
+      payload["paths"] = body.value("paths", Json::array());
+      if (body.contains("x") && body.contains("y")) {
+        payload["position"] = Json{{"x", body["x"]}, {"y", body["y"]}};
+      } else {
+        payload["position"] = nullptr;
+      }
+      (void)host_.emit_to("main", "shell://file-drop", payload);
     } else if (req.path == "/__test/quit") {
       g_quit = true;
     } else {
@@ -331,6 +454,8 @@ class Server {
   HeadlessHost& host_;
   std::filesystem::path dist_;
   std::shared_ptr<SwitchableClock> clock_;
+  PlatformServices platform_;
+  ScriptedPicker picker_;
   std::mutex clients_mutex_;
   std::list<EventClient> clients_;
 };
@@ -364,13 +489,14 @@ int main(int argc, char** argv) {
   HeadlessHost host(context, data_dir);
   auto clock = std::make_shared<SwitchableClock>();
   if (clock_ms) clock->set_manual(*clock_ms);
-  AppRuntime app(context, AppOptions{make_fake_platform(), clock});
+  PlatformServices platform = make_fake_platform();
+  AppRuntime app(context, AppOptions{platform, clock});
   auto setup = app.setup_app(host);
   if (!setup) {
     std::fprintf(stderr, "%s\n", setup_failure_text(setup.error()).c_str());
     return 1;
   }
-  Server server(host, dist, clock);
+  Server server(host, dist, clock, platform);
   host.set_event_sink([&server](const RecordedEvent& e) { server.on_event(e); });
 
   int listener = socket(AF_INET, SOCK_STREAM, 0);

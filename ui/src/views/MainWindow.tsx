@@ -11,13 +11,15 @@ import { tasksStore } from "../stores/tasksStore";
 import { weekBoardStore } from "../stores/weekBoardStore";
 import { WeekBoard } from "./board/WeekBoard";
 import { Sidebar } from "./main/Sidebar";
-import { CompletedView, NoProjectPage, ProjectPage } from "./pending/ProjectViews";
 import { LaunchChoices, QuitDialog, SessionPanel, UpdateNotice } from "./pending/SessionPieces";
 import { StatsView } from "./pending/StatsView";
-import { TaskEditor } from "./pending/TaskEditor";
 import { PlanningPanel } from "./planning/PlanningPanel";
+import { CompletedView } from "./projects/CompletedView";
+import { ProjectPage } from "./projects/ProjectPage";
+import { NoProjectPage } from "./projects/ProjectTasks";
 import { ReviewPrompt } from "./review/ReviewPrompt";
 import { SettingsView } from "./settings/SettingsView";
+import { TaskEditor } from "./editor/TaskEditor";
 
 const STATUS_EVERY_MS = 5_000;
 const PROJECT_PREFIX = "project:";
