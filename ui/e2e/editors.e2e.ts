@@ -336,9 +336,12 @@ describe("the workspace editor against the real core", () => {
     await choose(add.getByRole("combobox", { name: `Which one for ${CODE_WINDOW.title}` }), "/home/dana/quarterly-2024");
     await add.getByLabel("Reopen folder quarterly-2024").check();
     await add.getByLabel("Open docs.example.com/budget in Firefox").check();
+    await browser.screenshot("workspace-add-windows-light");
+    await browser.followTheme("dark");
+    await browser.screenshot("workspace-add-windows-dark");
+    await browser.followTheme("light");
     await add.getByPlaceholder("Search open windows").fill("gimp");
     expect(await rows.count()).toBe(1);
-    await browser.screenshot("workspace-add-windows-light");
     await add.getByRole("button", { name: "Add 2 items" }).click();
     await add.waitFor({ state: "hidden" });
 
@@ -495,6 +498,129 @@ async function keys(page: Page, ...names: string[]) {
 async function projectTitles(): Promise<string[]> {
   return browser.page.getByRole("region", { name: "Project tasks" }).locator(".task-card .task-title").allTextContents();
 }
+
+describe("the shell's picker in the workspace editor", () => {
+  it("adds chosen folders and a chosen program, adds a command by hand, and does nothing for a cancelled picker", async () => {
+    const task = await createTask({ title: "Set up laptop", scheduled_date: TODAY });
+    const page = await openMain();
+    const editor = await openEditor("Set up laptop");
+    const workspace = workspaceOf(editor);
+
+    let add = await openAdd(workspace);
+    await add.getByRole("tab", { name: "Paste or browse" }).click();
+    await core.queuePicker(["/home/dana/dotfiles", "/home/dana/bin"]);
+    await add.getByRole("button", { name: "Choose folders…" }).click();
+    await add.waitFor({ state: "hidden" });
+    expect(await workspace.locator(".ws-name").allTextContents()).toEqual(["/home/dana/dotfiles", "/home/dana/bin"]);
+
+    // Cancelled: the dialog stays and nothing is added.
+    add = await openAdd(workspace);
+    await add.getByRole("tab", { name: "Paste or browse" }).click();
+    await add.getByRole("button", { name: "Choose files…" }).click();
+    await page.waitForTimeout(200);
+    expect(await add.isVisible()).toBe(true);
+
+    // A program file from the app picker's Browse.
+    await add.getByRole("button", { name: "Choose an app…" }).click();
+    const picker = page.getByRole("dialog", { name: "Choose an app" });
+    await picker.getByText("No apps found.").waitFor();
+    await core.queuePicker(["/opt/tools/sync-tool"]);
+    await picker.getByRole("button", { name: "Browse for a program…" }).click();
+    await picker.waitFor({ state: "hidden" });
+    await add.waitFor({ state: "hidden" });
+
+    // A command, made in the item editor.
+    add = await openAdd(workspace);
+    await add.getByRole("tab", { name: "Paste or browse" }).click();
+    await add.getByText("More options").click();
+    await add.getByRole("button", { name: "Run a command…" }).click();
+    const item = page.getByRole("dialog", { name: "Add item" });
+    expect(await item.getByRole("combobox", { name: "What to open" }).textContent()).toContain("Command");
+    expect(await item.getByRole("button", { name: "Add" }).isDisabled()).toBe(true);
+    await item.getByLabel("Command").fill("npm run dev");
+    await browser.screenshot("item-editor-light");
+    await item.getByRole("button", { name: "Add" }).click();
+    await item.waitFor({ state: "hidden" });
+    expect(await workspace.locator(".ws-text").last().textContent()).toContain("Command · runs in its own window");
+
+    expect(await core.pickerRequests()).toEqual([
+      { directory: true, multiple: true, filters: [] },
+      { directory: false, multiple: true, filters: [] },
+      // Programs carry no ending here, so the program picker is not filtered.
+      { directory: false, multiple: false, filters: [] },
+    ]);
+    await editor.getByRole("button", { name: "Save" }).click();
+    await editor.waitFor({ state: "hidden" });
+    const saved = (await core.invoke("workspace_get", { taskId: task.id })) as Item[];
+    expect(saved.map((i) => [i.kind, i.app_path, i.target_kind, i.target])).toEqual([
+      ["open", null, "folder", "/home/dana/dotfiles"],
+      ["open", null, "folder", "/home/dana/bin"],
+      ["open", "/opt/tools/sync-tool", null, null],
+      ["command", null, null, "npm run dev"],
+    ]);
+  });
+});
+
+describe("the task editor with a project and a history", () => {
+  it("shows the project's items, the task's sessions, and goes to the project after asking", async () => {
+    const work = await createProject("Work");
+    await core.invoke("project_workspace_save", {
+      projectId: work.id,
+      entries: [{ item_id: null, kind: "open", app_path: null, target_kind: "url", target: "https://intranet.example.com", label: "Intranet", enabled: true }],
+    });
+    const task = await createTask({ title: "Prepare demo", scheduled_date: TODAY, project_id: work.id, planned_minutes: 50 });
+    await core.invoke("workspace_save", {
+      taskId: task.id,
+      entries: [{ item_id: null, kind: "open", app_path: null, target_kind: "folder", target: "/home/dana/demo", label: null, enabled: true }],
+    });
+    await core.invoke("session_start", { taskId: task.id, mode: "pomodoro", targetMinutes: 25 });
+    await core.setClock(NOW + 20 * 60_000);
+    await core.invoke("session_stop", { outcome: "paused", handoffNote: "Record the intro" });
+    await core.setClock(NOW);
+    await core.invoke("project_create", { name: "Errands" });
+    const page = await openMain();
+    const editor = await openEditor("Prepare demo");
+    expect(await editor.getByLabel("Where to pick up").inputValue()).toBe("Record the intro");
+    const workspace = workspaceOf(editor);
+    await workspace.locator(".ws-group").getByText("From Work").waitFor();
+    expect(await workspace.getByRole("heading", { name: "This task" }).count()).toBe(1);
+    const history = editor.getByRole("region", { name: "History" });
+    await history.getByRole("button", { name: /Pomodoro \(25m\) · Not done yet · 20m/ }).waitFor();
+    await browser.screenshot("task-editor-project-light");
+    await editor.locator(".task-editor").evaluate((el) => (el.scrollTop = el.scrollHeight));
+    await browser.screenshot("task-editor-project-bottom-light");
+    await browser.followTheme("dark");
+    await browser.screenshot("task-editor-project-bottom-dark");
+    await editor.locator(".task-editor").evaluate((el) => (el.scrollTop = 0));
+    await browser.screenshot("task-editor-project-dark");
+    await browser.followTheme("light");
+
+    // Another project drafted: its items show, and the workspace cannot open until saved.
+    await choose(editor.getByRole("combobox", { name: "Project" }), "Errands");
+    await eventually("the project's items went", async () => (await workspace.locator(".ws-group").count()) === 0);
+    expect(await workspace.getByRole("button", { name: "Open workspace" }).isDisabled()).toBe(true);
+    await choose(editor.getByRole("combobox", { name: "Project" }), "Work");
+    await workspace.locator(".ws-group").waitFor();
+
+    // A session opens its detail in place of the editor, which keeps its drafts.
+    await editor.getByLabel("Notes").fill("Use the staging data");
+    await history.getByRole("button", { name: /Pomodoro/ }).click();
+    const detail = page.getByRole("dialog", { name: "Session detail" });
+    await detail.waitFor();
+    expect(await editor.count()).toBe(0);
+    await detail.getByRole("button", { name: "Close" }).click();
+    await editor.waitFor();
+    expect(await editor.getByLabel("Notes").inputValue()).toBe("Use the staging data");
+
+    // Edit in project asks first, then goes to the project's page.
+    await workspace.getByRole("button", { name: "Edit in project" }).click();
+    const question = editor.getByRole("alertdialog", { name: "Discard changes?" });
+    await question.getByRole("button", { name: "Discard" }).click();
+    await editor.waitFor({ state: "hidden" });
+    await page.getByRole("region", { name: "Work" }).getByLabel("Project name").waitFor();
+    expect(await row(`SELECT notes FROM task WHERE id = ${q(task.id)}`)).toEqual([null]);
+  });
+});
 
 describe("the project views against the real core", () => {
   it("shows a project's tasks, renames, recolours and archives it, and saves and opens its workspace", async () => {

@@ -186,7 +186,8 @@ export function WorkspaceSection({
       {readOnly.length > 0 && (
         <details className="ws-group" open>
           <summary>
-            <span>
+            <span className="ws-group-name">
+              <Icon name="chevron" size={14} className="ws-chevron" />
               From {projectName ?? "project"} <span className="muted">{readOnly.length}</span>
             </span>
             {onEditInProject && (
