@@ -365,6 +365,8 @@ describe("the workspace editor against the real core", () => {
     add = await openAdd(workspace);
     await add.getByRole("tab", { name: "Paste or browse" }).click();
     await add.getByLabel("Link or path").fill("wikipedia.org/wiki/Budget?lang=en");
+    await add.locator(".paste-preview").waitFor();
+    await browser.screenshot("workspace-add-paste-light");
     await add.getByRole("button", { name: "Add", exact: true }).click();
     await add.waitFor({ state: "hidden" });
 
@@ -450,6 +452,7 @@ describe("the workspace editor against the real core", () => {
     await eventually("the library is listed", async () => (await library.count()) === 2);
     expect(await library.nth(0).textContent()).toContain("Used in 1");
     expect(await library.nth(1).textContent()).toContain("Not used");
+    await browser.screenshot("workspace-add-library-light");
     await add.getByRole("button", { name: "Delete Watcher" }).click();
     await eventually("the command is gone", async () => (await library.count()) === 1);
     expect(((await core.invoke("item_library")) as Item[]).map((i) => i.target)).toEqual(["/srv/shared"]);
@@ -717,6 +720,7 @@ describe("the project views against the real core", () => {
     await none.waitFor();
     await eventually("the tasks are without a project", async () => (await projectTitles()).length === 5);
     expect(await none.getByText("A place for tasks that stand on their own.").count()).toBe(1);
+    await browser.screenshot("no-project-light");
   });
 
   it("keeps unsaved project workspace edits when a task of the project is completed", async () => {
