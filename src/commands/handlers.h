@@ -87,6 +87,7 @@ CommandReply cmd_app_stop_and_quit(CommandContext& ctx);
 CommandReply cmd_session_request_stop(CommandContext& ctx);
 CommandReply cmd_session_handoff_pending(CommandContext& ctx);
 CommandReply cmd_session_handoff_dismiss(CommandContext& ctx);
+CommandReply cmd_focusbar_resize(CommandContext& ctx);
 
 // Updates
 CommandReply cmd_update_status(CommandContext& ctx);

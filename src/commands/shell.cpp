@@ -64,4 +64,11 @@ CommandReply cmd_session_handoff_dismiss(CommandContext& ctx) {
   return CommandReply::success(nullptr);
 }
 
+CommandReply cmd_focusbar_resize(CommandContext& ctx) {
+  Args a(ctx);
+  double height = a.number("height");
+  if (a.refused()) return a.refusal();
+  return reply_from(focusbar_resize(ctx.host, height));
+}
+
 }  // namespace velkin

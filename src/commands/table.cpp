@@ -79,6 +79,7 @@ const std::vector<CommandSpec>& command_table() {
       {"session_request_stop", RunMode::Sync, cmd_session_request_stop},
       {"session_handoff_pending", RunMode::Sync, cmd_session_handoff_pending},
       {"session_handoff_dismiss", RunMode::Sync, cmd_session_handoff_dismiss},
+      {"focusbar_resize", RunMode::Sync, cmd_focusbar_resize},
       {"update_status", RunMode::Sync, cmd_update_status},
       {"update_install", RunMode::Async, cmd_update_install},
   };

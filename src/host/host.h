@@ -32,6 +32,13 @@ struct PhysicalSize {
   bool operator==(const PhysicalSize&) const = default;
 };
 
+// Logical pixels: physical pixels divided by the window's scale factor.
+struct LogicalSize {
+  double width = 0;
+  double height = 0;
+  bool operator==(const LogicalSize&) const = default;
+};
+
 struct Rect {
   int32_t x = 0;
   int32_t y = 0;
@@ -66,10 +73,13 @@ class Window {
   virtual Result<bool> is_visible() const = 0;
   virtual Result<bool> is_minimized() const = 0;
   virtual Result<bool> is_maximized() const = 0;
+  // The outer rectangle includes the window manager's frame; the inner one is the page's.
   virtual Result<PhysicalPosition> outer_position() const = 0;
   virtual Result<PhysicalSize> outer_size() const = 0;
+  virtual Result<PhysicalSize> inner_size() const = 0;
   virtual Status set_position(PhysicalPosition p) = 0;
-  virtual Status set_size(PhysicalSize s) = 0;
+  // The inner size, in logical pixels.
+  virtual Status set_size(LogicalSize s) = 0;
   virtual Result<double> scale_factor() const = 0;
   virtual Status set_always_on_top(bool on) = 0;
   virtual Result<NativeHandle> native_handle() const = 0;
@@ -161,6 +171,14 @@ class Host {
   virtual std::vector<Monitor> monitors() = 0;
   // Whether the window with that label is visible (the calling-window check of the review).
   virtual bool window_visible(const std::string& label) = 0;
+
+  // Native windows by the handle their Window answered. The kind of handle this shell's
+  // windows have; whether the user is moving or sizing the window right now; raising it
+  // to the top of the keep-above band without activating, moving or sizing it. A handle
+  // of another kind, or of no window of this shell, is an error.
+  virtual NativeHandle::Kind native_handle_kind() const = 0;
+  virtual Result<bool> native_window_moving(const NativeHandle& handle) = 0;
+  virtual Status native_window_set_topmost(const NativeHandle& handle) = 0;
 
   // Events to every page, or to the page of one window. Any thread.
   virtual Status emit(const std::string& event, const Json& payload) = 0;

@@ -139,9 +139,9 @@ Status AppRuntime::setup_steps(Host& host) {
   auto bar = focusbar_window(host);
   if (!bar) {
     stop_worker();
-    return AppError::not_found("focus bar");
+    return focusbar_not_found();
   }
-  auto handle = create_focusbar_handle(*bar);
+  auto handle = create_focusbar_handle(host, *bar);
   if (!handle) {
     stop_worker();
     return std::move(handle).error();

@@ -73,18 +73,6 @@ void on_second_instance(Host& host) {
   if (!r) std::fprintf(stderr, "opening existing instance: %s\n", display_app_error(r.error()).c_str());
 }
 
-WindowEventResponse on_window_event(Host& host, const WindowEvent& event) {
-  WindowEventResponse response;
-  if (event.kind == WindowEventKind::CloseRequested) {
-    // Closing never ends the program; the main window only hides. Quit is in the tray.
-    response.prevent_close = true;
-    if (event.label == "main") {
-      if (auto w = host.window("main")) (void)w->hide();
-    }
-  }
-  return response;
-}
-
 void on_tray_menu_event(Host& host, const std::string& item_id) {
   Status r;
   if (item_id == "current" || item_id == "open") {
@@ -107,24 +95,33 @@ void sync_shell(Host& host, const SessionStatus& status) {
   if (!shell) return;
   uint64_t generation = shell->generation.fetch_add(1) + 1;
   if (!status.session_id) *shell->pending_handoff.lock() = std::nullopt;
+  host.post_main([&host, status, generation] { apply_shell_state(host, status, generation); });
+}
+
+void apply_shell_state(Host& host, const SessionStatus& status, uint64_t generation) {
+  auto shell = host.state().get<Shell>();
+  if (!shell || shell->generation.load() != generation) return;
   bool open = status.session_id.has_value();
-  bool paused = status.state == SessionState::Paused;
-  int64_t elapsed = status.elapsed_ms;
   std::optional<std::string> title;
   if (open) title = status.task_title ? *status.task_title : std::string("Current task");
-  host.post_main([shell, generation, open, paused, elapsed, title, &host] {
-    if (shell->generation.load() != generation) return;
-    *shell->label_title.lock() = title;
-    (void)shell->toggle_item->set_text(paused ? "Resume" : "Pause");
-    (void)shell->toggle_item->set_enabled(open);
-    (void)shell->stop_item->set_enabled(open);
-    (void)shell->current_item->set_enabled(open);
-    render_shell_label(*shell, title, elapsed);
-    if (auto bar = host.window("focusbar")) {
-      if (open) (void)bar->show();
-      else (void)bar->hide();
-    }
-  });
+  *shell->label_title.lock() = title;
+  (void)shell->toggle_item->set_text(status.state == SessionState::Paused ? "Resume" : "Pause");
+  (void)shell->toggle_item->set_enabled(open);
+  (void)shell->stop_item->set_enabled(open);
+  (void)shell->current_item->set_enabled(open);
+  render_shell_label(*shell, title, status.elapsed_ms);
+
+  auto bar = focusbar_window(host);
+  if (!bar) return;
+  if (!open) {
+    (void)bar->hide();
+    return;
+  }
+  auto visible = bar->is_visible();
+  if (!visible || !*visible) (void)bar->show();
+  // A session that starts or changes lays the bar out at once, within the throttle too.
+  auto r = layout_focusbar(host, true);
+  if (!r) std::fprintf(stderr, "focus bar recovery: %s\n", display_app_error(r.error()).c_str());
 }
 
 Status emit_session_state(Host& host, const SessionStatus& status) {
@@ -160,13 +157,15 @@ void tick_shell(Host& host, uint64_t generation, int64_t elapsed_ms) {
   if (!shell || shell->generation.load() != generation) return;
   auto title = shell->label_title.lock();
   render_shell_label(*shell, *title, elapsed_ms);
-  // The focus bar's periodic relayout comes with its layout code.
+  if (!*title) return;
+  // Puts the bar back in place and on top, should anything have moved or covered it.
+  auto r = layout_focusbar(host, false);
+  if (!r) std::fprintf(stderr, "focus bar recovery: %s\n", display_app_error(r.error()).c_str());
 }
 
 bool updater_configured(Host& host) {
   auto updates = host.state().get<Updates>();
   return updates && updater_configured(updates->context.updater);
 }
-
 
 }  // namespace velkin

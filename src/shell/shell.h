@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 #include <variant>
+#include <vector>
 
 #include "db/connection.h"
 #include "host/host.h"
@@ -46,9 +47,20 @@ struct Stop {};
 using ShellMessage = std::variant<shell_message::Flush, shell_message::Moved, shell_message::Discard, shell_message::Stop>;
 using ShellChannel = Channel<ShellMessage>;
 
-// The focus-bar window's native handle, of this platform's kind.
-struct FocusBarHandle {
-  NativeHandle native;
+// The focus-bar window's native handle, of this platform's kind, and what the shell
+// asks of that native window.
+class FocusBarHandle {
+ public:
+  FocusBarHandle(Host& host, NativeHandle native) : host_(&host), native_(native) {}
+  const NativeHandle& native() const { return native_; }
+  // Whether the user is dragging or sizing the bar right now.
+  Result<bool> focusbar_is_moving() const;
+  // The top of the keep-above band, without activating, moving or sizing the bar.
+  Status focusbar_set_topmost() const;
+
+ private:
+  Host* host_;
+  NativeHandle native_;
 };
 
 // The desktop shell's one shared record.
@@ -117,8 +129,33 @@ void save_focusbar_position(Host& host, int32_t x, int32_t y);
 
 Result<std::optional<FocusPosition>> read_focusbar_position(Connection& conn);
 std::shared_ptr<Window> focusbar_window(Host& host);
-Result<FocusBarHandle> create_focusbar_handle(Window& window);
-Result<std::optional<FocusPosition>> position_focusbar(Host& host, std::optional<FocusPosition> saved);
+AppError focusbar_not_found();
+Result<FocusBarHandle> create_focusbar_handle(Host& host, Window& window);
+
+// The focus bar's width and height limits, logical pixels.
+inline constexpr double kFocusBarWidth = 320.0;
+inline constexpr double kFocusBarMinHeight = 72.0;
+inline constexpr double kFocusBarMaxHeight = 400.0;
+
+// A height the page asked for, rounded up and held within the limits.
+double clamp_focusbar_height(double height);
+// The bar's size in physical pixels at that scale, for a height already clamped.
+PhysicalSize focusbar_physical_size(double height, double scale);
+// Where the bar of that outer size goes: the wanted corner held inside the work area
+// nearest to it (the first on a tie), or without one 16 pixels in from the bottom right
+// of the first. None without a work area.
+std::optional<FocusPosition> focusbar_placement(const std::vector<Rect>& work_areas, PhysicalSize outer,
+                                                std::optional<FocusPosition> wanted);
+// Moves the bar to its placement on the shell's monitors; answers where it went.
+Result<std::optional<FocusPosition>> position_focusbar(Host& host, std::optional<FocusPosition> wanted);
+// Sizes, places and raises the bar, unless the user is dragging it or moved it less than
+// a second ago; unforced, also not within 5 s of the previous layout.
+Status layout_focusbar(Host& host, bool force);
+// Queues one forced layout on the main thread unless one is queued already.
+void request_focusbar_layout(Host& host);
+void focusbar_relayout_job(Host& host);
+// The page's content height: stored, then a relayout.
+Status focusbar_resize(Host& host, double height);
 
 // The tray menu, in menu order.
 std::vector<TrayItemSpec> tray_menu_items();
@@ -130,6 +167,8 @@ void on_tray_menu_event(Host& host, const std::string& item_id);
 
 // Mirrors a session change into the tray and the focus bar (posted to the main thread).
 void sync_shell(Host& host, const SessionStatus& status);
+// The refresh sync_shell posts; dropped when a newer one was numbered since.
+void apply_shell_state(Host& host, const SessionStatus& status, uint64_t generation);
 // "session://state" with the status, to every page and then the back end's listeners.
 Status emit_session_state(Host& host, const SessionStatus& status);
 Status emit_session_snapshot(Host& host, SessionStatus status);

@@ -9,134 +9,16 @@
 #include <iterator>
 #include <thread>
 
-#include "host/gtk/gtk_host.h"
 #include "host/gtk/tray.h"
-#include "lib/app.h"
-#include "platform/fake/fake_platform.h"
+#include "host_gtk/desktop.h"
 #include "shell/shell.h"
-#include "support/test_app.h"
 
 using namespace velkin;
 using namespace velkin::gtk;
+using namespace velkin::gtk_test;
 using velkin::testing::TempDir;
 
-extern bool g_have_display;
-
 namespace {
-
-// Iterates the main loop until cond holds or the time is up.
-bool pump_until(const std::function<bool()>& cond, int timeout_ms = 15000) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  while (!cond()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
-
-void pump_for(int ms) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  pump_until([&] { return std::chrono::steady_clock::now() > end; }, ms + 1000);
-}
-
-// Runs an async function body in the page and answers its result as JSON.
-Json run_js(WebKitWebView* view, const std::string& body) {
-  struct Slot {
-    bool done = false;
-    Json value;
-    std::string error;
-  } slot;
-  webkit_web_view_call_async_javascript_function(
-      view, body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
-      [](GObject* source, GAsyncResult* res, gpointer data) {
-        auto* s = static_cast<Slot*>(data);
-        GError* error = nullptr;
-        JSCValue* v = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), res, &error);
-        if (!v) {
-          s->error = error ? error->message : "failed";
-          if (error) g_error_free(error);
-        } else {
-          char* text = jsc_value_to_json(v, 0);
-          s->value = text ? Json::parse(text, nullptr, false) : Json();
-          g_free(text);
-          g_object_unref(v);
-        }
-        s->done = true;
-      },
-      &slot);
-  EXPECT_TRUE(pump_until([&] { return slot.done; })) << "script did not finish: " << body;
-  EXPECT_EQ(slot.error, "") << body;
-  return slot.value;
-}
-
-// One call through the bridge as the page makes it; answers the host's envelope.
-Json page_call(WebKitWebView* view, const Json& message) {
-  Json text = run_js(view, "return await window.webkit.messageHandlers.velkin.postMessage(" +
-                               dump_json(Json(dump_json(message))) + ");");
-  EXPECT_TRUE(text.is_string()) << text.dump();
-  return text.is_string() ? Json::parse(text.get<std::string>(), nullptr, false) : Json();
-}
-
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, std::string value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (old_) setenv(name_, old_->c_str(), 1);
-    else unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
-// The started program: windows, pages loaded, setup done, bridge open.
-class Desktop {
- public:
-  Desktop()
-      : data_env_("XDG_DATA_HOME", (dir_.path() / "data").string()),
-        config_env_("XDG_CONFIG_HOME", (dir_.path() / "config").string()),
-        context_(build_app_context()),
-        host_(context_, GtkHostOptions{}),
-        runtime_(context_, AppOptions{make_fake_platform(), nullptr}) {
-    host_.set_window_event_handler([this](const WindowEvent& e) { return on_window_event(host_, e); });
-    host_.set_run_event_handler([this](RunEvent e) {
-      run_events.push_back(e);
-      runtime_.on_run_event(host_, e);
-    });
-    host_.set_quit_loop([this] { quit_calls++; });
-    host_.create_windows();
-    auto setup = runtime_.setup_app(host_);
-    EXPECT_TRUE(setup) << (setup ? "" : display_app_error(setup.error()));
-    host_.set_ready();
-    for (const char* label : {"main", "focusbar"}) {
-      WebKitWebView* v = view(label);
-      EXPECT_TRUE(pump_until([&] { return !webkit_web_view_is_loading(v); })) << label;
-    }
-  }
-  ~Desktop() {
-    runtime_.on_run_event(host_, RunEvent::Exit);
-    host_.shutdown();
-  }
-
-  GtkHost& host() { return host_; }
-  WebKitWebView* view(const std::string& label) { return host_.app_window(label)->web_view(); }
-  std::filesystem::path data_dir() const { return dir_.path() / "data" / "com.velkin.desktop"; }
-
-  std::vector<RunEvent> run_events;
-  int quit_calls = 0;
-
- private:
-  TempDir dir_;
-  ScopedEnv data_env_;
-  ScopedEnv config_env_;
-  AppContext context_;
-  GtkHost host_;
-  AppRuntime runtime_;
-};
 
 class GtkHostTest : public ::testing::Test {
  protected:
@@ -199,8 +81,14 @@ TEST_F(GtkHostTest, EachPageKnowsItsWindowAndRendersItsView) {
   EXPECT_EQ(run_js(d().view("main"),
                    "return document.querySelector('nav[aria-label=\"Main navigation\"] button[aria-label=\"Settings\"]') !== null;"),
             Json(true));
+  // The focus bar's page: with no session its title is the product's and its clock stands.
+  EXPECT_TRUE(pump_until([&] {
+    return run_js(d().view("focusbar"),
+                  "return document.querySelector('section[aria-label=\"Velkin focus bar\"]') !== null;") == Json(true);
+  }));
   Json bar = run_js(d().view("focusbar"), "return document.body.innerText;");
-  EXPECT_NE(bar.get<std::string>().find("No active session"), std::string::npos);
+  EXPECT_NE(bar.get<std::string>().find("Velkin"), std::string::npos) << bar;
+  EXPECT_NE(bar.get<std::string>().find("0:00"), std::string::npos) << bar;
   EXPECT_EQ(run_js(d().view("focusbar"), "return location.href;"), "velkin://localhost/index.html?window=focusbar");
 }
 
@@ -589,4 +477,35 @@ TEST_F(GtkHostTest, PostedClosuresRunOnTheMainThreadInOrder) {
 TEST_F(GtkHostTest, DataFolderAndDatabaseAreWhereTheDesktopKeepsUserData) {
   EXPECT_TRUE(std::filesystem::exists(d().data_dir() / "velkin.db"));
   EXPECT_EQ(*d().host().app_data_dir("com.velkin.desktop"), d().data_dir());
+}
+
+TEST_F(GtkHostTest, LaunchAtLoginIsTheDesktopsAutostartEntry) {
+  WebKitWebView* v = d().view("main");
+  auto set = [&](bool on) {
+    Json r = page_call(v, {{"invoke", "settings_set"}, {"args", {{"key", "app.launch_at_login"}, {"value", on}}}});
+    EXPECT_EQ(r["ok"], true) << r.dump();
+  };
+  auto live = [&] { return page_call(v, {{"invoke", "settings_get"}})["value"]["app.launch_at_login"]; };
+  const auto entry = d().autostart_entry();
+  ASSERT_FALSE(std::filesystem::exists(entry));
+  set(true);
+  ASSERT_TRUE(std::filesystem::exists(entry));
+  std::ifstream in(entry);
+  std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  EXPECT_NE(text.find("\nExec=\"" + std::filesystem::read_symlink("/proc/self/exe").string() + "\"\n"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(live(), true);
+  // Switched off by the desktop's own settings: the live answer says so, and setting
+  // it off then leaves the entry alone.
+  std::ofstream(entry, std::ios::app) << "Hidden=true\n";
+  EXPECT_EQ(live(), false);
+  set(false);
+  EXPECT_TRUE(std::filesystem::exists(entry));
+  // On again rewrites it as on; off removes it.
+  set(true);
+  EXPECT_EQ(live(), true);
+  set(false);
+  EXPECT_FALSE(std::filesystem::exists(entry));
+  EXPECT_EQ(live(), false);
 }

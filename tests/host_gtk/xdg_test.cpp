@@ -103,8 +103,10 @@ TEST(Xdg, AutostartEntryIsWrittenReadAndRemoved) {
   ASSERT_TRUE(login.set_enabled(false));
   EXPECT_FALSE(std::filesystem::exists(path));
   EXPECT_FALSE(*login.is_enabled());
-  // Removing an entry that is not there is fine.
-  EXPECT_TRUE(login.set_enabled(false));
+  // Like a registry value, an entry that is not there cannot be removed.
+  auto again = login.set_enabled(false);
+  ASSERT_FALSE(again);
+  EXPECT_EQ(again.error().text(), path.string() + ": No such file or directory");
 }
 
 TEST(Xdg, AnEntryTheDesktopSwitchedOffCountsAsOff) {
@@ -114,17 +116,44 @@ TEST(Xdg, AnEntryTheDesktopSwitchedOffCountsAsOff) {
   std::filesystem::create_directories(dir.path() / "autostart");
   auto write = [&](const std::string& text) { std::ofstream(dir.path() / "autostart" / "velkin.desktop") << text; };
 
-  write("[Desktop Entry]\nType=Application\nExec=/usr/bin/velkin\nHidden=true\n");
-  EXPECT_FALSE(*login.is_enabled());
-  write("[Desktop Entry]\nType=Application\nExec=/usr/bin/velkin\nX-GNOME-Autostart-enabled=false\n");
-  EXPECT_FALSE(*login.is_enabled());
-  // Only the main group counts.
-  write("[Desktop Entry]\nType=Application\nExec=/usr/bin/velkin\n[Desktop Action x]\nHidden=true\n");
-  EXPECT_TRUE(*login.is_enabled());
+  const std::pair<const char*, bool> cases[] = {
+      {"[Desktop Entry]\nType=Application\nExec=/usr/bin/velkin\n", true},
+      {"[Desktop Entry]\nType=Application\nExec=/usr/bin/velkin\nHidden=true\n", false},
+      {"[Desktop Entry]\nType=Application\nExec=/usr/bin/velkin\nX-GNOME-Autostart-enabled=false\n", false},
+      {"[Desktop Entry]\nExec=/usr/bin/velkin\nHidden=false\nX-GNOME-Autostart-enabled=true\n", true},
+      // Only the main group counts.
+      {"[Desktop Entry]\nType=Application\nExec=/usr/bin/velkin\n[Desktop Action x]\nHidden=true\n", true},
+      // Not an entry that starts anything: no registration.
+      {"[Desktop Entry]\nType=Application\nName=Velkin\n", false},
+      {"[Desktop Entry]\nExec=\n", false},
+      {"[Other]\nExec=/usr/bin/velkin\n", false},
+      {"\x89PNG\r\n\x1a\n", false},
+      {"", false},
+  };
+  for (auto [text, on] : cases) {
+    write(text);
+    auto r = login.is_enabled();
+    ASSERT_TRUE(r) << text;
+    EXPECT_EQ(*r, on) << text;
+  }
   // Switching on again rewrites the entry as on.
   write("[Desktop Entry]\nHidden=true\n");
   ASSERT_TRUE(login.set_enabled(true));
   EXPECT_TRUE(*login.is_enabled());
+  // A folder in the entry's place is no registration either.
+  std::filesystem::remove(dir.path() / "autostart" / "velkin.desktop");
+  std::filesystem::create_directory(dir.path() / "autostart" / "velkin.desktop");
+  EXPECT_FALSE(*login.is_enabled());
+}
+
+TEST(Xdg, AnAutostartFolderThatCannotBeLookedIntoIsAnError) {
+  TempDir dir;
+  std::ofstream(dir.path() / "file") << "x";
+  ScopedEnv config("XDG_CONFIG_HOME", (dir.path() / "file").c_str());
+  XdgAutostart login("velkin", "Velkin", "d", "/usr/bin/velkin");
+  auto r = login.is_enabled();
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().text(), (dir.path() / "file" / "autostart" / "velkin.desktop").string() + ": Not a directory");
 }
 
 TEST(Xdg, AnUnwritableFolderIsAnError) {

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The desktop host's own tests: real GTK windows and WebKit views on the embedded
-# page, on a virtual display with a session bus of their own.
+# page, on a virtual display with openbox for the window manager and a session bus of
+# their own. The focus bar's tests run a second time with GTK scaling every window by
+# two, so that physical and logical pixels differ.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 bin=build/velkin_gtk_tests
@@ -8,5 +10,16 @@ if [ ! -x "$bin" ]; then
   echo "host_gtk: $bin is missing (script/build builds it)" >&2
   exit 1
 fi
-export NO_AT_BRIDGE=1
-exec timeout 600 xvfb-run -a -s "-screen 0 1280x800x24" dbus-run-session -- "$bin" --gtest_brief=1
+if [ "${VELKIN_HOST_GTK_INNER:-}" != 1 ]; then
+  export VELKIN_HOST_GTK_INNER=1 NO_AT_BRIDGE=1
+  exec timeout 600 xvfb-run -a -s "-screen 0 1280x800x24" dbus-run-session -- bash "$0" "$@"
+fi
+openbox >/dev/null 2>&1 &
+wm=$!
+trap 'kill $wm 2>/dev/null || true' EXIT
+for _ in $(seq 100); do
+  xprop -root _NET_SUPPORTING_WM_CHECK >/dev/null 2>&1 && break
+  sleep 0.1
+done
+"$bin" --gtest_brief=1 "$@"
+GDK_SCALE=2 "$bin" --gtest_brief=1 "$@" --gtest_filter='FocusBar.*'

@@ -609,8 +609,11 @@ describe("the task editor with a project and a history", () => {
     await editor.getByLabel("Notes").fill("Use the staging data");
     await history.getByRole("button", { name: /Pomodoro/ }).click();
     const detail = page.getByRole("dialog", { name: "Session detail" });
-    await detail.waitFor();
+    await detail.getByText("Prepare demo", { exact: true }).waitFor();
+    await detail.getByText("Pomodoro (25m) · Not done yet").waitFor();
+    await detail.getByRole("region", { name: "Where to pick up" }).getByText("Record the intro").waitFor();
     expect(await editor.count()).toBe(0);
+    await browser.screenshot("task-editor-session-detail-light");
     await detail.getByRole("button", { name: "Close" }).click();
     await editor.waitFor();
     expect(await editor.getByLabel("Notes").inputValue()).toBe("Use the staging data");
@@ -780,6 +783,7 @@ describe("the project views against the real core", () => {
     await details.getByText("Went well").waitFor();
     await details.getByRole("img", { name: "Done" }).waitFor();
     expect(await details.getByRole("textbox").count()).toBe(0);
+    await browser.screenshot("task-details-light");
     await details.getByRole("button", { name: "Close" }).click();
     await details.waitFor({ state: "hidden" });
 

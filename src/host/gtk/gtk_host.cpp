@@ -1,5 +1,7 @@
 #include "host/gtk/gtk_host.h"
 
+#include <algorithm>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -126,6 +128,7 @@ gboolean on_page_message(WebKitUserContentManager*, JSCValue* value, WebKitScrip
 GtkAppWindow::GtkAppWindow(GtkHost& host, WindowConfig config) : host_(host), config_(std::move(config)) {}
 
 GtkAppWindow::~GtkAppWindow() {
+  if (drag_watch_) g_source_remove(drag_watch_);
   if (window_) {
     gtk_widget_destroy(GTK_WIDGET(window_));
     g_object_unref(window_);
@@ -159,22 +162,21 @@ gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
 gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer data) {
   auto w = lookup(data);
   if (!w) return FALSE;
-  WindowSnapshot before = w->snapshot();
   w->refresh_snapshot();
-  WindowSnapshot after = w->snapshot();
+  auto change = w->take_geometry_change();
   auto* ref = static_cast<WindowRef*>(data);
-  if (after.position != before.position) {
+  if (change.moved) {
     WindowEvent e;
     e.label = ref->label;
     e.kind = WindowEventKind::Moved;
-    e.position = after.position;
+    e.position = *change.moved;
     ref->host->deliver_window_event(e);
   }
-  if (after.size != before.size) {
+  if (change.resized) {
     WindowEvent e;
     e.label = ref->label;
     e.kind = WindowEventKind::Resized;
-    e.size = after.size;
+    e.size = *change.resized;
     ref->host->deliver_window_event(e);
   }
   return FALSE;
@@ -325,6 +327,7 @@ void GtkAppWindow::build(WebKitWebView* related, WebKitWebContext* context, WebK
   gtk_widget_realize(GTK_WIDGET(window_));
   if (config_.visible) gtk_window_present(window_);
   refresh_snapshot();
+  (void)take_geometry_change();
 }
 
 void GtkAppWindow::load_page() { webkit_web_view_load_uri(view_, host_.page_url(config_).c_str()); }
@@ -342,6 +345,8 @@ void GtkAppWindow::refresh_snapshot() {
     gdk_window_get_frame_extents(gw, &frame);
     s.position = PhysicalPosition{frame.x * scale, frame.y * scale};
     s.size = PhysicalSize{static_cast<uint32_t>(frame.width * scale), static_cast<uint32_t>(frame.height * scale)};
+    s.inner = PhysicalSize{static_cast<uint32_t>(gdk_window_get_width(gw) * scale),
+                           static_cast<uint32_t>(gdk_window_get_height(gw) * scale)};
     s.xid = x11_window_id(gw);
   }
   std::lock_guard lock(mutex_);
@@ -351,6 +356,71 @@ void GtkAppWindow::refresh_snapshot() {
 WindowSnapshot GtkAppWindow::snapshot() const {
   std::lock_guard lock(mutex_);
   return snapshot_;
+}
+
+GtkAppWindow::GeometryChange GtkAppWindow::take_geometry_change() {
+  // Against what the events last told, not the snapshot: any operation refreshes that,
+  // and a change it saw first would otherwise never be told.
+  WindowSnapshot s = snapshot();
+  GeometryChange change;
+  if (!reported_position_ || *reported_position_ != s.position) change.moved = s.position;
+  if (!reported_size_ || *reported_size_ != s.size) change.resized = s.size;
+  bool first = !reported_position_;
+  reported_position_ = s.position;
+  reported_size_ = s.size;
+  if (first) return {};
+  return change;
+}
+
+bool GtkAppWindow::user_moving() const { return user_moving_.load(); }
+
+namespace {
+
+bool primary_button_down(GtkWidget* widget) {
+  GdkDisplay* display = gtk_widget_get_display(widget);
+  GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
+  if (!pointer) return false;
+  GdkModifierType mask = GdkModifierType(0);
+  gdk_device_get_state(pointer, gdk_screen_get_root_window(gtk_widget_get_screen(widget)), nullptr, &mask);
+  return (mask & GDK_BUTTON1_MASK) != 0;
+}
+
+}  // namespace
+
+void GtkAppWindow::begin_user_move() {
+  GtkWidget* widget = GTK_WIDGET(window_);
+  // A press already let go is a click: a move started now would stick to the pointer.
+  if (!primary_button_down(widget)) return;
+  GdkDisplay* display = gtk_widget_get_display(widget);
+  GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
+  gint x = 0, y = 0;
+  if (pointer) gdk_device_get_position(pointer, nullptr, &x, &y);
+  // X11 cannot be asked whether the window manager is moving a window: the drag lasts
+  // while the button that started it stays down, watched from here.
+  user_moving_ = true;
+  if (drag_watch_ == 0) {
+    std::weak_ptr<GtkAppWindow> self = host_.app_window(config_.label);
+    auto* held = new std::weak_ptr<GtkAppWindow>(self);
+    drag_watch_ = g_timeout_add_full(
+        G_PRIORITY_DEFAULT, 20,
+        [](gpointer data) -> gboolean {
+          auto w = static_cast<std::weak_ptr<GtkAppWindow>*>(data)->lock();
+          if (!w || !w->gtk_window()) return G_SOURCE_REMOVE;
+          if (primary_button_down(GTK_WIDGET(w->gtk_window()))) return G_SOURCE_CONTINUE;
+          w->user_moving_ = false;
+          w->drag_watch_ = 0;
+          return G_SOURCE_REMOVE;
+        },
+        held, [](gpointer data) { delete static_cast<std::weak_ptr<GtkAppWindow>*>(data); });
+  }
+  gtk_window_begin_move_drag(window_, 1, x, y, gtk_get_current_event_time());
+}
+
+void GtkAppWindow::raise_above() {
+  gtk_window_set_keep_above(window_, TRUE);
+  // A restack request only: the window manager raises it without giving it the focus.
+  GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(window_));
+  if (gw && gtk_widget_get_mapped(GTK_WIDGET(window_))) gdk_window_raise(gw);
 }
 
 Status GtkAppWindow::on_main(std::function<void()> fn) {
@@ -395,6 +465,7 @@ Result<bool> GtkAppWindow::is_minimized() const { return snapshot().minimized; }
 Result<bool> GtkAppWindow::is_maximized() const { return snapshot().maximized; }
 Result<PhysicalPosition> GtkAppWindow::outer_position() const { return snapshot().position; }
 Result<PhysicalSize> GtkAppWindow::outer_size() const { return snapshot().size; }
+Result<PhysicalSize> GtkAppWindow::inner_size() const { return snapshot().inner; }
 Result<double> GtkAppWindow::scale_factor() const { return snapshot().scale; }
 
 Status GtkAppWindow::set_position(PhysicalPosition p) {
@@ -404,13 +475,14 @@ Status GtkAppWindow::set_position(PhysicalPosition p) {
   });
 }
 
-Status GtkAppWindow::set_size(PhysicalSize s) {
+Status GtkAppWindow::set_size(LogicalSize s) {
+  if (!std::isfinite(s.width) || !std::isfinite(s.height)) return AppError::internal("invalid window size");
   return on_main([this, s] {
-    int scale = std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(window_)));
-    gint w = static_cast<gint>(s.width) / scale;
-    gint h = static_cast<gint>(s.height) / scale;
+    // GTK sizes in whole logical pixels; it scales them to the device itself.
+    gint w = static_cast<gint>(std::clamp(std::lround(s.width), 1L, 65535L));
+    gint h = static_cast<gint>(std::clamp(std::lround(s.height), 1L, 65535L));
     if (!gtk_window_get_resizable(window_)) gtk_widget_set_size_request(GTK_WIDGET(window_), w, h);
-    gtk_window_resize(window_, std::max(1, w), std::max(1, h));
+    gtk_window_resize(window_, w, h);
   });
 }
 
@@ -536,11 +608,7 @@ void GtkHost::run_shell_call(const std::string& label, const std::string& name, 
       reply(false, Json("window not found"));
       return;
     }
-    GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(w->gtk_window()));
-    GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
-    gint x = 0, y = 0;
-    if (pointer) gdk_device_get_position(pointer, nullptr, &x, &y);
-    gtk_window_begin_move_drag(w->gtk_window(), 1, x, y, gtk_get_current_event_time());
+    w->begin_user_move();
     reply(true, nullptr);
   } else if (name == "dialog_open") {
     OpenDialogRequest request;
@@ -669,6 +737,34 @@ void GtkHost::deliver_window_event(const WindowEvent& event) {
 }
 
 std::shared_ptr<Window> GtkHost::window(const std::string& label) { return app_window(label); }
+
+std::shared_ptr<GtkAppWindow> GtkHost::window_by_handle(const NativeHandle& handle) {
+  if (handle.kind != NativeHandle::Kind::X11 || handle.value == 0) return nullptr;
+  for (auto& w : app_windows()) {
+    if (w->snapshot().xid == handle.value) return w;
+  }
+  return nullptr;
+}
+
+Result<bool> GtkHost::native_window_moving(const NativeHandle& handle) {
+  auto w = window_by_handle(handle);
+  if (!w) return AppError::internal("no window of this program has that X11 handle");
+  return w->user_moving();
+}
+
+Status GtkHost::native_window_set_topmost(const NativeHandle& handle) {
+  auto w = window_by_handle(handle);
+  if (!w) return AppError::internal("no window of this program has that X11 handle");
+  if (on_main_thread()) {
+    w->raise_above();
+    return {};
+  }
+  std::weak_ptr<GtkAppWindow> weak = w;
+  post_main([weak] {
+    if (auto win = weak.lock(); win && win->gtk_window()) win->raise_above();
+  });
+  return {};
+}
 
 std::vector<Monitor> GtkHost::read_monitors() {
   std::vector<Monitor> out;

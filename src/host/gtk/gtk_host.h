@@ -40,8 +40,9 @@ struct WindowSnapshot {
   bool visible = false;
   bool minimized = false;
   bool maximized = false;
-  PhysicalPosition position;
+  PhysicalPosition position;  // outer, with the window manager's frame
   PhysicalSize size;
+  PhysicalSize inner;
   double scale = 1.0;
   uint64_t xid = 0;
 };
@@ -76,8 +77,9 @@ class GtkAppWindow final : public Window {
   Result<bool> is_maximized() const override;
   Result<PhysicalPosition> outer_position() const override;
   Result<PhysicalSize> outer_size() const override;
+  Result<PhysicalSize> inner_size() const override;
   Status set_position(PhysicalPosition p) override;
-  Status set_size(PhysicalSize s) override;
+  Status set_size(LogicalSize s) override;
   Result<double> scale_factor() const override;
   Status set_always_on_top(bool on) override;
   Result<NativeHandle> native_handle() const override;
@@ -90,6 +92,18 @@ class GtkAppWindow final : public Window {
   void load_page();
   void refresh_snapshot();
   WindowSnapshot snapshot() const;
+  // The move and the resize the window events have not told yet (none the first time).
+  struct GeometryChange {
+    std::optional<PhysicalPosition> moved;
+    std::optional<PhysicalSize> resized;
+  };
+  GeometryChange take_geometry_change();
+  // A drag of the window started from its page; it lasts while the primary button is down.
+  void begin_user_move();
+  // Any thread.
+  bool user_moving() const;
+  // Keep-above and on top of that band, without taking the focus.
+  void raise_above();
 
  private:
   // Runs fn now on the main thread, or posts it there and answers success.
@@ -102,6 +116,10 @@ class GtkAppWindow final : public Window {
   WebKitUserContentManager* ucm_ = nullptr;
   mutable std::mutex mutex_;
   WindowSnapshot snapshot_;
+  std::optional<PhysicalPosition> reported_position_;  // main thread only
+  std::optional<PhysicalSize> reported_size_;
+  std::atomic<bool> user_moving_{false};
+  guint drag_watch_ = 0;
 };
 
 class GtkHost final : public Host {
@@ -125,6 +143,7 @@ class GtkHost final : public Host {
 
   const AppContext& context() const { return context_; }
   std::shared_ptr<GtkAppWindow> app_window(const std::string& label);
+  std::shared_ptr<GtkAppWindow> window_by_handle(const NativeHandle& handle);
   std::vector<std::shared_ptr<GtkAppWindow>> app_windows();
   WebKitWebContext* web_context() const { return web_context_; }
   std::shared_ptr<GtkTray> tray() const { return tray_; }
@@ -145,6 +164,9 @@ class GtkHost final : public Host {
   std::shared_ptr<Window> window(const std::string& label) override;
   std::vector<Monitor> monitors() override;
   bool window_visible(const std::string& label) override;
+  NativeHandle::Kind native_handle_kind() const override { return NativeHandle::Kind::X11; }
+  Result<bool> native_window_moving(const NativeHandle& handle) override;
+  Status native_window_set_topmost(const NativeHandle& handle) override;
   Status emit(const std::string& event, const Json& payload) override;
   Status emit_to(const std::string& label, const std::string& event, const Json& payload) override;
   void post_main(std::function<void()> fn) override;

@@ -1,5 +1,7 @@
 #include "host/headless/headless_host.h"
 
+#include <algorithm>
+#include <cmath>
 #include <future>
 
 #include "commands/dispatch.h"
@@ -14,10 +16,11 @@ AppError shell_error(const std::string& text) { return AppError::internal(text);
 
 // ---- windows ----
 
-#define VK_WINDOW_STATE(var)                                      \
-  std::lock_guard lock(host_.mutex_);                             \
-  auto it = host_.windows_.find(label_);                          \
+#define VK_WINDOW_STATE(var)                                              \
+  std::lock_guard lock(host_.mutex_);                                     \
+  auto it = host_.windows_.find(label_);                                  \
   if (it == host_.windows_.end()) return shell_error("window not found"); \
+  if (it->second.failure) return shell_error(*it->second.failure);        \
   auto& var = it->second
 
 Status HeadlessWindow::show() {
@@ -63,14 +66,23 @@ Result<PhysicalSize> HeadlessWindow::outer_size() const {
   VK_WINDOW_STATE(w);
   return w.size;
 }
+Result<PhysicalSize> HeadlessWindow::inner_size() const {
+  VK_WINDOW_STATE(w);
+  return w.inner_size;
+}
 Status HeadlessWindow::set_position(PhysicalPosition p) {
   VK_WINDOW_STATE(w);
   w.position = p;
+  w.move_requests.push_back(p);
   return {};
 }
-Status HeadlessWindow::set_size(PhysicalSize s) {
+Status HeadlessWindow::set_size(LogicalSize s) {
   VK_WINDOW_STATE(w);
-  w.size = s;
+  // As a desktop does it: whole physical pixels at the window's scale, the frame around them.
+  auto px = [&](double v) { return static_cast<uint32_t>(std::max(0.0, std::round(v * w.scale))); };
+  w.inner_size = PhysicalSize{px(s.width), px(s.height)};
+  w.size = PhysicalSize{w.inner_size.width + 2 * w.frame, w.inner_size.height + 2 * w.frame};
+  w.size_requests.push_back(s);
   return {};
 }
 Result<double> HeadlessWindow::scale_factor() const {
@@ -85,6 +97,35 @@ Status HeadlessWindow::set_always_on_top(bool on) {
 Result<NativeHandle> HeadlessWindow::native_handle() const {
   std::lock_guard lock(host_.mutex_);
   return NativeHandle{host_.handle_kind_, std::hash<std::string>{}(label_)};
+}
+
+namespace {
+
+HeadlessWindowState* by_handle(std::map<std::string, HeadlessWindowState>& windows, const NativeHandle& handle) {
+  if (handle.kind != NativeHandle::Kind::Headless) return nullptr;
+  for (auto& [label, w] : windows) {
+    if (std::hash<std::string>{}(label) == handle.value) return &w;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+Result<bool> HeadlessHost::native_window_moving(const NativeHandle& handle) {
+  std::lock_guard lock(mutex_);
+  auto* w = by_handle(windows_, handle);
+  if (!w) return shell_error("no window has that handle");
+  if (w->native_failure) return shell_error(*w->native_failure);
+  return w->moving;
+}
+
+Status HeadlessHost::native_window_set_topmost(const NativeHandle& handle) {
+  std::lock_guard lock(mutex_);
+  auto* w = by_handle(windows_, handle);
+  if (!w) return shell_error("no window has that handle");
+  if (w->native_failure) return shell_error(*w->native_failure);
+  ++w->topmost_count;
+  return {};
 }
 
 #undef VK_WINDOW_STATE
@@ -198,6 +239,7 @@ HeadlessHost::HeadlessHost(const AppContext& context, std::filesystem::path data
     st.maximized = w.maximized;
     st.always_on_top = w.always_on_top;
     st.size = w.maximized ? PhysicalSize{1920, 1040} : PhysicalSize{w.width, w.height};
+    st.inner_size = st.size;
     windows_[w.label] = st;
     window_objects_[w.label] = std::make_shared<HeadlessWindow>(*this, w.label);
   }

@@ -29,9 +29,19 @@ struct HeadlessWindowState {
   bool focused = false;
   bool always_on_top = false;
   PhysicalPosition position;
-  PhysicalSize size;
+  PhysicalSize size;        // outer
+  PhysicalSize inner_size;  // inside a frame `frame` pixels wide on each side
+  uint32_t frame = 0;
   double scale = 1.0;
   int show_count = 0;
+  std::vector<LogicalSize> size_requests;
+  std::vector<PhysicalPosition> move_requests;
+  // The native window: a drag or sizing in progress, and the topmost raises it got.
+  bool moving = false;
+  int topmost_count = 0;
+  // A failing window: every operation on it answers this text.
+  std::optional<std::string> failure;
+  std::optional<std::string> native_failure;
 };
 
 class HeadlessHost;
@@ -49,8 +59,9 @@ class HeadlessWindow final : public Window {
   Result<bool> is_maximized() const override;
   Result<PhysicalPosition> outer_position() const override;
   Result<PhysicalSize> outer_size() const override;
+  Result<PhysicalSize> inner_size() const override;
   Status set_position(PhysicalPosition p) override;
-  Status set_size(PhysicalSize s) override;
+  Status set_size(LogicalSize s) override;
   Result<double> scale_factor() const override;
   Status set_always_on_top(bool on) override;
   Result<NativeHandle> native_handle() const override;
@@ -118,6 +129,9 @@ class HeadlessHost final : public Host {
   std::shared_ptr<Window> window(const std::string& label) override;
   std::vector<Monitor> monitors() override;
   bool window_visible(const std::string& label) override;
+  NativeHandle::Kind native_handle_kind() const override { return NativeHandle::Kind::Headless; }
+  Result<bool> native_window_moving(const NativeHandle& handle) override;
+  Status native_window_set_topmost(const NativeHandle& handle) override;
   Status emit(const std::string& event, const Json& payload) override;
   Status emit_to(const std::string& label, const std::string& event, const Json& payload) override;
   void post_main(std::function<void()> fn) override;

@@ -1,12 +1,14 @@
 #include "platform/linux/xdg.h"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <system_error>
 
@@ -39,8 +41,8 @@ Result<std::string> self_executable() {
   return p.string();
 }
 
-// Whether a desktop entry's line "key=value" sets key to value (case-insensitively for booleans).
-bool entry_says(const std::string& text, const std::string& key, const std::string& value) {
+// The value of key in a desktop entry's main group, when it has one.
+std::optional<std::string> entry_value(const std::string& text, const std::string& key) {
   std::istringstream in(text);
   std::string line;
   bool in_main_group = false;
@@ -59,9 +61,19 @@ bool entry_says(const std::string& text, const std::string& key, const std::stri
     std::string v = line.substr(eq + 1);
     while (!v.empty() && v.front() == ' ') v.erase(v.begin());
     while (!v.empty() && (v.back() == ' ' || v.back() == '\t')) v.pop_back();
-    return v == value;
+    return v;
   }
-  return false;
+  return std::nullopt;
+}
+
+// Whether the main group sets key to exactly value (booleans are "true" and "false").
+bool entry_says(const std::string& text, const std::string& key, const std::string& value) {
+  return entry_value(text, key) == value;
+}
+
+bool entry_has(const std::string& text, const std::string& key) {
+  auto v = entry_value(text, key);
+  return v && !v->empty();
 }
 
 // A value of a desktop-entry line: no line breaks, backslashes doubled.
@@ -116,15 +128,19 @@ Result<std::filesystem::path> XdgAutostart::entry_path() const {
 
 Result<bool> XdgAutostart::is_enabled() {
   VK_ASSIGN(auto path, entry_path());
-  std::error_code ec;
-  if (!std::filesystem::exists(path, ec)) {
-    if (ec) return AppError::internal(path.string() + ": " + ec.message());
-    return false;
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT) return false;
+    // The folder itself cannot be looked into: that is a failure, not an answer.
+    return AppError::internal(path.string() + ": " + std::strerror(errno));
   }
+  // Only a readable desktop entry that runs something is a registration.
+  if (!S_ISREG(st.st_mode)) return false;
   std::ifstream in(path, std::ios::binary);
-  if (!in) return AppError::internal(path.string() + ": " + std::strerror(errno));
+  if (!in) return false;
   std::ostringstream text;
   text << in.rdbuf();
+  if (!entry_has(text.str(), "Exec")) return false;
   // An entry the desktop has switched off does not start the program.
   if (entry_says(text.str(), "Hidden", "true")) return false;
   if (entry_says(text.str(), "X-GNOME-Autostart-enabled", "false")) return false;
@@ -135,8 +151,11 @@ Status XdgAutostart::set_enabled(bool enabled) {
   VK_ASSIGN(auto path, entry_path());
   std::error_code ec;
   if (!enabled) {
-    std::filesystem::remove(path, ec);
+    // Like deleting a registry value, removing an entry that is not there fails; the
+    // callers only switch off a registration they found on.
+    bool removed = std::filesystem::remove(path, ec);
     if (ec) return AppError::internal(path.string() + ": " + ec.message());
+    if (!removed) return AppError::internal(path.string() + ": " + std::strerror(ENOENT));
     return {};
   }
   std::string program = program_;

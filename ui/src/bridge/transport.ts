@@ -15,9 +15,9 @@ export interface Transport {
   // host's plain-text refusal.
   invoke(command: string, args?: Record<string, unknown>): Promise<unknown>;
   listen(event: string, handler: EventHandler): Promise<Unlisten>;
-  // One of the shell's own services (the file and folder picker, ...); absent where
-  // there is no shell.
-  shell?(command: string, args?: Record<string, unknown>): Promise<unknown>;
+  // A service of the host itself ("start_dragging", "dialog_open"), each allowed only on
+  // the windows the host allows it on. A transport without host services leaves it out.
+  shell?(name: string, args?: Record<string, unknown>): Promise<unknown>;
 }
 
 // What the desktop host injects at document start, before any page script runs.
@@ -108,13 +108,13 @@ export class WebKitTransport implements Transport {
     return this.send(args === undefined ? { invoke: command } : { invoke: command, args });
   }
 
-  shell(command: string, args?: Record<string, unknown>): Promise<unknown> {
-    return this.send(args === undefined ? { shell: command } : { shell: command, args });
+  shell(name: string, args?: Record<string, unknown>): Promise<unknown> {
+    return this.send(args === undefined ? { shell: name } : { shell: name, args });
   }
 
-  private async send(envelope: Record<string, unknown>): Promise<unknown> {
+  private async send(body: Record<string, unknown>): Promise<unknown> {
     // Sent as text: a value WebKit cannot convert (a function) would leave the promise pending forever.
-    const message = JSON.stringify(envelope);
+    const message = JSON.stringify(body);
     const raw = await this.channel.postMessage(message);
     let reply: Reply | undefined;
     try {

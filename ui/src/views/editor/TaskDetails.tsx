@@ -38,7 +38,7 @@ export function TaskDetails({
     <Overlay label="Task details" onDismiss={onClose}>
       <div className="editor task-editor task-details">
         <h2>{task.title}</h2>
-        <div className="detail-facts">
+        <div className="task-facts">
           <p>{projectText}</p>
           {task.scheduled_date && <p>Day: {task.scheduled_date}</p>}
           {task.planned_minutes !== null && <p>Planned minutes: {task.planned_minutes}</p>}

@@ -11,7 +11,7 @@ import { byOrder, projectRoute } from "../../helpers/order";
 import { projectsStore } from "../../stores/projectsStore";
 import { tasksStore } from "../../stores/tasksStore";
 import { weekBoardStore } from "../../stores/weekBoardStore";
-import { SessionDetailDialog } from "../pending/SessionDetail";
+import { SessionDetailDialog } from "../stats/SessionDetailDialog";
 import { WorkspaceSection } from "../workspace/WorkspaceSection";
 import { ChecklistEditor } from "./ChecklistEditor";
 import {

@@ -1,0 +1,106 @@
+#include "host_gtk/desktop.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "platform/fake/fake_platform.h"
+#include "shell/shell.h"
+
+namespace velkin::gtk_test {
+
+// Iterates the main loop until cond holds or the time is up.
+bool pump_until(const std::function<bool()>& cond, int timeout_ms) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (!cond()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+void pump_for(int ms) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  pump_until([&] { return std::chrono::steady_clock::now() > end; }, ms + 1000);
+}
+
+// Runs an async function body in the page and answers its result as JSON.
+Json run_js(WebKitWebView* view, const std::string& body) {
+  struct Slot {
+    bool done = false;
+    Json value;
+    std::string error;
+  } slot;
+  webkit_web_view_call_async_javascript_function(
+      view, body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+      [](GObject* source, GAsyncResult* res, gpointer data) {
+        auto* s = static_cast<Slot*>(data);
+        GError* error = nullptr;
+        JSCValue* v = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), res, &error);
+        if (!v) {
+          s->error = error ? error->message : "failed";
+          if (error) g_error_free(error);
+        } else {
+          char* text = jsc_value_to_json(v, 0);
+          s->value = text ? Json::parse(text, nullptr, false) : Json();
+          g_free(text);
+          g_object_unref(v);
+        }
+        s->done = true;
+      },
+      &slot);
+  EXPECT_TRUE(pump_until([&] { return slot.done; })) << "script did not finish: " << body;
+  EXPECT_EQ(slot.error, "") << body;
+  return slot.value;
+}
+
+// One call through the bridge as the page makes it; answers the host's envelope.
+Json page_call(WebKitWebView* view, const Json& message) {
+  Json text = run_js(view, "return await window.webkit.messageHandlers.velkin.postMessage(" +
+                               dump_json(Json(dump_json(message))) + ");");
+  EXPECT_TRUE(text.is_string()) << text.dump();
+  return text.is_string() ? Json::parse(text.get<std::string>(), nullptr, false) : Json();
+}
+
+ScopedEnv::ScopedEnv(const char* name, std::string value) : name_(name) {
+  if (const char* old = std::getenv(name)) old_ = old;
+  setenv(name, value.c_str(), 1);
+}
+
+ScopedEnv::~ScopedEnv() {
+  if (old_)
+    setenv(name_, old_->c_str(), 1);
+  else
+    unsetenv(name_);
+}
+
+Desktop::Desktop()
+    : data_env_("XDG_DATA_HOME", (dir_.path() / "data").string()),
+      config_env_("XDG_CONFIG_HOME", (dir_.path() / "config").string()),
+      context_(build_app_context()),
+      host_(context_, gtk::GtkHostOptions{}),
+      runtime_(context_, AppOptions{make_fake_platform(), nullptr}) {
+  host_.set_window_event_handler([this](const WindowEvent& e) { return on_window_event(host_, e); });
+  host_.set_run_event_handler([this](RunEvent e) {
+    run_events.push_back(e);
+    runtime_.on_run_event(host_, e);
+  });
+  host_.set_quit_loop([this] { quit_calls++; });
+  host_.create_windows();
+  auto setup = runtime_.setup_app(host_);
+  EXPECT_TRUE(setup) << (setup ? "" : display_app_error(setup.error()));
+  host_.set_ready();
+  for (const char* label : {"main", "focusbar"}) {
+    WebKitWebView* v = view(label);
+    EXPECT_TRUE(pump_until([&] { return !webkit_web_view_is_loading(v); })) << label;
+  }
+}
+
+Desktop::~Desktop() {
+  runtime_.on_run_event(host_, RunEvent::Exit);
+  host_.shutdown();
+}
+
+}  // namespace velkin::gtk_test

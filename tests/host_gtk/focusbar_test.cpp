@@ -1,0 +1,168 @@
+// The focus bar on a real desktop: shown where it belongs when a session opens, kept on
+// top, sized to its page, dragged by the user and remembered, hidden when the session
+// ends. Runs under Xvfb with openbox; run again with GDK_SCALE=2 for physical pixels.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "host_gtk/desktop.h"
+#include "host_gtk/x_input.h"
+#include "shell/shell.h"
+
+using namespace velkin;
+using namespace velkin::gtk;
+using namespace velkin::gtk_test;
+
+namespace {
+
+class FocusBar : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (g_have_display && window_manager_moves_windows()) desktop_ = new Desktop();
+  }
+  static void TearDownTestSuite() {
+    delete desktop_;
+    desktop_ = nullptr;
+  }
+  void SetUp() override {
+    if (!g_have_display) GTEST_SKIP() << "no display";
+    if (!desktop_) GTEST_SKIP() << "no window manager";
+  }
+  static Desktop& d() { return *desktop_; }
+  static inline Desktop* desktop_ = nullptr;
+
+  std::shared_ptr<GtkAppWindow> bar() { return d().host().app_window("focusbar"); }
+  GdkWindow* bar_gdk() { return gtk_widget_get_window(GTK_WIDGET(bar()->gtk_window())); }
+  int scale() { return gdk_window_get_scale_factor(bar_gdk()); }
+  // The bar's frame as the X server has it now, physical pixels.
+  Rect frame() {
+    GdkRectangle r;
+    gdk_window_get_frame_extents(bar_gdk(), &r);
+    int s = scale();
+    return Rect{r.x * s, r.y * s, static_cast<uint32_t>(r.width * s), static_cast<uint32_t>(r.height * s)};
+  }
+  bool viewable() { return gdk_window_is_viewable(bar_gdk()); }
+  Rect work_area() { return d().host().monitors().front().work_area; }
+  Json call(const char* label, const std::string& name, Json args = Json::object()) {
+    Json r = page_call(d().view(label), {{"invoke", name}, {"args", std::move(args)}});
+    EXPECT_EQ(r["ok"], true) << name << " " << r.dump();
+    return r["value"];
+  }
+  Json stored_position() { return call("main", "settings_get")["window.focusbar_position"]; }
+};
+
+std::string text(const Rect& r) {
+  return std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.width) + "x" +
+         std::to_string(r.height);
+}
+
+}  // namespace
+
+TEST_F(FocusBar, FollowsTheSessionInItsPlaceOnTopAndRemembersWhereTheUserPutsIt) {
+  const int s = scale();
+  const Rect wa = work_area();
+  ASSERT_FALSE(viewable());
+
+  // A session opens: the bar shows in the bottom-right corner of the first work area.
+  Json task = call("main", "task_create", {{"input", {{"title", "Write"}}}});
+  call("main", "session_start", {{"taskId", task["id"]}, {"mode", "open"}, {"targetMinutes", nullptr}});
+  ASSERT_TRUE(pump_until([&] { return viewable(); }, 5000));
+  // The page reports its own content height once it is drawn, which may come before or
+  // after the first placement: the bar is placed for the height it had then and grows
+  // in place when it still fits.
+  auto page_height = [&] {
+    return static_cast<uint32_t>(*d().host().state().get<Shell>()->focusbar_height.lock() * s);
+  };
+  auto settled = [&] { return frame().height == page_height(); };
+  ASSERT_TRUE(pump_until(settled, 5000)) << text(frame());
+  pump_for(500);
+  ASSERT_TRUE(pump_until(settled, 5000)) << text(frame());
+  const int32_t bottom = wa.y + static_cast<int32_t>(wa.height);
+  const Rect corner = frame();
+  EXPECT_EQ(corner.x, wa.x + static_cast<int32_t>(wa.width) - 320 * s - 16) << text(corner);
+  EXPECT_EQ(corner.width, static_cast<uint32_t>(320 * s));
+  EXPECT_TRUE(corner.y == bottom - 72 * s - 16 || corner.y == bottom - static_cast<int32_t>(corner.height) - 16)
+      << text(corner);
+  // Above the other windows, in their keep-above band.
+  EXPECT_TRUE(gdk_window_get_state(bar_gdk()) & GDK_WINDOW_STATE_ABOVE);
+  GList* stack = gdk_screen_get_window_stack(gdk_screen_get_default());
+  ASSERT_TRUE(stack);
+  EXPECT_EQ(g_list_last(stack)->data, bar_gdk());
+  g_list_free_full(stack, g_object_unref);
+  // Another program's keep-above window comes up over it and takes the focus; the
+  // next layout puts the bar back on top and leaves the focus with that window.
+  GtkWidget* other = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_keep_above(GTK_WINDOW(other), TRUE);
+  gtk_window_set_default_size(GTK_WINDOW(other), 400, 300);
+  gtk_window_move(GTK_WINDOW(other), (corner.x - 100) / s, (corner.y - 100) / s);
+  gtk_widget_show(other);
+  auto on_top = [&](GdkWindow* w) {
+    GList* st = gdk_screen_get_window_stack(gdk_screen_get_default());
+    bool top = st && g_list_last(st)->data == w;
+    g_list_free_full(st, g_object_unref);
+    return top;
+  };
+  ASSERT_TRUE(pump_until(
+      [&] { return gtk_window_is_active(GTK_WINDOW(other)) && on_top(gtk_widget_get_window(other)); }, 5000));
+  pump_for(1100);  // past the quiet time that the bar's own appearance began
+  ASSERT_TRUE(layout_focusbar(d().host(), true));
+  EXPECT_TRUE(pump_until([&] { return on_top(bar_gdk()); }, 3000));
+  pump_for(200);
+  EXPECT_TRUE(gtk_window_is_active(GTK_WINDOW(other)));
+  EXPECT_FALSE(gtk_window_is_active(bar()->gtk_window()));
+  gtk_widget_destroy(other);
+
+  // The page asks for a taller bar: the bar grows and stays inside the work area.
+  EXPECT_TRUE(call("focusbar", "focusbar_resize", {{"height", 130.01}}).is_null());
+  const Rect taller{corner.x, wa.y + static_cast<int32_t>(wa.height) - 131 * s, static_cast<uint32_t>(320 * s),
+                    static_cast<uint32_t>(131 * s)};
+  EXPECT_TRUE(pump_until([&] { return frame() == taller; }, 5000)) << text(frame()) << " want " << text(taller);
+
+  // A click that is over before the page asks for the drag moves nothing.
+  const Rect from = frame();
+  auto handle = *bar()->native_handle();
+  fake_pointer_move(from.x + 10 * s, from.y + 10 * s);
+  pump_for(50);
+  EXPECT_EQ(page_call(d().view("focusbar"), {{"shell", "start_dragging"}})["ok"], true);
+  EXPECT_FALSE(*d().host().native_window_moving(handle));
+  fake_pointer_move(from.x - 100 * s, from.y - 50 * s);
+  pump_for(300);
+  EXPECT_EQ(frame(), from);
+
+  // The user drags it from its page.
+  // GTK places windows in whole logical pixels: the pointer stays on that grid too.
+  int px = from.x + 100 * s;
+  int py = from.y + 20 * s;
+  fake_pointer_move(px, py);
+  pump_for(100);
+  fake_primary_button(true);
+  pump_for(100);
+  Json started = page_call(d().view("focusbar"), {{"shell", "start_dragging"}});
+  ASSERT_EQ(started["ok"], true) << started.dump();
+  EXPECT_TRUE(*d().host().native_window_moving(handle));
+  for (int i = 1; i <= 10; ++i) {
+    fake_pointer_move(px - 30 * i, py - 20 * i);
+    pump_for(40);
+  }
+  const Rect dropped{from.x - 300, from.y - 200, from.width, from.height};
+  EXPECT_TRUE(pump_until([&] { return frame() == dropped; }, 5000)) << text(frame()) << " want " << text(dropped);
+  // No layout moves it back while the user holds it.
+  ASSERT_TRUE(layout_focusbar(d().host(), true));
+  pump_for(200);
+  EXPECT_EQ(frame(), dropped);
+  fake_primary_button(false);
+  EXPECT_TRUE(pump_until([&] { return !*d().host().native_window_moving(handle); }, 2000));
+  // Saved once the moves have settled, and laid out where the user left it.
+  Json want = {{"x", dropped.x}, {"y", dropped.y}};
+  EXPECT_TRUE(pump_until([&] { return stored_position() == want; }, 5000)) << stored_position().dump();
+  EXPECT_EQ(d().host().state().get<Shell>()->motion.lock()->position, (FocusPosition{dropped.x, dropped.y}));
+  pump_for(1100);
+  ASSERT_TRUE(layout_focusbar(d().host(), true));
+  pump_for(300);
+  EXPECT_EQ(frame(), dropped);
+
+  // The session ends: the bar hides.
+  call("main", "session_stop", {{"outcome", "done"}, {"handoffNote", nullptr}});
+  EXPECT_TRUE(pump_until([&] { return !viewable(); }, 5000));
+}
