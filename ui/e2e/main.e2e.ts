@@ -205,7 +205,7 @@ describe("the main window against the real core", () => {
 
     await card("Alpha").focus();
     await page.keyboard.press("Enter");
-    const editor = page.getByRole("dialog", { name: "Alpha", exact: true });
+    const editor = page.getByRole("dialog", { name: "Edit task" });
     await editor.waitFor();
     await page.keyboard.press("Escape");
     await editor.waitFor({ state: "hidden" });
@@ -321,7 +321,8 @@ describe("the main window against the real core", () => {
     await dialog.getByLabel("Name").fill("  Charlie  ");
     await dialog.getByRole("button", { name: "Create project" }).click();
     await dialog.waitFor({ state: "hidden" });
-    await page.getByRole("heading", { level: 1, name: "Charlie" }).waitFor();
+    await page.getByRole("region", { name: "Charlie" }).getByLabel("Project name").waitFor();
+    expect(await page.getByLabel("Project name").inputValue()).toBe("Charlie");
     expect(await nav.getByRole("button", { name: "Charlie (0 open)" }).getAttribute("aria-current")).toBe("page");
 
     const projectOrder = async () =>
@@ -343,7 +344,7 @@ describe("the main window against the real core", () => {
     expect(browser.commands).toContain("task_move_project");
 
     await bravo.getByRole("button", { name: "Bravo" }).click();
-    await page.getByRole("heading", { level: 1, name: "Bravo" }).waitFor();
+    await page.getByRole("region", { name: "Bravo" }).getByLabel("Project name").waitFor();
   });
 
   it("collapses the sidebar in a narrow window until it is expanded, and again after a resize", async () => {
