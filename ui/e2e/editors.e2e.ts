@@ -3,7 +3,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import type { Locator, Page } from "playwright-core";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
-import { Browser, Core, eventually } from "./harness";
+import { Browser, Core, endTest, eventually } from "./harness";
 
 let core: Core;
 let browser: Browser;
@@ -39,12 +39,7 @@ async function scriptApps(names: Record<string, string>, icons: Record<string, n
 }
 
 afterEach(async (ctx) => {
-  if (ctx.task.result?.state === "fail") {
-    const shot = await browser.screenshot(`FAILED ${ctx.task.name}`).catch(() => null);
-    if (shot) console.error(`screenshot of the failure: ${shot}`);
-  }
-  await browser.close();
-  await core.stop();
+  await endTest(ctx, browser, core);
   if (appsDir) rmSync(appsDir, { recursive: true, force: true });
   appsDir = null;
   expect(browser.errors).toEqual([]);

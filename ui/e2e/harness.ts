@@ -296,3 +296,23 @@ export async function eventually(what: string, check: () => Promise<boolean>, ms
     await new Promise((r) => setTimeout(r, 50));
   }
 }
+
+// Ends a test: a screenshot of every open page when it failed, then the browser and the
+// core go. The caller then expects `browser.errors` to be empty, so that a script error
+// in the page fails the test that caused it.
+export async function endTest(
+  ctx: { task: { name: string; result?: { state?: string } } },
+  browser: Browser,
+  core: Core,
+): Promise<void> {
+  if (ctx.task.result?.state === "fail") {
+    const pages = browser.context.pages();
+    for (const [i, page] of pages.entries()) {
+      const name = pages.length > 1 ? `FAILED ${ctx.task.name} ${i}` : `FAILED ${ctx.task.name}`;
+      const shot = await browser.screenshot(name, page).catch(() => null);
+      if (shot) console.error(`screenshot of the failure: ${shot}`);
+    }
+  }
+  await browser.close();
+  await core.stop();
+}

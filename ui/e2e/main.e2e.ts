@@ -1,7 +1,7 @@
 import type { Locator, Page } from "playwright-core";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { IDLE } from "../src/helpers/fixtures";
-import { Browser, Core, eventually } from "./harness";
+import { Browser, Core, endTest, eventually } from "./harness";
 
 let core: Core;
 let browser: Browser;
@@ -20,12 +20,7 @@ beforeEach(async () => {
 });
 
 afterEach(async (ctx) => {
-  if (ctx.task.result?.state === "fail") {
-    const shot = await browser.screenshot(`FAILED ${ctx.task.name}`).catch(() => null);
-    if (shot) console.error(`screenshot of the failure: ${shot}`);
-  }
-  await browser.close();
-  await core.stop();
+  await endTest(ctx, browser, core);
   expect(browser.errors).toEqual([]);
 });
 
