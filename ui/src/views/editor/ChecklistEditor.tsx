@@ -30,17 +30,7 @@ export function ChecklistEditor({
 
   return (
     <section className="checklist-editor" aria-label="Checklist">
-      <h3 className="section-label">Checklist</h3>
-      {loading && error === null && (
-        <p role="status" className="muted">
-          Loading checklist…
-        </p>
-      )}
-      {error !== null && (
-        <p role="alert" className="error">
-          {error}
-        </p>
-      )}
+      <ChecklistHeading loading={loading} error={error} />
       {items.length > 0 && (
         <ul className="checklist-items">
           {items.map((item, i) => (
@@ -104,17 +94,7 @@ export function ChecklistEditor({
 export function ChecklistView({ items, loading, error }: { items: readonly ChecklistItem[] | null; loading: boolean; error: string | null }) {
   return (
     <section className="checklist-editor" aria-label="Checklist">
-      <h3 className="section-label">Checklist</h3>
-      {loading && error === null && (
-        <p role="status" className="muted">
-          Loading checklist…
-        </p>
-      )}
-      {error !== null && (
-        <p role="alert" className="error">
-          {error}
-        </p>
-      )}
+      <ChecklistHeading loading={loading} error={error} />
       {items !== null && items.length > 0 && (
         <ul className="checklist-items read-only">
           {items.map((item) => (
@@ -128,5 +108,24 @@ export function ChecklistView({ items, loading, error }: { items: readonly Check
         </ul>
       )}
     </section>
+  );
+}
+
+// The heading both forms share, with the list's loading state or its error.
+function ChecklistHeading({ loading, error }: { loading: boolean; error: string | null }) {
+  return (
+    <>
+      <h3 className="section-label">Checklist</h3>
+      {loading && error === null && (
+        <p role="status" className="muted">
+          Loading checklist…
+        </p>
+      )}
+      {error !== null && (
+        <p role="alert" className="error">
+          {error}
+        </p>
+      )}
+    </>
   );
 }
