@@ -8,6 +8,7 @@ import { posixPaths } from "../helpers/paths";
 import { AppIcon } from "./AppIcon";
 import { appsMatching, installedApps, suggestions, type AppHint } from "./apps";
 import { Overlay } from "./Overlay";
+import { ErrorText } from "./ErrorText";
 
 // Programs carry no ending on POSIX systems, so the picker there is not filtered.
 function programFilters(): DialogFilter[] {
@@ -81,11 +82,7 @@ export function AppPicker({ hint, onPick, onClose }: { hint: AppHint; onPick: (p
           value={search}
           onChange={(e) => setSearch(e.target.value)}
         />
-        {error !== null && (
-          <p role="alert" className="error">
-            {error}
-          </p>
-        )}
+        <ErrorText error={error} />
         <div className="pick-scroll">
           {apps === null && error === null && (
             <p className="muted pick-note" role="status">
@@ -109,11 +106,7 @@ export function AppPicker({ hint, onPick, onClose }: { hint: AppHint; onPick: (p
             </>
           )}
         </div>
-        {browseError !== null && (
-          <p role="alert" className="error">
-            {browseError}
-          </p>
-        )}
+        <ErrorText error={browseError} />
         <div className="dialog-actions">
           <button type="button" title="For programs that are not in the Start menu" onClick={() => void browse()}>
             Browse for a program…

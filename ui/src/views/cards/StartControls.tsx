@@ -6,6 +6,7 @@ import type { Task } from "../../bridge/types";
 import { Icon } from "../../components/Icon";
 import { Overlay } from "../../components/Overlay";
 import { sessionStore } from "../../stores/sessionStore";
+import { ErrorText } from "../../components/ErrorText";
 
 // Start an open session or a pomodoro on a task: compact on cards, in full in calendar blocks.
 export function StartControls({ task, compact, prefill }: { task: Task; compact?: boolean; prefill?: number }) {
@@ -131,16 +132,8 @@ function PomodoroDialog({
           />
           {!valid && <span className="field-error">Enter a whole number from 1 to 180.</span>}
         </label>
-        {loadError !== null && (
-          <p role="alert" className="error">
-            {loadError}
-          </p>
-        )}
-        {sessionError !== null && (
-          <p role="alert" className="error">
-            {sessionError}
-          </p>
-        )}
+        <ErrorText error={loadError} />
+        <ErrorText error={sessionError} />
         <div className="dialog-actions">
           <button type="button" disabled={pending} onClick={onClose}>
             Cancel

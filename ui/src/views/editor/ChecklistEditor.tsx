@@ -1,6 +1,7 @@
 import { useState } from "react";
 import type { ChecklistItem } from "../../bridge/types";
 import { newChecklistKey, type ChecklistDraft } from "./editorModel";
+import { ErrorText } from "../../components/ErrorText";
 
 export function ChecklistEditor({
   items,
@@ -121,11 +122,7 @@ function ChecklistHeading({ loading, error }: { loading: boolean; error: string 
           Loading checklist…
         </p>
       )}
-      {error !== null && (
-        <p role="alert" className="error">
-          {error}
-        </p>
-      )}
+      <ErrorText error={error} />
     </>
   );
 }

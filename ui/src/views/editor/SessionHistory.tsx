@@ -5,6 +5,7 @@ import { errorText } from "../../bridge/errors";
 import type { SessionRow } from "../../bridge/types";
 import { durationText, modeText, outcomeText } from "../../helpers/durations";
 import { sessionStore } from "../../stores/sessionStore";
+import { ErrorText } from "../../components/ErrorText";
 
 // The task's sessions, newest first; reloaded when a session starts or stops anywhere.
 export function SessionHistory({ taskId, onOpen }: { taskId: string; onOpen: (sessionId: string) => void }) {
@@ -52,11 +53,7 @@ export function SessionHistory({ taskId, onOpen }: { taskId: string; onOpen: (se
           Loading…
         </p>
       )}
-      {error !== null && (
-        <p role="alert" className="error">
-          {error}
-        </p>
-      )}
+      <ErrorText error={error} />
       {rows !== null && rows.length === 0 && <p className="muted">No sessions yet.</p>}
       {rows !== null && rows.length > 0 && (
         <ul className="history-list">

@@ -4,6 +4,7 @@ import { entryFromItem, entryName } from "../../helpers/entries";
 import { repeatRuleText } from "../../helpers/repeat";
 import { ChecklistView } from "./ChecklistEditor";
 import { SessionHistory } from "./SessionHistory";
+import { ErrorText } from "../../components/ErrorText";
 
 // A task that is done or cleared: what it was, read only.
 export function TaskDetails({
@@ -56,11 +57,7 @@ export function TaskDetails({
             <p>{repeatRuleText(rule)}</p>
           </section>
         )}
-        {ruleError !== null && (
-          <p role="alert" className="error">
-            {ruleError}
-          </p>
-        )}
+        <ErrorText error={ruleError} />
         {task.next_step && (
           <section className="detail-block">
             <h3 className="section-label">Where to pick up</h3>

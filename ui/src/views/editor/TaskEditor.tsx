@@ -36,6 +36,7 @@ import { RepeatFields } from "./RepeatFields";
 import { fieldsFromRule, repeatError, type RepeatFields as Fields } from "./repeatForm";
 import { SessionHistory } from "./SessionHistory";
 import { TaskDetails } from "./TaskDetails";
+import { ErrorText } from "../../components/ErrorText";
 
 type Confirm = null | "delete" | "discard";
 
@@ -371,11 +372,7 @@ export function TaskEditor({ task, onClose, navigate }: { task: Task; onClose: (
             Loading repeat rule…
           </p>
         )}
-        {ruleError !== null && (
-          <p className="error" role="alert">
-            {ruleError}
-          </p>
-        )}
+        <ErrorText error={ruleError} />
         {templateOffered(state) && (
           <label className="repeat-apply">
             <input
@@ -434,16 +431,8 @@ export function TaskEditor({ task, onClose, navigate }: { task: Task; onClose: (
             {projectError}
           </p>
         )}
-        {workspaceError !== null && (
-          <p className="error" role="alert">
-            {workspaceError}
-          </p>
-        )}
-        {saveError !== null && (
-          <p className="error" role="alert">
-            {saveError}
-          </p>
-        )}
+        <ErrorText error={workspaceError} />
+        <ErrorText error={saveError} />
 
         <SessionHistory taskId={task.id} onOpen={setSession} />
 

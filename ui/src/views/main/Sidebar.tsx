@@ -18,6 +18,7 @@ import { projectColorVars } from "../../helpers/colors";
 import { byOrder, projectRoute } from "../../helpers/order";
 import { layoutStore } from "../../stores/layoutStore";
 import { projectsStore } from "../../stores/projectsStore";
+import { ErrorText } from "../../components/ErrorText";
 
 const NARROW_PX = 1100;
 
@@ -241,11 +242,7 @@ function NewProjectDialog({ onClose, onCreated }: { onClose: () => void; onCreat
           <span className="field-label">Name</span>
           <input type="text" autoFocus value={name} onChange={(e) => setName(e.target.value)} />
         </label>
-        {error !== null && (
-          <p role="alert" className="error">
-            {error}
-          </p>
-        )}
+        <ErrorText error={error} />
         <div className="dialog-actions">
           <button type="button" disabled={busy} onClick={onClose}>
             Cancel

@@ -23,6 +23,7 @@ import { dayBlocksStore } from "../../stores/dayBlocksStore";
 import { tasksStore } from "../../stores/tasksStore";
 import { weekBoardStore } from "../../stores/weekBoardStore";
 import { StartControls } from "../cards/StartControls";
+import { ErrorText } from "../../components/ErrorText";
 
 const HOURS = Array.from({ length: 24 }, (_, h) => h);
 const NO_LIST: never[] = [];
@@ -112,11 +113,7 @@ export function DayCalendar() {
           </button>
         </div>
       </header>
-      {error !== null && (
-        <p role="alert" className="error">
-          {error}
-        </p>
-      )}
+      <ErrorText error={error} />
       <div className="calendar-scroll" ref={scroller} tabIndex={0} aria-label="Calendar hours">
         <div className="calendar-hours">
           {HOURS.map((h) => (

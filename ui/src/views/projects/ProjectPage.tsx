@@ -14,6 +14,7 @@ import { tasksStore } from "../../stores/tasksStore";
 import { WorkspaceSection } from "../workspace/WorkspaceSection";
 import { commitNameNotes } from "./projectModel";
 import { ProjectTasks } from "./ProjectTasks";
+import { ErrorText } from "../../components/ErrorText";
 
 const POLL_MS = 5_000;
 const PALETTE = Object.keys(PROJECT_COLORS);
@@ -257,11 +258,7 @@ export function ProjectPage({
         onChange={(e) => setNotes(e.target.value)}
         onBlur={() => void commit()}
       />
-      {shownError !== null && (
-        <p role="alert" className="error">
-          {shownError}
-        </p>
-      )}
+      <ErrorText error={shownError} />
 
       <ProjectTasks projectId={project.id} openTask={openTask} />
 
@@ -317,11 +314,7 @@ function DeleteProjectDialog({ onClose, onDelete }: { onClose: () => void; onDel
       <div className="editor session-dialog">
         <h2>Delete project?</h2>
         <p>Its tasks are kept without a project.</p>
-        {error !== null && (
-          <p role="alert" className="error">
-            {error}
-          </p>
-        )}
+        <ErrorText error={error} />
         <div className="dialog-actions">
           <button type="button" autoFocus disabled={busy} onClick={onClose}>
             Cancel

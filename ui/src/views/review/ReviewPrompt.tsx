@@ -8,6 +8,7 @@ import { whileVisible } from "../../helpers/order";
 import { projectsStore } from "../../stores/projectsStore";
 import { reviewStore } from "../../stores/reviewStore";
 import { sessionStore } from "../../stores/sessionStore";
+import { ErrorText } from "../../components/ErrorText";
 
 const ACTIONS: [ReviewAction, string][] = [
   ["today", "Bring to today"],
@@ -112,11 +113,7 @@ function ReviewDialog({ tasks }: { tasks: Task[] }) {
           );
         })}
       </ul>
-      {error !== null && (
-        <p role="alert" className="error">
-          {error}
-        </p>
-      )}
+      <ErrorText error={error} />
       <div className="dialog-actions">
         <button type="button" disabled={applying} onClick={() => reviewStore.getState().later()}>
           Later

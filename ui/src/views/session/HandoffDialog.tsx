@@ -4,6 +4,7 @@ import type { StopOutcome } from "../../bridge/types";
 import { Overlay } from "../../components/Overlay";
 import { trimOrNull } from "../../helpers/text";
 import { sessionStore } from "../../stores/sessionStore";
+import { ErrorText } from "../../components/ErrorText";
 
 const OUTCOMES: [StopOutcome, string][] = [
   ["paused", " Not done yet"],
@@ -71,11 +72,7 @@ export function HandoffDialog({
             ))}
           </div>
         </fieldset>
-        {error !== null && (
-          <p role="alert" className="error">
-            {error}
-          </p>
-        )}
+        <ErrorText error={error} />
         <div className="dialog-actions">
           <button type="button" disabled={pending} onClick={onClose}>
             Cancel

@@ -1,6 +1,7 @@
 import { useLayoutEffect, useRef, useState } from "react";
 import type { LaunchRecord } from "../../bridge/types";
 import { chosenOpenIds, hasMoreBelow, type LaunchChoice } from "./sessionView";
+import { ErrorText } from "../../components/ErrorText";
 
 const CHOICES: [LaunchChoice, string][] = [
   ["already_open", "Already open"],
@@ -78,11 +79,7 @@ export function LaunchChoices({
           })}
         </ul>
       </div>
-      {error !== null && (
-        <p role="alert" className="error">
-          {error}
-        </p>
-      )}
+      <ErrorText error={error} />
       <div className="launch-actions">
         <button type="button" className="primary" disabled={busy} onClick={() => onDone(chosenOpenIds(record.pending, choices))}>
           {busy ? "Opening…" : "Done"}

@@ -1,6 +1,7 @@
 import { useStore } from "zustand";
 import { Overlay } from "../../components/Overlay";
 import { sessionStore } from "../../stores/sessionStore";
+import { ErrorText } from "../../components/ErrorText";
 
 // Quitting while a session is open: stop it first, or stay.
 export function QuitDialog(_: { sessionId: string }) {
@@ -12,11 +13,7 @@ export function QuitDialog(_: { sessionId: string }) {
       <div className="editor session-dialog quit-dialog">
         <h2>Quit Velkin</h2>
         <p>A session is active. Stop it and quit Velkin?</p>
-        {error !== null && (
-          <p role="alert" className="error">
-            {error}
-          </p>
-        )}
+        <ErrorText error={error} />
         <div className="dialog-actions">
           <button type="button" autoFocus disabled={pending} onClick={() => void dismissQuit()}>
             Cancel

@@ -1,5 +1,6 @@
 import { useEffect, useRef } from "react";
 import { Overlay } from "../../components/Overlay";
+import { ErrorText } from "../../components/ErrorText";
 
 interface Props {
   busy: boolean;
@@ -20,11 +21,7 @@ export function DeleteConfirmation({ busy, error, onCancel, onConfirm }: Props) 
       <div className="editor session-dialog">
         <h2>Delete all data?</h2>
         <p>Delete all projects, tasks, history, workspace items and settings?</p>
-        {error !== null && (
-          <p role="alert" className="error">
-            {error}
-          </p>
-        )}
+        <ErrorText error={error} />
         <div className="dialog-actions">
           <button type="button" ref={cancel} disabled={busy} onClick={close}>
             Cancel

@@ -6,6 +6,7 @@ import { Overlay } from "../../components/Overlay";
 import { durationText, modeText, outcomeText } from "../../helpers/durations";
 import { TimelineTable } from "./ActivityBlock";
 import { localDateTime, percentText } from "./statsModel";
+import { ErrorText } from "../../components/ErrorText";
 
 const POLL_MS = 15_000;
 
@@ -48,11 +49,7 @@ export function SessionDetailDialog({ sessionId, onClose }: { sessionId: string;
     <Overlay label="Session detail" onDismiss={onClose}>
       <div className="editor session-detail">
         <h2>Session detail</h2>
-        {error !== null && (
-          <p role="alert" className="error">
-            {error}
-          </p>
-        )}
+        <ErrorText error={error} />
         {detail !== null ? (
           <DetailBody detail={detail} />
         ) : (

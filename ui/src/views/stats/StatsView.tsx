@@ -24,6 +24,7 @@ import {
   type ProjectChoice,
   type TaskChoice,
 } from "./statsModel";
+import { ErrorText } from "../../components/ErrorText";
 
 const RELOAD_MS = 15_000;
 
@@ -126,16 +127,8 @@ export function StatsView() {
         ))}
       </div>
 
-      {groupError !== null && (
-        <p role="alert" className="error">
-          {groupError}
-        </p>
-      )}
-      {loadError !== null && (
-        <p role="alert" className="error">
-          {loadError}
-        </p>
-      )}
+      <ErrorText error={groupError} />
+      <ErrorText error={loadError} />
       {week !== null ? (
         <WeekBody
           week={week}

@@ -33,6 +33,7 @@ import {
   windowRowText,
   type TabKey,
 } from "./workspaceModel";
+import { ErrorText } from "../../components/ErrorText";
 
 export function AddDialog({
   entries,
@@ -144,11 +145,7 @@ function OpenWindowsTab({ entries, onAdd }: { entries: readonly WorkspaceEntry[]
           Looking at open windows…
         </p>
       )}
-      {error !== null && (
-        <p role="alert" className="error">
-          {error}
-        </p>
-      )}
+      <ErrorText error={error} />
       {windows !== null && windows.length > 0 && listed.length === 0 && (
         <p className="muted">{search.trim() !== "" ? "No matching windows." : "No open windows found."}</p>
       )}
@@ -309,11 +306,7 @@ function PasteTab({ onAdd, onNewItem }: { onAdd: (added: WorkspaceEntry[]) => vo
           Choose an app…
         </button>
       </div>
-      {error !== null && (
-        <p role="alert" className="error">
-          {error}
-        </p>
-      )}
+      <ErrorText error={error} />
       <p className="muted small">You can also drag files and folders from File Explorer onto this window.</p>
       <details className="more-options">
         <summary>More options</summary>
@@ -411,11 +404,7 @@ function LibraryTab({ entries, onAdd }: { entries: readonly WorkspaceEntry[]; on
           Loading…
         </p>
       )}
-      {error !== null && (
-        <p role="alert" className="error">
-          {error}
-        </p>
-      )}
+      <ErrorText error={error} />
       {library !== null && shown.length === 0 && (
         <p className="muted">
           {candidates.length === 0

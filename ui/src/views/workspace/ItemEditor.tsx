@@ -16,6 +16,7 @@ import {
 } from "../../helpers/entries";
 import { posixPaths } from "../../helpers/paths";
 import { KIND_LABELS } from "./workspaceModel";
+import { ErrorText } from "../../components/ErrorText";
 
 const KIND_OPTIONS = ENTRY_KINDS.map((k) => ({ value: k, label: KIND_LABELS[k] }));
 
@@ -94,11 +95,7 @@ export function ItemEditor({
                 </button>
               </span>
             </label>
-            {browseError !== null && (
-              <p role="alert" className="error">
-                {browseError}
-              </p>
-            )}
+            <ErrorText error={browseError} />
             <AppChoice
               label="Open in"
               optional
