@@ -1,6 +1,8 @@
 #include "shell/minisign.h"
 
+#ifndef _WIN32
 #include <sodium.h>
+#endif
 
 #include <array>
 #include <cstring>
@@ -30,12 +32,23 @@ std::vector<std::string> lines_of(const std::string& text) {
   return out;
 }
 
+#ifndef _WIN32
 bool sodium_ready() {
   static const bool ok = sodium_init() >= 0;
   return ok;
 }
+#endif
 
 }  // namespace
+
+#ifdef _WIN32
+
+// No Ed25519 library for this build: nothing is ever taken as verified.
+Status minisign_verify(std::string_view, std::string_view, const std::vector<uint8_t>&) {
+  return sig_error("this build has no signature checker");
+}
+
+#else
 
 Status minisign_verify(std::string_view public_key, std::string_view signature, const std::vector<uint8_t>& data) {
   if (!sodium_ready()) return sig_error("the crypto library did not start");
@@ -88,5 +101,7 @@ Status minisign_verify(std::string_view public_key, std::string_view signature, 
   }
   return {};
 }
+
+#endif
 
 }  // namespace velkin
