@@ -24,7 +24,7 @@ if(NOT EXISTS "${VELKIN_WIN32_STAGE}/nlohmann")
   file(CREATE_LINK "/usr/include/nlohmann" "${VELKIN_WIN32_STAGE}/nlohmann" SYMBOLIC)
 endif()
 
-set(VELKIN_WIN32_SYSTEM_LIBS ole32 oleaut32 uuid shell32 shlwapi propsys version dwmapi winhttp advapi32 user32
+set(VELKIN_WIN32_SYSTEM_LIBS ole32 oleaut32 uuid shell32 shlwapi propsys version dwmapi winhttp bcrypt advapi32 user32
   gdi32 kernel32)
 
 # ---- the embedded icon ----
@@ -55,8 +55,9 @@ add_library(velkin_win32_platform STATIC ${VELKIN_WIN32_SOURCES})
 target_link_libraries(velkin_win32_platform PUBLIC velkin_core)
 target_compile_options(velkin_win32_platform PRIVATE ${VELKIN_WARNINGS})
 
-# ---- the scripted fakes (no headless host: it is not needed without the database) ----
-add_library(velkin_win32_fakes STATIC "${CMAKE_SOURCE_DIR}/src/platform/fake/fake_platform.cpp")
+# ---- the scripted fakes and the headless host ----
+add_library(velkin_win32_fakes STATIC "${CMAKE_SOURCE_DIR}/src/platform/fake/fake_platform.cpp"
+  "${CMAKE_SOURCE_DIR}/src/host/headless/headless_host.cpp")
 target_link_libraries(velkin_win32_fakes PUBLIC velkin_core)
 target_compile_options(velkin_win32_fakes PRIVATE ${VELKIN_WARNINGS})
 
@@ -85,7 +86,9 @@ if(VELKIN_BUILD_TESTS)
   set(VELKIN_WIN32_TEST_SOURCES
     tests/support/temp_dir.cpp
     tests/support/png_read.cpp
+    tests/commands/args_test.cpp
     tests/lib/clock_test.cpp
+    tests/lib/json_test.cpp
     tests/lib/time_zone_test.cpp
     tests/lib/utf8_test.cpp
     tests/lib/error_test.cpp
@@ -97,7 +100,9 @@ if(VELKIN_BUILD_TESTS)
     tests/window_detect/window_resolve_test.cpp
     tests/platform/app_icons_test.cpp
     tests/platform/item_launcher_test.cpp
-    tests/platform/installed_apps_test.cpp)
+    tests/platform/installed_apps_test.cpp
+    tests/shell/ed25519_test.cpp
+    tests/shell/minisign_test.cpp)
   file(GLOB VELKIN_WIN32_OWN_TESTS CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/win32/*.cpp")
   add_executable(velkin_win32_tests ${VELKIN_WIN32_TEST_SOURCES} ${VELKIN_WIN32_OWN_TESTS}
     tests/win32/sqlite_absent.c)

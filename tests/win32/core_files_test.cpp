@@ -8,7 +8,6 @@
 
 #include "db/export_file.h"
 #include "lib/utf8_path.h"
-#include "shell/minisign.h"
 #include "shell/updater.h"
 #include "support/temp_dir.h"
 #include "win32/win32_support.h"
@@ -89,12 +88,6 @@ TEST(Win32Updater, TheInstallerStartsPassivelyFromItsOwnFile) {
   ASSERT_TRUE(args);
   EXPECT_EQ(*args, std::vector<std::string>{"/PASSIVE"});
   EXPECT_FALSE(fs::exists(dir.path() / "evil"));
-}
-
-TEST(Win32Updater, NothingIsTakenAsSigned) {
-  auto verified = minisign_verify("a key", "a signature", {1, 2, 3});
-  ASSERT_FALSE(verified.ok());
-  EXPECT_EQ(verified.error().text().rfind("signature check failed: ", 0), 0u);
 }
 
 }  // namespace
