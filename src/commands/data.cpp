@@ -15,6 +15,7 @@
 #include "lib/clock.h"
 #include "session/notifier.h"
 #include "session/session.h"
+#include "session/session_control.h"
 #include "shell/shell.h"
 #include "tracker/tracker.h"
 
@@ -72,8 +73,8 @@ Status delete_rows_with_login_off(Connection& conn, LaunchAtLogin& login) {
   if (deleted) return {};
   auto restored = login.set_enabled(true);
   if (!restored) {
-    return AppError::internal(display_app_error(deleted.error()) + "; restoring launch at login: " +
-                              display_app_error(restored.error()));
+    return AppError::internal(display_app_error(deleted.error()) +
+                              "; restoring launch at login: " + display_app_error(restored.error()));
   }
   return deleted;
 }
@@ -94,29 +95,19 @@ CommandReply cmd_data_delete_all(CommandContext& ctx) {
   auto login = a.state<LaunchAtLogin>("login");
   if (a.refused()) return a.refusal();
   Host& host = ctx.host;
-  auto tracker = handle_state<Tracker>(host, "Tracker");
-  if (!tracker) return CommandReply::error(tracker.error());
   auto launches = handle_state<Launches>(host, "Launches");
   if (!launches) return CommandReply::error(launches.error());
 
   // Before any lock: a focus-bar position saved after this would outlive the deletion.
   discard_unsaved_focusbar_position(host);
 
-  auto s = sessions->lock();
-  auto conn = db->lock();
-  auto t = (*tracker)->lock();
-  if (auto r = flush_activity(*t, *conn, *clock, true); !r) return CommandReply::error(r.error());
-  if (auto r = delete_rows_with_login_off(*conn, *login); !r) return CommandReply::error(r.error());
-  clear_launches(**launches);
-  auto status = reconcile_open_session(*s, *conn, *clock);
+  auto status =
+      run_session_change(host, [&](std::optional<ActiveSession>& s, Connection& conn) -> Result<SessionStatus> {
+        VK_TRY(delete_rows_with_login_off(conn, *login));
+        clear_launches(**launches);
+        return reconcile_open_session(s, conn, *clock);
+      });
   if (!status) return CommandReply::error(status.error());
-  set_tracker_context(*t, *status, *clock);
-  t.unlock();
-  conn.unlock();
-  keep_session_launches(**launches, status->session_id);
-  sync_shell(host, *status);
-  (void)emit_session_state(host, *status);
-  s.unlock();
 
   (void)host.set_theme(Theme::System);
   notify_tasks_changed(host);

@@ -21,15 +21,27 @@ CommandReply respond_status(const Result<SessionStatus>& r) {
   return CommandReply::success(session_status_json(*r));
 }
 
+// The state parameters every session command names, in their order.
+struct SessionParams {
+  std::shared_ptr<Db> db;
+  std::shared_ptr<Clock> clock;
+  std::shared_ptr<Sessions> sessions;
+};
+
+SessionParams session_params(Args& a) {
+  auto db = a.state<Db>("db");
+  auto clock = a.state<Clock>("clock");
+  auto sessions = a.state<Sessions>("sessions");
+  return {db, clock, sessions};
+}
+
 }  // namespace
 
 // ---- The open session ----
 
 CommandReply cmd_session_current(CommandContext& ctx) {
   Args a(ctx);
-  auto db = a.state<Db>("db");
-  auto clock = a.state<Clock>("clock");
-  auto sessions = a.state<Sessions>("sessions");
+  auto [db, clock, sessions] = session_params(a);
   if (a.refused()) return a.refusal();
   auto status = [&] {
     auto s = sessions->lock();
@@ -41,9 +53,7 @@ CommandReply cmd_session_current(CommandContext& ctx) {
 
 CommandReply cmd_session_start(CommandContext& ctx) {
   Args a(ctx);
-  auto db = a.state<Db>("db");
-  auto clock = a.state<Clock>("clock");
-  auto sessions = a.state<Sessions>("sessions");
+  auto [db, clock, sessions] = session_params(a);
   auto task_id = a.text("taskId");
   auto mode_text = a.choice("mode", {"open", "pomodoro"});
   auto target = a.opt_integer("targetMinutes");
@@ -77,9 +87,7 @@ CommandReply cmd_session_start(CommandContext& ctx) {
 
 CommandReply cmd_session_pause(CommandContext& ctx) {
   Args a(ctx);
-  auto db = a.state<Db>("db");
-  auto clock = a.state<Clock>("clock");
-  auto sessions = a.state<Sessions>("sessions");
+  auto [db, clock, sessions] = session_params(a);
   if (a.refused()) return a.refusal();
   return respond_status(run_session_change(ctx.host, [&](std::optional<ActiveSession>& active, Connection& conn) {
     return set_session_paused(active, conn, *clock, true);
@@ -88,9 +96,7 @@ CommandReply cmd_session_pause(CommandContext& ctx) {
 
 CommandReply cmd_session_resume(CommandContext& ctx) {
   Args a(ctx);
-  auto db = a.state<Db>("db");
-  auto clock = a.state<Clock>("clock");
-  auto sessions = a.state<Sessions>("sessions");
+  auto [db, clock, sessions] = session_params(a);
   if (a.refused()) return a.refusal();
   return respond_status(run_session_change(ctx.host, [&](std::optional<ActiveSession>& active, Connection& conn) {
     return set_session_paused(active, conn, *clock, false);
@@ -99,9 +105,7 @@ CommandReply cmd_session_resume(CommandContext& ctx) {
 
 CommandReply cmd_session_keep_going(CommandContext& ctx) {
   Args a(ctx);
-  auto db = a.state<Db>("db");
-  auto clock = a.state<Clock>("clock");
-  auto sessions = a.state<Sessions>("sessions");
+  auto [db, clock, sessions] = session_params(a);
   if (a.refused()) return a.refusal();
   return respond_status(run_session_change(ctx.host, [&](std::optional<ActiveSession>& active, Connection& conn) {
     return keep_session_going(active, conn, *clock);
@@ -110,9 +114,7 @@ CommandReply cmd_session_keep_going(CommandContext& ctx) {
 
 CommandReply cmd_session_idle_response(CommandContext& ctx) {
   Args a(ctx);
-  auto db = a.state<Db>("db");
-  auto clock = a.state<Clock>("clock");
-  auto sessions = a.state<Sessions>("sessions");
+  auto [db, clock, sessions] = session_params(a);
   auto session_id = a.text("sessionId");
   auto idle_started_at = a.integer("idleStartedAt");
   auto action_text = a.choice("action", {"keep", "pause_from_idle"});
@@ -125,9 +127,7 @@ CommandReply cmd_session_idle_response(CommandContext& ctx) {
 
 CommandReply cmd_session_stop(CommandContext& ctx) {
   Args a(ctx);
-  auto db = a.state<Db>("db");
-  auto clock = a.state<Clock>("clock");
-  auto sessions = a.state<Sessions>("sessions");
+  auto [db, clock, sessions] = session_params(a);
   auto outcome_text = a.choice("outcome", {"done", "paused", "abandoned"});
   auto note = a.opt_text("handoffNote");
   if (a.refused()) return a.refusal();

@@ -7,6 +7,7 @@
 #include "recurrence/occurrence.h"
 #include "session/notifier.h"
 #include "session/session.h"
+#include "session/session_control.h"
 #include "shell/shell.h"
 #include "tasks/checklist.h"
 #include "tasks/task_edit.h"
@@ -115,31 +116,19 @@ CommandReply cmd_task_delete(CommandContext& ctx) {
   auto id = a.text("id");
   if (a.refused()) return a.refusal();
   Host& host = ctx.host;
-  auto tracker = handle_state<Tracker>(host, "Tracker");
-  if (!tracker) return CommandReply::error(tracker.error());
   auto launches = handle_state<Launches>(host, "Launches");
   if (!launches) return CommandReply::error(launches.error());
 
   // The deleted task may be the open session's: its rows go by cascade, and the session,
   // tracker, held launches, shell and page are then brought in line under Sessions.
-  auto s = sessions->lock();
-  auto conn = db->lock();
-  auto t = (*tracker)->lock();
-  // Written before a change of context drops the unwritten spans.
-  if (auto r = flush_activity(*t, *conn, *clock, true); !r) return CommandReply::error(r.error());
-  auto deleted = delete_task_row(*conn, id);
-  if (!deleted) return CommandReply::error(deleted.error());
-  if (*deleted == 0) return CommandReply::error(AppError::not_found("task"));
-  remove_task_launches(**launches, id);
-  auto status = reconcile_open_session(*s, *conn, *clock);
+  auto status =
+      run_session_change(host, [&](std::optional<ActiveSession>& s, Connection& conn) -> Result<SessionStatus> {
+        VK_ASSIGN(auto deleted, delete_task_row(conn, id));
+        if (deleted == 0) return AppError::not_found("task");
+        remove_task_launches(**launches, id);
+        return reconcile_open_session(s, conn, *clock);
+      });
   if (!status) return CommandReply::error(status.error());
-  set_tracker_context(*t, *status, *clock);
-  t.unlock();
-  conn.unlock();
-  keep_session_launches(**launches, status->session_id);
-  sync_shell(host, *status);
-  (void)emit_session_state(host, *status);
-  s.unlock();
 
   notify_tasks_changed(host);
   return CommandReply::success(nullptr);

@@ -7,9 +7,18 @@
 // globals the desktop host injects: the window label (from ?window=), the platform,
 // and a `velkin` message handler whose postMessage goes to POST /__bridge/invoke.
 // Events reach the page over GET /__bridge/events (server-sent events).
+// The host's own services ({"shell": name}) are allowed per window as the desktop host
+// allows them: "start_dragging" for the focus bar only; accepted calls are recorded.
 // Test controls: POST /__test/visible {"label","visible"}, /__test/dialog {"path"|null},
 // /__test/clock {"ms"}, /__test/query {"sql"} (rows as arrays), /__test/theme (the window
-// theme the core last set: "light", "dark", "system", or null before any), /__test/quit.
+// theme the core last set: "light", "dark", "system", or null before any), /__test/quit,
+// /__test/tray {"id"} (a tray menu item chosen, on the main thread), /__test/window
+// {"label"} (visible, x, y, width, height), /__test/shell-calls (accepted host services as
+// {"window","name"}), /__test/idle {"ms"|null}, /__test/foreground {"app_id","app_name",
+// "title"}|null (what the desktop answers the tracker), /__test/advance {"ms"} (the clock
+// moves on a second at a time with one tracker sample after each, as that much time at
+// the desk would), /__test/update-ready {"version"} (an update downloaded and announced;
+// nothing is ever fetched, and installing it fails).
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -17,6 +26,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
@@ -38,6 +48,9 @@
 #include "lib/app_context.h"
 #include "lib/clock.h"
 #include "platform/fake/fake_platform.h"
+#include "shell/shell.h"
+#include "shell/updater.h"
+#include "tracker/tracker_loop.h"
 
 using namespace velkin;
 
@@ -122,7 +135,11 @@ void send_all(int fd, const std::string& s) {
 }
 
 void respond(int fd, int code, const std::string& type, const std::string& body) {
-  const char* reason = code == 200 ? "OK" : code == 404 ? "Not Found" : code == 400 ? "Bad Request" : "Error";
+  const char* reason = code == 200   ? "OK"
+                       : code == 404 ? "Not Found"
+                       : code == 400 ? "Bad Request"
+                       : code == 503 ? "Service Unavailable"
+                                     : "Error";
   send_all(fd, "HTTP/1.1 " + std::to_string(code) + " " + reason + "\r\nContent-Type: " + type +
                    "\r\nContent-Length: " + std::to_string(body.size()) +
                    "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n" + body);
@@ -162,6 +179,19 @@ std::string shim_script() {
 </script>)";
 }
 
+// Updates only as a test announces them: nothing to fetch, and no installer to start.
+class ScriptedUpdater final : public UpdaterService {
+ public:
+  Result<std::optional<UpdateInfo>> check() override { return std::optional<UpdateInfo>(); }
+  Result<std::vector<uint8_t>> download(const UpdateInfo&) override {
+    return AppError::internal("the test server downloads nothing");
+  }
+  Status verify(const UpdateInfo&, const std::vector<uint8_t>&) override { return {}; }
+  Status install(const UpdateInfo&, const std::vector<uint8_t>&) override {
+    return AppError::internal("the test server has no installer");
+  }
+};
+
 struct EventClient {
   int fd;
   std::string label;
@@ -170,8 +200,9 @@ struct EventClient {
 
 class Server {
  public:
-  Server(HeadlessHost& host, std::filesystem::path dist, std::shared_ptr<SwitchableClock> clock)
-      : host_(host), dist_(std::move(dist)), clock_(std::move(clock)) {}
+  Server(HeadlessHost& host, std::filesystem::path dist, std::shared_ptr<SwitchableClock> clock,
+         PlatformServices platform)
+      : host_(host), dist_(std::move(dist)), clock_(std::move(clock)), platform_(std::move(platform)) {}
 
   void on_event(const RecordedEvent& e) {
     Json msg = Json::object();
@@ -221,6 +252,9 @@ class Server {
     } catch (const std::exception&) {
       return R"({"ok":false,"error":"malformed message"})";
     }
+    if (message.is_object() && message.contains("shell") && message["shell"].is_string()) {
+      return shell_call(label, message["shell"].get<std::string>());
+    }
     if (!message.is_object() || !message.contains("invoke") || !message["invoke"].is_string()) {
       return R"({"ok":false,"error":"malformed message"})";
     }
@@ -250,6 +284,46 @@ class Server {
     std::unique_lock lock(slot->m);
     slot->cv.wait(lock, [&] { return slot->done; });
     return dump_json(slot->reply);
+  }
+
+  // The desktop host's own services: the same names, windows and refusals.
+  std::string shell_call(const std::string& label, const std::string& name) {
+    Json r = Json::object();
+    if (name != "start_dragging") {
+      r["ok"] = false;
+      r["error"] = "shell command " + name + " not found";
+    } else if (label != "focusbar") {
+      r["ok"] = false;
+      r["error"] = name + " not allowed on window " + label;
+    } else {
+      Json call = Json::object();
+      call["window"] = label;
+      call["name"] = name;
+      std::lock_guard lock(shell_calls_mutex_);
+      shell_calls_.push_back(std::move(call));
+      r["ok"] = true;
+      r["value"] = nullptr;
+    }
+    return dump_json(r);
+  }
+
+  // Runs fn on the main thread, as the desktop's event loop would, and waits for it;
+  // false when the loop did not get to it (the program is ending).
+  bool on_main(std::function<void()> fn) {
+    struct Done {
+      std::mutex m;
+      std::condition_variable cv;
+      bool finished = false;
+    };
+    auto done = std::make_shared<Done>();
+    host_.post_main([fn = std::move(fn), done] {
+      fn();
+      std::lock_guard lock(done->m);
+      done->finished = true;
+      done->cv.notify_all();
+    });
+    std::unique_lock lock(done->m);
+    return done->cv.wait_for(lock, std::chrono::seconds(10), [&] { return done->finished; });
   }
 
   int control(const Request& req, std::string& out) {
@@ -300,6 +374,70 @@ class Server {
       else out = R"("system")";
     } else if (req.path == "/__test/quit") {
       g_quit = true;
+    } else if (req.path == "/__test/tray") {
+      std::string id = body.value("id", "");
+      bool ran = on_main([this, id] {
+        if (auto tray = host_.tray()) tray->click(id);
+      });
+      if (!ran) return 503;
+    } else if (req.path == "/__test/window") {
+      std::string label = body.value("label", "main");
+      auto w = std::make_shared<Json>(Json::object());
+      bool ran = on_main([this, label, w] {
+        auto& st = host_.window_state(label);
+        (*w)["visible"] = st.visible;
+        (*w)["x"] = st.position.x;
+        (*w)["y"] = st.position.y;
+        (*w)["width"] = st.size.width;
+        (*w)["height"] = st.size.height;
+      });
+      if (!ran) return 503;
+      out = dump_json(*w);
+    } else if (req.path == "/__test/shell-calls") {
+      std::lock_guard lock(shell_calls_mutex_);
+      out = dump_json(shell_calls_);
+    } else if (req.path == "/__test/idle") {
+      auto idle = std::dynamic_pointer_cast<FakeIdle>(platform_.idle);
+      if (!idle) return 404;
+      if (body.contains("ms") && body["ms"].is_number()) {
+        idle->set(static_cast<uint32_t>(std::clamp<int64_t>(body["ms"].get<int64_t>(), 0, UINT32_MAX)));
+      } else {
+        idle->set(std::nullopt);
+      }
+    } else if (req.path == "/__test/foreground") {
+      auto fg = std::dynamic_pointer_cast<FakeForeground>(platform_.foreground);
+      if (!fg) return 404;
+      if (!body.is_object() || !body.contains("app_id")) {
+        fg->set(std::nullopt, std::nullopt);
+      } else {
+        ForegroundWindow w;
+        w.title = body.value("title", "");
+        w.handle = ++window_handles_;
+        w.pid = 4000 + static_cast<uint32_t>(window_handles_);
+        WindowInfo info;
+        info.app_id = body.value("app_id", "");
+        info.app_name = body.value("app_name", "");
+        info.app_path = "/usr/bin/" + info.app_id;
+        info.title = w.title;
+        fg->set(w, info);
+      }
+    } else if (req.path == "/__test/update-ready") {
+      auto updates = host_.state().get<Updates>();
+      if (!updates) return 404;
+      UpdateInfo info;
+      info.version = body.value("version", "0.0.0");
+      updates->lock()->ready = HeldUpdate{std::move(info), {}};
+      (void)host_.emit_to("main", "update://ready", Json(true));
+    } else if (req.path == "/__test/advance") {
+      int64_t ms = body.value("ms", int64_t{0});
+      // A sample now as well, so the stretch starts at this instant whatever the tracker
+      // thread did since the last change.
+      SampleCache cache;
+      tracker_step(host_, cache);
+      for (int64_t moved = 0; moved < ms; moved += 1000) {
+        clock_->advance(std::min<int64_t>(1000, ms - moved));
+        tracker_step(host_, cache);
+      }
     } else {
       return 404;
     }
@@ -331,6 +469,10 @@ class Server {
   HeadlessHost& host_;
   std::filesystem::path dist_;
   std::shared_ptr<SwitchableClock> clock_;
+  PlatformServices platform_;
+  std::mutex shell_calls_mutex_;
+  Json shell_calls_ = Json::array();
+  uint64_t window_handles_ = 0;
   std::mutex clients_mutex_;
   std::list<EventClient> clients_;
 };
@@ -364,13 +506,18 @@ int main(int argc, char** argv) {
   HeadlessHost host(context, data_dir);
   auto clock = std::make_shared<SwitchableClock>();
   if (clock_ms) clock->set_manual(*clock_ms);
-  AppRuntime app(context, AppOptions{make_fake_platform(), clock});
+  PlatformServices platform = make_fake_platform();
+  AppOptions options{platform, clock};
+  options.updater = [](const AppContext&, std::function<void()>) -> Result<std::unique_ptr<UpdaterService>> {
+    return std::unique_ptr<UpdaterService>(std::make_unique<ScriptedUpdater>());
+  };
+  AppRuntime app(context, std::move(options));
   auto setup = app.setup_app(host);
   if (!setup) {
     std::fprintf(stderr, "%s\n", setup_failure_text(setup.error()).c_str());
     return 1;
   }
-  Server server(host, dist, clock);
+  Server server(host, dist, clock, platform);
   host.set_event_sink([&server](const RecordedEvent& e) { server.on_event(e); });
 
   int listener = socket(AF_INET, SOCK_STREAM, 0);

@@ -68,10 +68,22 @@ TEST_F(FocusBar, FollowsTheSessionInItsPlaceOnTopAndRemembersWhereTheUserPutsIt)
   Json task = call("main", "task_create", {{"input", {{"title", "Write"}}}});
   call("main", "session_start", {{"taskId", task["id"]}, {"mode", "open"}, {"targetMinutes", nullptr}});
   ASSERT_TRUE(pump_until([&] { return viewable(); }, 5000));
-  const Rect corner{wa.x + static_cast<int32_t>(wa.width) - 320 * s - 16,
-                    wa.y + static_cast<int32_t>(wa.height) - 72 * s - 16, static_cast<uint32_t>(320 * s),
-                    static_cast<uint32_t>(72 * s)};
-  EXPECT_TRUE(pump_until([&] { return frame() == corner; }, 5000)) << text(frame()) << " want " << text(corner);
+  // The page reports its own content height once it is drawn, which may come before or
+  // after the first placement: the bar is placed for the height it had then and grows
+  // in place when it still fits.
+  auto page_height = [&] {
+    return static_cast<uint32_t>(*d().host().state().get<Shell>()->focusbar_height.lock() * s);
+  };
+  auto settled = [&] { return frame().height == page_height(); };
+  ASSERT_TRUE(pump_until(settled, 5000)) << text(frame());
+  pump_for(500);
+  ASSERT_TRUE(pump_until(settled, 5000)) << text(frame());
+  const int32_t bottom = wa.y + static_cast<int32_t>(wa.height);
+  const Rect corner = frame();
+  EXPECT_EQ(corner.x, wa.x + static_cast<int32_t>(wa.width) - 320 * s - 16) << text(corner);
+  EXPECT_EQ(corner.width, static_cast<uint32_t>(320 * s));
+  EXPECT_TRUE(corner.y == bottom - 72 * s - 16 || corner.y == bottom - static_cast<int32_t>(corner.height) - 16)
+      << text(corner);
   // Above the other windows, in their keep-above band.
   EXPECT_TRUE(gdk_window_get_state(bar_gdk()) & GDK_WINDOW_STATE_ABOVE);
   GList* stack = gdk_screen_get_window_stack(gdk_screen_get_default());

@@ -81,8 +81,14 @@ TEST_F(GtkHostTest, EachPageKnowsItsWindowAndRendersItsView) {
   EXPECT_EQ(run_js(d().view("main"),
                    "return document.querySelector('nav[aria-label=\"Main navigation\"] button[aria-label=\"Settings\"]') !== null;"),
             Json(true));
+  // The focus bar's page: with no session its title is the product's and its clock stands.
+  EXPECT_TRUE(pump_until([&] {
+    return run_js(d().view("focusbar"),
+                  "return document.querySelector('section[aria-label=\"Velkin focus bar\"]') !== null;") == Json(true);
+  }));
   Json bar = run_js(d().view("focusbar"), "return document.body.innerText;");
-  EXPECT_NE(bar.get<std::string>().find("No active session"), std::string::npos);
+  EXPECT_NE(bar.get<std::string>().find("Velkin"), std::string::npos) << bar;
+  EXPECT_NE(bar.get<std::string>().find("0:00"), std::string::npos) << bar;
   EXPECT_EQ(run_js(d().view("focusbar"), "return location.href;"), "velkin://localhost/index.html?window=focusbar");
 }
 

@@ -1,16 +1,20 @@
+#include "platform/item_launcher.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <map>
 
 #include "items/workspace.h"
-#include "platform/item_launcher.h"
+#include "support/launch_items.h"
 #include "support/test_app.h"
 
 namespace velkin {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::effect_text;
+using testing::launch_item;
 using testing::TempDir;
 
 // Processes as a table the test edits; records what was started.
@@ -59,22 +63,6 @@ struct FakeProcesses : ProcessControl {
   }
 };
 
-WorkspaceItem item(std::string kind, std::optional<std::string> app, std::optional<std::string> target_kind,
-                   std::optional<std::string> target, std::string id = "I") {
-  WorkspaceItem w;
-  w.id = std::move(id);
-  w.kind = std::move(kind);
-  w.app_path = std::move(app);
-  w.target_kind = std::move(target_kind);
-  w.target = std::move(target);
-  return w;
-}
-
-std::string effect_text(const std::variant<LaunchEffect, std::string>& e) {
-  if (auto* s = std::get_if<std::string>(&e)) return "error: " + *s;
-  return std::get<LaunchEffect>(e) == LaunchEffect::Started ? "started" : "already running";
-}
-
 TEST(ItemLauncherTest, OpenItems) {
   TempDir d;
   std::string file = (d.path() / "notes.txt").string();
@@ -88,18 +76,19 @@ TEST(ItemLauncherTest, OpenItems) {
     const char* result;
     const char* started;  // "" when nothing was started
   } cases[] = {
-      {item("open", std::nullopt, std::nullopt, std::nullopt), "error: nothing to open", ""},
-      {item("open", "/usr/bin/gimp", std::nullopt, std::nullopt), "started", "program /usr/bin/gimp"},
-      {item("open", std::nullopt, "url", "https://a.b"), "started", "system https://a.b"},
-      {item("open", "/usr/bin/firefox", "url", "https://a.b"), "started", "program /usr/bin/firefox [https://a.b]"},
-      {item("open", std::nullopt, "file", file), "started", ""},
-      {item("open", "/usr/bin/gedit", "file", folder), "", ""},
-      {item("open", std::nullopt, "folder", file), "", ""},
-      {item("open", "/usr/bin/code", "folder", folder), "started", ""},
-      {item("open", std::nullopt, "other", "/nowhere"), "started", "system /nowhere"},
-      {item("launch", std::nullopt, std::nullopt, "x"), "error: unknown item kind 'launch'", ""},
-      {item("Open", std::nullopt, std::nullopt, "x"), "error: unknown item kind 'Open'", ""},
-      {item("command", std::nullopt, std::nullopt, std::nullopt), "error: no command", ""},
+      {launch_item("open", std::nullopt, std::nullopt, std::nullopt), "error: nothing to open", ""},
+      {launch_item("open", "/usr/bin/gimp", std::nullopt, std::nullopt), "started", "program /usr/bin/gimp"},
+      {launch_item("open", std::nullopt, "url", "https://a.b"), "started", "system https://a.b"},
+      {launch_item("open", "/usr/bin/firefox", "url", "https://a.b"), "started",
+       "program /usr/bin/firefox [https://a.b]"},
+      {launch_item("open", std::nullopt, "file", file), "started", ""},
+      {launch_item("open", "/usr/bin/gedit", "file", folder), "", ""},
+      {launch_item("open", std::nullopt, "folder", file), "", ""},
+      {launch_item("open", "/usr/bin/code", "folder", folder), "started", ""},
+      {launch_item("open", std::nullopt, "other", "/nowhere"), "started", "system /nowhere"},
+      {launch_item("launch", std::nullopt, std::nullopt, "x"), "error: unknown item kind 'launch'", ""},
+      {launch_item("Open", std::nullopt, std::nullopt, "x"), "error: unknown item kind 'Open'", ""},
+      {launch_item("command", std::nullopt, std::nullopt, std::nullopt), "error: no command", ""},
   };
   for (auto& c : cases) {
     processes->started.clear();
@@ -116,19 +105,20 @@ TEST(ItemLauncherTest, OpenItems) {
   }
 
   processes->program_failure = StartFailure{true, "No such file or directory (os error 2)"};
-  EXPECT_EQ(effect_text(launcher.launch_item(item("open", "gimp", std::nullopt, std::nullopt))), "error: app not found");
+  EXPECT_EQ(effect_text(launcher.launch_item(launch_item("open", "gimp", std::nullopt, std::nullopt))),
+            "error: app not found");
   processes->program_failure = StartFailure{false, "Permission denied (os error 13)"};
-  EXPECT_EQ(effect_text(launcher.launch_item(item("open", "gimp", std::nullopt, std::nullopt))),
+  EXPECT_EQ(effect_text(launcher.launch_item(launch_item("open", "gimp", std::nullopt, std::nullopt))),
             "error: Permission denied (os error 13)");
   processes->system_answer = std::string("no program is associated with this item");
-  EXPECT_EQ(effect_text(launcher.launch_item(item("open", std::nullopt, "url", "https://a.b"))),
+  EXPECT_EQ(effect_text(launcher.launch_item(launch_item("open", std::nullopt, "url", "https://a.b"))),
             "error: no program is associated with this item");
 }
 
 TEST(ItemLauncherTest, CommandsRunOnceWhileTheirConsoleIsOpen) {
   auto processes = std::make_shared<FakeProcesses>();
   ItemLauncher launcher(processes);
-  auto dev = item("command", std::nullopt, std::nullopt, "npm run \"dev\" && echo done", "DEV");
+  auto dev = launch_item("command", std::nullopt, std::nullopt, "npm run \"dev\" && echo done", "DEV");
   EXPECT_EQ(effect_text(launcher.launch_item(dev)), "started");
   EXPECT_EQ(processes->started, (std::vector<std::string>{"console npm run \"dev\" && echo done"}));
   EXPECT_EQ(effect_text(launcher.launch_item(dev)), "already running");
@@ -150,15 +140,14 @@ TEST(ItemLauncherTest, ConsolesLeadBackToTheirItems) {
   EXPECT_TRUE(launcher.items_for_console(100).empty());
   EXPECT_EQ(processes->snapshots, 0);  // nothing started: no snapshot
 
-  (void)launcher.launch_item(item("command", std::nullopt, std::nullopt, "make", "MAKE"));  // pid 100
-  processes->processes = {{1, 0, "systemd"},         {100, 1, "fake-term"}, {101, 100, "sh"},
-                          {102, 101, "xterm"},       {103, 101, "gimp"},    {200, 1, "xterm"},
-                          {300, 301, "xterm"},       {301, 300, "xterm"}};
+  (void)launcher.launch_item(launch_item("command", std::nullopt, std::nullopt, "make", "MAKE"));  // pid 100
+  processes->processes = {{1, 0, "systemd"},  {100, 1, "fake-term"}, {101, 100, "sh"},    {102, 101, "xterm"},
+                          {103, 101, "gimp"}, {200, 1, "xterm"},     {300, 301, "xterm"}, {301, 300, "xterm"}};
   EXPECT_EQ(launcher.items_for_console(100), (std::set<std::string>{"MAKE"}));  // the started console itself
   EXPECT_EQ(launcher.items_for_console(102), (std::set<std::string>{"MAKE"}));  // a terminal inside it
-  EXPECT_TRUE(launcher.items_for_console(103).empty());                        // an application below it
-  EXPECT_TRUE(launcher.items_for_console(200).empty());                        // another terminal
-  EXPECT_TRUE(launcher.items_for_console(300).empty());                        // a cycle of parents ends
+  EXPECT_TRUE(launcher.items_for_console(103).empty());                         // an application below it
+  EXPECT_TRUE(launcher.items_for_console(200).empty());                         // another terminal
+  EXPECT_TRUE(launcher.items_for_console(300).empty());                         // a cycle of parents ends
   EXPECT_TRUE(launcher.items_for_console(999).empty());
 
   auto names = launcher.running_process_names();

@@ -22,6 +22,7 @@
 #include "platform/linux/linux_platform.h"
 #include "platform/linux/processes.h"
 #include "platform/linux/x11_desktop.h"
+#include "support/launch_items.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -32,6 +33,8 @@ namespace {
 
 using XWindow = ::Window;
 namespace fs = std::filesystem;
+using testing::effect_text;
+using testing::launch_item;
 using namespace std::chrono_literals;
 
 fs::path g_root;
@@ -282,22 +285,6 @@ TEST(LinuxDesktop, TitlesCutToWholeCharacters) {
   EXPECT_EQ(linux_platform::cut_to_utf16_units("\xC3\xA9\xC3\xA9", 1), "\xC3\xA9");
 }
 
-WorkspaceItem item(std::string kind, std::optional<std::string> app, std::optional<std::string> target_kind,
-                   std::optional<std::string> target, std::string id = "I") {
-  WorkspaceItem w;
-  w.id = std::move(id);
-  w.kind = std::move(kind);
-  w.app_path = std::move(app);
-  w.target_kind = std::move(target_kind);
-  w.target = std::move(target);
-  return w;
-}
-
-std::string effect(const std::variant<LaunchEffect, std::string>& e) {
-  if (auto* s = std::get_if<std::string>(&e)) return "error: " + *s;
-  return std::get<LaunchEffect>(e) == LaunchEffect::Started ? "started" : "already running";
-}
-
 TEST(LinuxLauncher, DefaultHandlerAndProgramsWithOneArgument) {
   fs::path marker = g_root / "opened.txt";
   write(g_root / "bin" / "fake-open", "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + marker.string() + "'\n", true);
@@ -309,22 +296,23 @@ TEST(LinuxLauncher, DefaultHandlerAndProgramsWithOneArgument) {
   write(notes, "hello\n");
 
   auto p = make_linux_platform();
-  EXPECT_EQ(effect(p.launcher->launch_item(item("open", std::nullopt, "file", notes.string()))), "started");
+  EXPECT_EQ(effect_text(p.launcher->launch_item(launch_item("open", std::nullopt, "file", notes.string()))), "started");
   ASSERT_TRUE(eventually([&] { return read_text(marker) == notes.string() + "\n"; })) << read_text(marker);
 
   fs::path args = g_root / "args.txt";
-  write(g_root / "bin" / "fake-app", "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]' \"$a\"; done > '" + args.string() + "'\n",
-        true);
-  EXPECT_EQ(effect(p.launcher->launch_item(
-                item("open", (g_root / "bin" / "fake-app").string(), "url", "https://a.b/x?q=1 2&z"))),
+  write(g_root / "bin" / "fake-app",
+        "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]' \"$a\"; done > '" + args.string() + "'\n", true);
+  EXPECT_EQ(effect_text(p.launcher->launch_item(
+                launch_item("open", (g_root / "bin" / "fake-app").string(), "url", "https://a.b/x?q=1 2&z"))),
             "started");
   ASSERT_TRUE(eventually([&] { return read_text(args) == "[https://a.b/x?q=1 2&z]"; })) << read_text(args);
 
-  EXPECT_EQ(effect(p.launcher->launch_item(item("open", "no-such-program-here", std::nullopt, std::nullopt))),
+  EXPECT_EQ(
+      effect_text(p.launcher->launch_item(launch_item("open", "no-such-program-here", std::nullopt, std::nullopt))),
+      "error: app not found");
+  EXPECT_EQ(effect_text(p.launcher->launch_item(launch_item("open", "/no/such/program", std::nullopt, std::nullopt))),
             "error: app not found");
-  EXPECT_EQ(effect(p.launcher->launch_item(item("open", "/no/such/program", std::nullopt, std::nullopt))),
-            "error: app not found");
-  EXPECT_EQ(effect(p.launcher->launch_item(item("open", std::nullopt, "file", g_root.string()))),
+  EXPECT_EQ(effect_text(p.launcher->launch_item(launch_item("open", std::nullopt, "file", g_root.string()))),
             "error: file not found: " + g_root.string());
 }
 
@@ -333,9 +321,10 @@ TEST(LinuxLauncher, CommandsInATerminalThatStaysOpen) {
   fs::path log = g_root / "terminal.log";
   fs::path out = g_root / "command-out.txt";
   fs::remove(log);
-  const std::string command = "printf '%s\\n' \"a&b\" > '" + out.string() + "'; echo $((1+1)) >> '" + out.string() + "'";
-  auto dev = item("command", std::nullopt, std::nullopt, command, "DEV");
-  EXPECT_EQ(effect(p.launcher->launch_item(dev)), "started");
+  const std::string command =
+      "printf '%s\\n' \"a&b\" > '" + out.string() + "'; echo $((1+1)) >> '" + out.string() + "'";
+  auto dev = launch_item("command", std::nullopt, std::nullopt, command, "DEV");
+  EXPECT_EQ(effect_text(p.launcher->launch_item(dev)), "started");
   ASSERT_TRUE(eventually([&] { return read_text(out) == "a&b\n2\n"; })) << read_text(out);
   std::string text = read_text(log);
   EXPECT_NE(text.find("arg -e\narg /bin/sh\narg -c\n"), std::string::npos) << text;
@@ -343,7 +332,7 @@ TEST(LinuxLauncher, CommandsInATerminalThatStaysOpen) {
   pid_t terminal = std::atoi(text.substr(4).c_str());
   ASSERT_GT(terminal, 0);
 
-  EXPECT_EQ(effect(p.launcher->launch_item(dev)), "already running");
+  EXPECT_EQ(effect_text(p.launcher->launch_item(dev)), "already running");
   EXPECT_EQ(p.launcher->running_items(), (std::set<std::string>{"DEV"}));
   EXPECT_EQ(p.launcher->items_for_console(static_cast<uint32_t>(terminal)), (std::set<std::string>{"DEV"}));
   EXPECT_TRUE(p.launcher->items_for_console(static_cast<uint32_t>(getpid())).empty());
@@ -352,7 +341,7 @@ TEST(LinuxLauncher, CommandsInATerminalThatStaysOpen) {
   kill(terminal, SIGTERM);  // the user closes the console
   EXPECT_TRUE(eventually([&] { return p.launcher->running_items().empty(); }));
   fs::remove(log);
-  EXPECT_EQ(effect(p.launcher->launch_item(dev)), "started");
+  EXPECT_EQ(effect_text(p.launcher->launch_item(dev)), "started");
   ASSERT_TRUE(eventually([&] { return read_text(log).rfind("pid ", 0) == 0; }));
   kill(std::atoi(read_text(log).substr(4).c_str()), SIGTERM);
   EXPECT_TRUE(eventually([&] { return p.launcher->running_items().empty(); }));
@@ -372,15 +361,17 @@ TEST(LinuxApps, EntriesAndThemeIcons) {
         "fill='#0000ff'/></svg>");
   fs::path tool = g_root / "bin" / "vector-tool";
   write(tool, "#!/bin/sh\n", true);
-  write(g_root / "data" / "applications" / "vector.desktop",
-        "[Desktop Entry]\nType=Application\nName=Vector Tool\nExec=\"" + tool.string() + "\" %U\nIcon=velkin-test-svg\n");
+  write(
+      g_root / "data" / "applications" / "vector.desktop",
+      "[Desktop Entry]\nType=Application\nName=Vector Tool\nExec=\"" + tool.string() + "\" %U\nIcon=velkin-test-svg\n");
   Program viewer("fake-viewer");
 
   auto p = make_linux_platform();
   auto apps = installed_apps_from(p.apps->app_entries());
   std::vector<std::string> ours;
   for (const auto& a : apps) {
-    if (a.app_path.rfind(g_root.string(), 0) == 0) ours.push_back(a.name + " " + fs::path(a.app_path).filename().string());
+    if (a.app_path.rfind(g_root.string(), 0) == 0)
+      ours.push_back(a.name + " " + fs::path(a.app_path).filename().string());
   }
   EXPECT_EQ(ours, (std::vector<std::string>{"Vector Tool vector-tool", "Viewer App fake-viewer"}));
 
@@ -388,7 +379,8 @@ TEST(LinuxApps, EntriesAndThemeIcons) {
   ASSERT_TRUE(raster);
   EXPECT_EQ(raster->width, 32u);
   EXPECT_EQ(raster->height, 32u);
-  EXPECT_EQ(std::vector<uint8_t>(raster->rgba.begin(), raster->rgba.begin() + 4), (std::vector<uint8_t>{255, 0, 0, 255}));
+  EXPECT_EQ(std::vector<uint8_t>(raster->rgba.begin(), raster->rgba.begin() + 4),
+            (std::vector<uint8_t>{255, 0, 0, 255}));
   auto vector = p.apps->icon_image(tool.string());
   ASSERT_TRUE(vector);
   EXPECT_EQ(vector->width, 32u);

@@ -25,14 +25,15 @@ export class Core {
     private readonly proc: ChildProcess,
   ) {}
 
-  static async start(): Promise<Core> {
+  // A fresh data folder, or the folder of an earlier core (a restart).
+  static async start(options: { dataDir?: string } = {}): Promise<Core> {
     for (const [what, path] of [
       ["test server", serverPath],
       ["built page", join(distDir, "index.html")],
     ]) {
       if (!existsSync(path)) throw new Error(`the ${what} is missing: ${path} (script/build builds it)`);
     }
-    const dataDir = mkdtempSync(join(tmpdir(), "velkin-browser-"));
+    const dataDir = options.dataDir ?? mkdtempSync(join(tmpdir(), "velkin-browser-"));
     // The core and the browser read days in the same zone.
     const proc = spawn(serverPath, ["--data-dir", dataDir, "--dist", distDir, "--port", "0"], {
       stdio: ["ignore", "pipe", "pipe"],
@@ -104,11 +105,61 @@ export class Core {
     return reply.ok || reply.error !== `Command ${command} not found`;
   }
 
+  async setWindowVisible(label: string, visible: boolean): Promise<void> {
+    await this.post("/__test/visible", { label, visible });
+  }
+
+  // A tray menu item chosen ("current", "toggle", "stop", "open", "quit").
+  async tray(id: string): Promise<void> {
+    await this.post("/__test/tray", { id });
+  }
+
+  window(label: string): Promise<{ visible: boolean; x: number; y: number; width: number; height: number }> {
+    return this.post("/__test/window", { label }) as Promise<{ visible: boolean; x: number; y: number; width: number; height: number }>;
+  }
+
+  // The host services the pages were granted, in order.
+  shellCalls(): Promise<{ window: string; name: string }[]> {
+    return this.post("/__test/shell-calls", {}) as Promise<{ window: string; name: string }[]>;
+  }
+
+  // How long the desktop has been idle (null: it cannot tell).
+  async idle(ms: number | null): Promise<void> {
+    await this.post("/__test/idle", { ms });
+  }
+
+  // The window in front as the tracker sees it (null: none).
+  async foreground(window: { app_id: string; app_name: string; title: string } | null): Promise<void> {
+    await this.post("/__test/foreground", window ?? {});
+  }
+
+  // Time at the desk: the clock moves on a second at a time, the tracker sampling each.
+  async advance(ms: number): Promise<void> {
+    await this.post("/__test/advance", { ms });
+  }
+
+  // An update downloaded and announced to the main window (installing it fails).
+  async updateReady(version: string): Promise<void> {
+    await this.post("/__test/update-ready", { version });
+  }
+
+  // Resolves with the exit code once the server ended by itself.
+  exited(ms = 10_000): Promise<number | null> {
+    if (this.proc.exitCode !== null) return Promise.resolve(this.proc.exitCode);
+    return new Promise((ok, fail) => {
+      const timer = setTimeout(() => fail(new Error("the test server did not end")), ms);
+      this.proc.once("exit", (code) => {
+        clearTimeout(timer);
+        ok(code);
+      });
+    });
+  }
+
   theme(): Promise<HostTheme> {
     return this.post("/__test/theme", {}) as Promise<HostTheme>;
   }
 
-  async stop(): Promise<void> {
+  async stop(options: { keepData?: boolean } = {}): Promise<void> {
     if (this.proc.exitCode === null) {
       const ended = new Promise((ok) => this.proc.once("exit", ok));
       await this.post("/__test/quit", {}).catch(() => undefined);
@@ -116,7 +167,7 @@ export class Core {
       await ended;
       clearTimeout(timer);
     }
-    rmSync(this.dataDir, { recursive: true, force: true });
+    if (!options.keepData) rmSync(this.dataDir, { recursive: true, force: true });
   }
 }
 
@@ -129,6 +180,11 @@ export class Browser {
     readonly context: BrowserContext,
     readonly page: Page,
   ) {
+    this.watchPage(page);
+  }
+
+  // Watches a further window's page (the focus bar) as the first one is watched.
+  watchPage(page: Page) {
     // Every command the page sends over its bridge, by name.
     page.on("request", (r) => {
       if (!r.url().includes("/__bridge/invoke")) return;
@@ -176,14 +232,20 @@ export class Browser {
   // Shows the page in the scheme the host's window theme gives it, as the desktop web
   // view does; "system" follows the desktop, which is light here.
   async followTheme(theme: HostTheme, desktop: "light" | "dark" = "light"): Promise<void> {
-    await this.page.emulateMedia({ colorScheme: theme === "light" || theme === "dark" ? theme : desktop });
+    const colorScheme = theme === "light" || theme === "dark" ? theme : desktop;
+    for (const page of this.context.pages()) await page.emulateMedia({ colorScheme });
   }
 
-  async screenshot(name: string): Promise<string> {
-    mkdirSync(outputDir, { recursive: true });
-    const path = join(outputDir, `${name.replace(/[^A-Za-z0-9._-]+/g, "-")}.png`);
-    await this.page.screenshot({ path, fullPage: true, animations: "disabled" });
+  async screenshot(name: string, page: Page = this.page): Promise<string> {
+    const path = this.screenshotPath(name);
+    await page.screenshot({ path, fullPage: true, animations: "disabled" });
     return path;
+  }
+
+  // Where a screenshot of that name goes (for screenshots of one element).
+  screenshotPath(name: string): string {
+    mkdirSync(outputDir, { recursive: true });
+    return join(outputDir, `${name.replace(/[^A-Za-z0-9._-]+/g, "-")}.png`);
   }
 
   async close(): Promise<void> {

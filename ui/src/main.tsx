@@ -1,7 +1,7 @@
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import { currentWindowLabel } from "./bridge/window";
-import { FocusBarView } from "./views/FocusBarView";
+import { FocusBarView } from "./views/focusbar/FocusBarView";
 import { MainWindow } from "./views/MainWindow";
 import "./styles/index.css";
 

@@ -39,6 +39,19 @@ describe("WebKitTransport", () => {
     ]);
   });
 
+  it("sends a host service as its own message, and a refusal rejects", async () => {
+    fakeWindow();
+    const sent: string[] = [];
+    const answers: unknown[] = [{ ok: true, value: null }, { ok: false, error: "start_dragging not allowed on window main" }];
+    const t = new WebKitTransport(
+      { label: "focusbar", platform: "linux", version: "0.2.0" },
+      { postMessage: async (m: string) => (sent.push(m), JSON.stringify(answers.shift())) },
+    );
+    await expect(t.shell("start_dragging")).resolves.toBeNull();
+    await expect(t.shell("start_dragging")).rejects.toBe("start_dragging not allowed on window main");
+    expect(sent).toEqual(['{"shell":"start_dragging"}', '{"shell":"start_dragging"}']);
+  });
+
   it("keeps the order of an answer's members as the host wrote them", async () => {
     fakeWindow();
     const t = new WebKitTransport(

@@ -15,6 +15,9 @@ export interface Transport {
   // host's plain-text refusal.
   invoke(command: string, args?: Record<string, unknown>): Promise<unknown>;
   listen(event: string, handler: EventHandler): Promise<Unlisten>;
+  // A service of the host itself ("start_dragging"), allowed per window by the host.
+  // A transport without host services leaves it out.
+  shell?(name: string): Promise<unknown>;
 }
 
 // What the desktop host injects at document start, before any page script runs.
@@ -101,9 +104,17 @@ export class WebKitTransport implements Transport {
     return this.host.version;
   }
 
-  async invoke(command: string, args?: Record<string, unknown>): Promise<unknown> {
+  invoke(command: string, args?: Record<string, unknown>): Promise<unknown> {
+    return this.send(args === undefined ? { invoke: command } : { invoke: command, args });
+  }
+
+  shell(name: string): Promise<unknown> {
+    return this.send({ shell: name });
+  }
+
+  private async send(body: Record<string, unknown>): Promise<unknown> {
     // Sent as text: a value WebKit cannot convert (a function) would leave the promise pending forever.
-    const message = JSON.stringify(args === undefined ? { invoke: command } : { invoke: command, args });
+    const message = JSON.stringify(body);
     const raw = await this.channel.postMessage(message);
     let reply: Reply | undefined;
     try {

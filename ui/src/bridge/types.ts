@@ -173,8 +173,57 @@ export interface SessionRow {
   active_ms: Ms;
 }
 
-export type SessionDetail = Record_;
-export type StatsWeek = Record_;
+export interface TimelineEntry {
+  kind: "app" | "item" | "idle";
+  item_id: string | null;
+  app_id: string | null;
+  label: string;
+  duration_ms: Ms;
+}
+
+// What the tracker saw of one task on one day, or of one session.
+export interface Activity {
+  timeline: TimelineEntry[];
+  tracked_ms: Ms;
+  idle_ms: Ms;
+  on_task_pct: number | null;
+}
+
+export interface SessionDetail extends Activity {
+  session: SessionRow;
+}
+
+export interface StatsDay {
+  date: Day;
+  total_ms: Ms;
+  tasks: { task_id: string; active_ms: Ms; activity: Activity }[];
+  projects: { project_id: string | null; active_ms: Ms }[];
+}
+
+export interface StatsTask {
+  id: string;
+  title: string;
+  project_id: string | null;
+  planned_minutes: number | null;
+  actual_ms: Ms;
+  week_ms: Ms;
+}
+
+export interface StatsProject {
+  id: string | null;
+  name: string;
+  color: string;
+  week_ms: Ms;
+  actual_ms: Ms;
+}
+
+export interface StatsWeek {
+  start_date: Day;
+  days: StatsDay[];
+  tasks: StatsTask[];
+  projects: StatsProject[];
+  sessions: { session: SessionRow; on_task_pct: number | null }[];
+}
 
 export interface TaskStats {
   id: string;

@@ -12,3 +12,10 @@ export function currentPlatform(): string {
 export function appVersion(): string {
   return getTransport().appVersion();
 }
+
+// Starts moving the window with the pressed pointer (the focus bar only).
+export async function startDragging(): Promise<void> {
+  const t = getTransport();
+  if (!t.shell) throw "window dragging is not available";
+  await t.shell("start_dragging");
+}

@@ -12,12 +12,15 @@ import { weekBoardStore } from "../stores/weekBoardStore";
 import { WeekBoard } from "./board/WeekBoard";
 import { Sidebar } from "./main/Sidebar";
 import { CompletedView, NoProjectPage, ProjectPage } from "./pending/ProjectViews";
-import { LaunchChoices, QuitDialog, SessionPanel, UpdateNotice } from "./pending/SessionPieces";
-import { StatsView } from "./pending/StatsView";
 import { TaskEditor } from "./pending/TaskEditor";
 import { PlanningPanel } from "./planning/PlanningPanel";
 import { ReviewPrompt } from "./review/ReviewPrompt";
+import { LaunchChoices } from "./session/LaunchChoices";
+import { QuitDialog } from "./session/QuitDialog";
+import { SessionPanel } from "./session/SessionPanel";
+import { UpdateNotice } from "./session/UpdateNotice";
 import { SettingsView } from "./settings/SettingsView";
+import { StatsView } from "./stats/StatsView";
 
 const STATUS_EVERY_MS = 5_000;
 const PROJECT_PREFIX = "project:";
