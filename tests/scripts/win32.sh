@@ -32,7 +32,7 @@ if [ "${VELKIN_WIN32_INNER:-}" != 1 ]; then
   export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" VELKIN_WIN32_INNER=1
   # A zone with daylight time, so the zone rules are exercised.
   export TZ=Europe/Berlin
-  timeout 600 xvfb-run -a -s "-screen 0 1280x800x24" bash "$0" "$@"
+  timeout 300 xvfb-run -a -s "-screen 0 1280x800x24" bash "$0" "$@"
   exit $?
 fi
 

@@ -28,12 +28,19 @@ std::optional<std::vector<std::string>> probe_arguments(const std::filesystem::p
                                                        std::chrono::milliseconds wait) {
   std::filesystem::path record = program;
   record += ".args";
-  std::error_code ec;
-  if (!wait_until([&] { return std::filesystem::exists(record, ec); }, wait)) return std::nullopt;
-  std::ifstream in(record, std::ios::binary);
+  // The probe writes a side file and moves it into place, so a record that opens is
+  // whole; it can exist a moment before it opens while the move still holds it.
   std::vector<std::string> lines;
-  std::string line;
-  while (std::getline(in, line)) lines.push_back(line);
+  bool read = wait_until(
+      [&] {
+        std::ifstream in(record, std::ios::binary);
+        if (!in.is_open()) return false;
+        std::string line;
+        while (std::getline(in, line)) lines.push_back(line);
+        return true;
+      },
+      wait);
+  if (!read) return std::nullopt;
   return lines;
 }
 
