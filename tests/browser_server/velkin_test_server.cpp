@@ -7,8 +7,9 @@
 // globals the desktop host injects: the window label (from ?window=), the platform,
 // and a `velkin` message handler whose postMessage goes to POST /__bridge/invoke.
 // Events reach the page over GET /__bridge/events (server-sent events).
-// The host's own services ({"shell": name}) are allowed per window as the desktop host
-// allows them: "start_dragging" for the focus bar only; accepted calls are recorded.
+// The host's own services ({"shell": name, "args"}) are allowed per window as the desktop
+// host allows them: "start_dragging" for the focus bar only, "dialog_open" (the file and
+// folder picker) for the main window only; accepted calls are recorded.
 // Test controls: POST /__test/visible {"label","visible"}, /__test/dialog {"path"|null},
 // /__test/clock {"ms"}, /__test/query {"sql"} (rows as arrays), /__test/theme (the window
 // theme the core last set: "light", "dark", "system", or null before any), /__test/quit,
@@ -19,6 +20,13 @@
 // moves on a second at a time with one tracker sample after each, as that much time at
 // the desk would), /__test/update-ready {"version"} (an update downloaded and announced;
 // nothing is ever fetched, and installing it fails).
+// The scripted desktop: /__test/windows [{"app_id","app_path","app_name","title","detected"}]
+// (what the window listing answers), /__test/apps {"entries": [{"name","path"}],
+// "icons": [{"path","rgba": [r,g,b,a]}]} (the application entries and their icons).
+// The shell's own services: /__test/open-dialog {"paths": [...]|null} queues the answer of
+// the next file or folder picker (none queued: cancelled), /__test/open-dialog-requests
+// answers the pickers asked for so far, /__test/file-drop {"type","paths","x","y"} sends a
+// native file drop event to the main window.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -51,6 +59,7 @@
 #include "shell/shell.h"
 #include "shell/updater.h"
 #include "tracker/tracker_loop.h"
+#include "window_detect/open_windows.h"
 
 using namespace velkin;
 
@@ -179,6 +188,74 @@ std::string shim_script() {
 </script>)";
 }
 
+std::optional<DetectedTarget> detected_from(const Json& j) {
+  if (!j.is_object()) return std::nullopt;
+  DetectedTarget d;
+  d.value = j.value("value", "");
+  std::string kind = j.value("kind", "folder");
+  d.kind = kind == "url" ? DetectedTarget::Kind::Url : kind == "file" ? DetectedTarget::Kind::File : DetectedTarget::Kind::Folder;
+  d.confidence = j.value("confidence", "exact") == "guess" ? DetectedTarget::Confidence::Guess : DetectedTarget::Confidence::Exact;
+  if (j.contains("alternatives") && j["alternatives"].is_array()) {
+    for (const auto& a : j["alternatives"]) {
+      if (a.is_string()) d.alternatives.push_back(a.get<std::string>());
+    }
+  }
+  return d;
+}
+
+std::vector<WindowInfo> windows_from(const Json& body) {
+  std::vector<WindowInfo> out;
+  if (!body.is_array()) return out;
+  for (const auto& w : body) {
+    WindowInfo info;
+    info.app_id = w.value("app_id", "");
+    info.app_path = w.value("app_path", "");
+    info.app_name = w.value("app_name", "");
+    info.title = w.value("title", "");
+    if (w.contains("detected")) info.detected = detected_from(w["detected"]);
+    out.push_back(std::move(info));
+  }
+  return out;
+}
+
+// A square of one colour, the size the system's icons come in.
+IconImage solid_icon(const Json& rgba) {
+  IconImage image{32, 32, {}};
+  uint8_t px[4] = {0, 0, 0, 255};
+  if (rgba.is_array()) {
+    for (size_t i = 0; i < 4 && i < rgba.size(); ++i) px[i] = static_cast<uint8_t>(rgba[i].get<int>());
+  }
+  image.rgba.reserve(32 * 32 * 4);
+  for (int i = 0; i < 32 * 32; ++i) image.rgba.insert(image.rgba.end(), px, px + 4);
+  return image;
+}
+
+// The shell's file and folder picker, answered from a queue the tests fill.
+class ScriptedPicker {
+ public:
+  void queue(Json answer) {
+    std::lock_guard lock(mutex_);
+    answers_.push_back(std::move(answer));
+  }
+  Json open(const Json& request) {
+    std::lock_guard lock(mutex_);
+    requests_.push_back(request);
+    if (answers_.empty()) return nullptr;
+    Json a = std::move(answers_.front());
+    answers_.pop_front();
+    return a;
+  }
+  Json requests() {
+    std::lock_guard lock(mutex_);
+    return requests_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::list<Json> answers_;
+  Json requests_ = Json::array();
+};
+
 // Updates only as a test announces them: nothing to fetch, and no installer to start.
 class ScriptedUpdater final : public UpdaterService {
  public:
@@ -253,7 +330,7 @@ class Server {
       return R"({"ok":false,"error":"malformed message"})";
     }
     if (message.is_object() && message.contains("shell") && message["shell"].is_string()) {
-      return shell_call(label, message["shell"].get<std::string>());
+      return shell_call(label, message);
     }
     if (!message.is_object() || !message.contains("invoke") || !message["invoke"].is_string()) {
       return R"({"ok":false,"error":"malformed message"})";
@@ -287,23 +364,30 @@ class Server {
   }
 
   // The desktop host's own services: the same names, windows and refusals.
-  std::string shell_call(const std::string& label, const std::string& name) {
+  std::string shell_call(const std::string& label, const Json& message) {
+    std::string name = message["shell"].get<std::string>();
     Json r = Json::object();
-    if (name != "start_dragging") {
+    const char* allowed = name == "start_dragging" ? "focusbar" : name == "dialog_open" ? "main" : nullptr;
+    if (!allowed) {
       r["ok"] = false;
       r["error"] = "shell command " + name + " not found";
-    } else if (label != "focusbar") {
+      return dump_json(r);
+    }
+    if (label != allowed) {
       r["ok"] = false;
       r["error"] = name + " not allowed on window " + label;
-    } else {
+      return dump_json(r);
+    }
+    {
       Json call = Json::object();
       call["window"] = label;
       call["name"] = name;
       std::lock_guard lock(shell_calls_mutex_);
       shell_calls_.push_back(std::move(call));
-      r["ok"] = true;
-      r["value"] = nullptr;
     }
+    r["ok"] = true;
+    r["value"] = name == "dialog_open" ? picker_.open(message.contains("args") ? message["args"] : Json::object())
+                                       : Json(nullptr);
     return dump_json(r);
   }
 
@@ -372,6 +456,33 @@ class Server {
       else if (*theme == Theme::Light) out = R"("light")";
       else if (*theme == Theme::Dark) out = R"("dark")";
       else out = R"("system")";
+    } else if (req.path == "/__test/windows") {
+      std::static_pointer_cast<FakeWindowLister>(platform_.lister)->set(windows_from(body));
+    } else if (req.path == "/__test/apps") {
+      auto apps = std::static_pointer_cast<FakeAppCatalog>(platform_.apps);
+      std::vector<AppEntry> entries;
+      for (const auto& e : body.value("entries", Json::array())) {
+        AppEntry entry;
+        if (e.contains("name") && e["name"].is_string()) entry.name = e["name"].get<std::string>();
+        entry.path = e.value("path", "");
+        entries.push_back(std::move(entry));
+      }
+      apps->set_entries(std::move(entries));
+      for (const auto& i : body.value("icons", Json::array())) apps->set_icon(i.value("path", ""), solid_icon(i["rgba"]));
+    } else if (req.path == "/__test/open-dialog") {
+      picker_.queue(body.contains("paths") ? body["paths"] : Json(nullptr));
+    } else if (req.path == "/__test/open-dialog-requests") {
+      out = dump_json(picker_.requests());
+    } else if (req.path == "/__test/file-drop") {
+      Json payload = Json::object();
+      payload["type"] = body.value("type", "drop");
+      payload["paths"] = body.value("paths", Json::array());
+      if (body.contains("x") && body.contains("y")) {
+        payload["position"] = Json{{"x", body["x"]}, {"y", body["y"]}};
+      } else {
+        payload["position"] = nullptr;
+      }
+      (void)host_.emit_to("main", "shell://file-drop", payload);
     } else if (req.path == "/__test/quit") {
       g_quit = true;
     } else if (req.path == "/__test/tray") {
@@ -470,6 +581,7 @@ class Server {
   std::filesystem::path dist_;
   std::shared_ptr<SwitchableClock> clock_;
   PlatformServices platform_;
+  ScriptedPicker picker_;
   std::mutex shell_calls_mutex_;
   Json shell_calls_ = Json::array();
   uint64_t window_handles_ = 0;

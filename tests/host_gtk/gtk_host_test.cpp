@@ -343,6 +343,90 @@ TEST_F(GtkHostTest, SaveDialogRunsOnTheMainThreadWhileTheWorkerWaits) {
   EXPECT_FALSE(answer.has_value());
 }
 
+namespace {
+
+// The GTK file chooser the native picker shows without a portal, once it is up.
+GtkFileChooserDialog* shown_chooser() {
+  GtkFileChooserDialog* dialog = nullptr;
+  EXPECT_TRUE(pump_until([&] {
+    GList* all = gtk_window_list_toplevels();
+    for (GList* l = all; l; l = l->next) {
+      if (GTK_IS_FILE_CHOOSER_DIALOG(l->data) && gtk_widget_get_visible(GTK_WIDGET(l->data)))
+        dialog = GTK_FILE_CHOOSER_DIALOG(l->data);
+    }
+    g_list_free(all);
+    return dialog != nullptr;
+  }));
+  return dialog;
+}
+
+// Starts a page call without waiting for it; the answer's JSON text lands in *out.
+void start_page_call(WebKitWebView* view, const Json& message, std::optional<Json>* out) {
+  std::string body = "return await window.webkit.messageHandlers.velkin.postMessage(" + dump_json(Json(dump_json(message))) + ");";
+  webkit_web_view_call_async_javascript_function(
+      view, body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+      [](GObject* source, GAsyncResult* res, gpointer data) {
+        auto* slot = static_cast<std::optional<Json>*>(data);
+        JSCValue* v = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), res, nullptr);
+        Json parsed;
+        if (v && jsc_value_is_string(v)) {
+          char* text = jsc_value_to_string(v);
+          parsed = Json::parse(text ? text : "", nullptr, false);
+          g_free(text);
+        }
+        if (v) g_object_unref(v);
+        *slot = parsed;
+      },
+      out);
+}
+
+}  // namespace
+
+TEST_F(GtkHostTest, ThePickerChoosesFoldersOrFilesForTheMainWindowOnly) {
+  TempDir dir;
+  std::filesystem::create_directories(dir.path() / "alpha");
+  std::filesystem::create_directories(dir.path() / "beta");
+  std::optional<Json> answer;
+  start_page_call(d().view("main"), {{"shell", "dialog_open"}, {"args", {{"directory", true}, {"multiple", true}, {"filters", Json::array()}}}},
+                  &answer);
+  GtkFileChooserDialog* dialog = shown_chooser();
+  ASSERT_NE(dialog, nullptr);
+  GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+  EXPECT_EQ(gtk_file_chooser_get_action(chooser), GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER);
+  EXPECT_TRUE(gtk_file_chooser_get_select_multiple(chooser));
+  EXPECT_EQ(gtk_window_get_transient_for(GTK_WINDOW(dialog)), d().host().app_window("main")->gtk_window());
+  gtk_file_chooser_set_current_folder(chooser, dir.path().c_str());
+  pump_for(500);
+  gtk_file_chooser_select_filename(chooser, (dir.path() / "beta").c_str());
+  pump_for(300);
+  gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+  ASSERT_TRUE(pump_until([&] { return answer.has_value(); }));
+  // The answer is a list of paths, also for one.
+  EXPECT_EQ(*answer, Json({{"ok", true}, {"value", {(dir.path() / "beta").string()}}}));
+
+  // One file, with the page's filter; cancelled answers null.
+  answer.reset();
+  start_page_call(d().view("main"),
+                  {{"shell", "dialog_open"}, {"args", {{"filters", {{{"name", "Programs"}, {"extensions", {"exe"}}}}}}}}, &answer);
+  dialog = shown_chooser();
+  ASSERT_NE(dialog, nullptr);
+  chooser = GTK_FILE_CHOOSER(dialog);
+  EXPECT_EQ(gtk_file_chooser_get_action(chooser), GTK_FILE_CHOOSER_ACTION_OPEN);
+  EXPECT_FALSE(gtk_file_chooser_get_select_multiple(chooser));
+  GSList* filters = gtk_file_chooser_list_filters(chooser);
+  ASSERT_EQ(g_slist_length(filters), 1u);
+  EXPECT_STREQ(gtk_file_filter_get_name(GTK_FILE_FILTER(filters->data)), "Programs");
+  g_slist_free(filters);
+  gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+  ASSERT_TRUE(pump_until([&] { return answer.has_value(); }));
+  EXPECT_EQ(*answer, Json({{"ok", true}, {"value", nullptr}}));
+
+  Json refused = page_call(d().view("focusbar"), {{"shell", "dialog_open"}, {"args", Json::object()}});
+  EXPECT_EQ(refused, Json({{"ok", false}, {"error", "dialog_open not allowed on window focusbar"}}));
+  Json bad = page_call(d().view("main"), {{"shell", "dialog_open"}, {"args", {{"filters", {{{"name", "x"}, {"extensions", {"*"}}}}}}}});
+  EXPECT_EQ(bad["ok"], false);
+}
+
 TEST_F(GtkHostTest, CallsBeforeSetupWaitForIt) {
   // A host whose setup has not run holds the page's calls, then answers them in order.
   AppContext context = build_app_context();

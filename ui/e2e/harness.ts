@@ -18,6 +18,14 @@ const chromiumPath = process.env.VELKIN_CHROMIUM ?? "/usr/bin/chromium";
 
 export type HostTheme = "light" | "dark" | "system" | null;
 
+export interface ScriptedWindow {
+  app_id: string;
+  app_path: string;
+  app_name: string;
+  title: string;
+  detected?: { kind: "folder" | "file" | "url"; value: string; confidence: "exact" | "guess"; alternatives?: string[] } | null;
+}
+
 export class Core {
   private constructor(
     readonly dataDir: string,
@@ -92,6 +100,31 @@ export class Core {
   // The answer of the next save dialog (null: cancelled).
   async scriptDialog(path: string | null): Promise<void> {
     await this.post("/__test/dialog", { path });
+  }
+
+  // What the scripted desktop lists as its open windows.
+  async scriptWindows(windows: ScriptedWindow[]): Promise<void> {
+    await this.post("/__test/windows", windows);
+  }
+
+  // The scripted application entries (their paths must name existing programs) and icons.
+  async scriptApps(entries: { name: string; path: string }[], icons: { path: string; rgba: number[] }[] = []): Promise<void> {
+    await this.post("/__test/apps", { entries, icons });
+  }
+
+  // The answer of the next file or folder picker (null: cancelled).
+  async queuePicker(paths: string[] | null): Promise<void> {
+    await this.post("/__test/open-dialog", { paths });
+  }
+
+  // The pickers the page asked for so far, with their options.
+  pickerRequests(): Promise<{ directory: boolean; multiple: boolean; filters: unknown[] }[]> {
+    return this.post("/__test/open-dialog-requests", {}) as Promise<{ directory: boolean; multiple: boolean; filters: unknown[] }[]>;
+  }
+
+  // A native file drag event at a point of the main window, in physical pixels.
+  async fileDrop(type: "enter" | "over" | "drop" | "leave", paths: string[], at?: { x: number; y: number }): Promise<void> {
+    await this.post("/__test/file-drop", at ? { type, paths, x: at.x, y: at.y } : { type, paths });
   }
 
   // Fixes the core's clock (epoch ms).
@@ -262,4 +295,24 @@ export async function eventually(what: string, check: () => Promise<boolean>, ms
     if (Date.now() > end) throw new Error(`timed out waiting until ${what}`);
     await new Promise((r) => setTimeout(r, 50));
   }
+}
+
+// Ends a test: a screenshot of every open page when it failed, then the browser and the
+// core go. The caller then expects `browser.errors` to be empty, so that a script error
+// in the page fails the test that caused it.
+export async function endTest(
+  ctx: { task: { name: string; result?: { state?: string } } },
+  browser: Browser,
+  core: Core,
+): Promise<void> {
+  if (ctx.task.result?.state === "fail") {
+    const pages = browser.context.pages();
+    for (const [i, page] of pages.entries()) {
+      const name = pages.length > 1 ? `FAILED ${ctx.task.name} ${i}` : `FAILED ${ctx.task.name}`;
+      const shot = await browser.screenshot(name, page).catch(() => null);
+      if (shot) console.error(`screenshot of the failure: ${shot}`);
+    }
+  }
+  await browser.close();
+  await core.stop();
 }

@@ -1,6 +1,7 @@
 import type { Locator, Page } from "playwright-core";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
-import { Browser, Core, eventually } from "./harness";
+import { IDLE } from "../src/helpers/fixtures";
+import { Browser, Core, endTest, eventually } from "./harness";
 
 let core: Core;
 let browser: Browser;
@@ -11,20 +12,6 @@ const TODAY = "2025-03-12";
 const YESTERDAY = "2025-03-11";
 const FRIDAY = "2025-03-14";
 
-const IDLE = {
-  state: "idle",
-  session_id: null,
-  task_id: null,
-  task_title: null,
-  task_next_step: null,
-  mode: null,
-  started_at: null,
-  target_ms: null,
-  elapsed_ms: 0,
-  target_reached: false,
-  idle_started_at: null,
-};
-
 beforeEach(async () => {
   core = await Core.start();
   await core.setClock(NOW);
@@ -33,12 +20,7 @@ beforeEach(async () => {
 });
 
 afterEach(async (ctx) => {
-  if (ctx.task.result?.state === "fail") {
-    const shot = await browser.screenshot(`FAILED ${ctx.task.name}`).catch(() => null);
-    if (shot) console.error(`screenshot of the failure: ${shot}`);
-  }
-  await browser.close();
-  await core.stop();
+  await endTest(ctx, browser, core);
   expect(browser.errors).toEqual([]);
 });
 
@@ -218,7 +200,7 @@ describe("the main window against the real core", () => {
 
     await card("Alpha").focus();
     await page.keyboard.press("Enter");
-    const editor = page.getByRole("dialog", { name: "Alpha", exact: true });
+    const editor = page.getByRole("dialog", { name: "Edit task" });
     await editor.waitFor();
     await page.keyboard.press("Escape");
     await editor.waitFor({ state: "hidden" });
@@ -334,7 +316,8 @@ describe("the main window against the real core", () => {
     await dialog.getByLabel("Name").fill("  Charlie  ");
     await dialog.getByRole("button", { name: "Create project" }).click();
     await dialog.waitFor({ state: "hidden" });
-    await page.getByRole("heading", { level: 1, name: "Charlie" }).waitFor();
+    await page.getByRole("region", { name: "Charlie" }).getByLabel("Project name").waitFor();
+    expect(await page.getByLabel("Project name").inputValue()).toBe("Charlie");
     expect(await nav.getByRole("button", { name: "Charlie (0 open)" }).getAttribute("aria-current")).toBe("page");
 
     const projectOrder = async () =>
@@ -356,7 +339,7 @@ describe("the main window against the real core", () => {
     expect(browser.commands).toContain("task_move_project");
 
     await bravo.getByRole("button", { name: "Bravo" }).click();
-    await page.getByRole("heading", { level: 1, name: "Bravo" }).waitFor();
+    await page.getByRole("region", { name: "Bravo" }).getByLabel("Project name").waitFor();
   });
 
   it("collapses the sidebar in a narrow window until it is expanded, and again after a resize", async () => {

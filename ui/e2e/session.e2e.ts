@@ -1,6 +1,6 @@
 import type { Locator, Page } from "playwright-core";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
-import { Browser, Core, eventually } from "./harness";
+import { Browser, Core, endTest, eventually } from "./harness";
 
 let core: Core;
 let browser: Browser;
@@ -19,14 +19,7 @@ beforeEach(async () => {
 });
 
 afterEach(async (ctx) => {
-  if (ctx.task.result?.state === "fail") {
-    for (const [i, page] of browser.context.pages().entries()) {
-      const shot = await browser.screenshot(`FAILED ${ctx.task.name} ${i}`, page).catch(() => null);
-      if (shot) console.error(`screenshot of the failure: ${shot}`);
-    }
-  }
-  await browser.close();
-  await core.stop();
+  await endTest(ctx, browser, core);
   expect(browser.errors).toEqual([]);
 });
 

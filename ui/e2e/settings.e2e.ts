@@ -2,7 +2,7 @@ import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
-import { Browser, Core, eventually } from "./harness";
+import { Browser, Core, endTest, eventually } from "./harness";
 
 let core: Core;
 let browser: Browser;
@@ -13,12 +13,7 @@ beforeEach(async () => {
 });
 
 afterEach(async (ctx) => {
-  if (ctx.task.result?.state === "fail") {
-    const shot = await browser.screenshot(`FAILED ${ctx.task.name}`).catch(() => null);
-    if (shot) console.error(`screenshot of the failure: ${shot}`);
-  }
-  await browser.close();
-  await core.stop();
+  await endTest(ctx, browser, core);
   // A script error in the page fails the test that caused it.
   expect(browser.errors).toEqual([]);
 });

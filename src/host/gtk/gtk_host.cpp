@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "commands/dispatch.h"
+#include "host/gtk/file_drop.h"
 #include "host/gtk/page_assets.h"
 #include "host/gtk/theme.h"
 #include "host/gtk/tray.h"
@@ -302,7 +303,11 @@ void GtkAppWindow::build(WebKitWebView* related, WebKitWebContext* context, WebK
   connect(view_, "decide-policy", on_decide_policy, host, label);
   connect(view_, "create", on_create, host, label);
   connect(view_, "web-process-terminated", on_web_process_terminated, host, label);
-  if (!config_.drag_drop) gtk_drag_dest_unset(GTK_WIDGET(view_));
+  if (config_.drag_drop) {
+    watch_file_drops(view_, [host, label](const Json& payload) { (void)host->emit_to(label, kFileDropEvent, payload); });
+  } else {
+    gtk_drag_dest_unset(GTK_WIDGET(view_));
+  }
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   gtk_widget_show(GTK_WIDGET(view_));
 
@@ -524,6 +529,7 @@ struct ShellCommand {
 const std::vector<ShellCommand>& shell_commands() {
   static const std::vector<ShellCommand> kCommands = {
       {"start_dragging", {"focusbar"}},
+      {"dialog_open", {"main"}},
   };
   return kCommands;
 }
@@ -552,7 +558,8 @@ void GtkHost::handle_page_message(const std::string& label, const std::string& p
     if (m.contains("invoke") && m["invoke"].is_string()) {
       run_call(label, std::move(m), std::move(reply));
     } else if (m.contains("shell") && m["shell"].is_string()) {
-      run_shell_call(label, m["shell"].get<std::string>(), std::move(reply));
+      Json args = m.contains("args") ? m["args"] : Json::object();
+      run_shell_call(label, m["shell"].get<std::string>(), args, std::move(reply));
     } else {
       reply(false, Json("invalid message: no command named"));
     }
@@ -581,7 +588,8 @@ void GtkHost::run_call(const std::string& label, Json message, std::function<voi
   if (!dispatch_command(*this, call)) (*shared)(false, Json(unknown_command_text(call.name)));
 }
 
-void GtkHost::run_shell_call(const std::string& label, const std::string& name, std::function<void(bool, Json)> reply) {
+void GtkHost::run_shell_call(const std::string& label, const std::string& name, const Json& args,
+                             std::function<void(bool, Json)> reply) {
   const ShellCommand* command = nullptr;
   for (const auto& c : shell_commands()) {
     if (name == c.name) command = &c;
@@ -602,6 +610,13 @@ void GtkHost::run_shell_call(const std::string& label, const std::string& name, 
     }
     w->begin_user_move();
     reply(true, nullptr);
+  } else if (name == "dialog_open") {
+    OpenDialogRequest request;
+    if (auto refusal = read_open_dialog_request(args, request)) {
+      reply(false, Json(*refusal));
+      return;
+    }
+    show_open_dialog(label, request, std::move(reply));
   }
 }
 
@@ -951,6 +966,82 @@ std::optional<std::string> GtkHost::save_dialog(const SaveDialogRequest& request
   std::lock_guard lock(mutex_);
   std::erase(dialogs_, pending);
   return answer;
+}
+
+// ---- the file and folder picker ----
+
+std::optional<std::string> read_open_dialog_request(const Json& args, OpenDialogRequest& r) {
+  r = OpenDialogRequest{};
+  if (!args.is_object()) return "invalid args for dialog_open: expected an object";
+  auto flag = [&](const char* key, bool& out) -> bool {
+    if (!args.contains(key)) return true;
+    if (!args[key].is_boolean()) return false;
+    out = args[key].get<bool>();
+    return true;
+  };
+  if (!flag("directory", r.directory) || !flag("multiple", r.multiple)) {
+    return "invalid args for dialog_open: directory and multiple are booleans";
+  }
+  if (args.contains("filters")) {
+    const Json& filters = args["filters"];
+    if (!filters.is_array()) return "invalid args for dialog_open: filters is a list";
+    for (const auto& f : filters) {
+      if (!f.is_object() || !f.contains("name") || !f["name"].is_string() || !f.contains("extensions") ||
+          !f["extensions"].is_array()) {
+        return "invalid args for dialog_open: a filter has a name and extensions";
+      }
+      OpenDialogFilter filter{f["name"].get<std::string>(), {}};
+      for (const auto& e : f["extensions"]) {
+        // Only plain endings: a pattern of the picker is built from each.
+        if (!e.is_string() || e.get<std::string>().empty() ||
+            e.get<std::string>().find_first_of("*?[]/\\") != std::string::npos) {
+          return "invalid args for dialog_open: an extension is a plain file ending";
+        }
+        filter.extensions.push_back(e.get<std::string>());
+      }
+      r.filters.push_back(std::move(filter));
+    }
+  }
+  return std::nullopt;
+}
+
+void GtkHost::show_open_dialog(const std::string& label, const OpenDialogRequest& request,
+                               std::function<void(bool, Json)> reply) {
+  GtkWindow* parent = nullptr;
+  if (auto w = app_window(label)) parent = w->gtk_window();
+  GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
+      nullptr, parent, request.directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN,
+      nullptr, nullptr);
+  GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+  gtk_file_chooser_set_select_multiple(chooser, request.multiple);
+  gtk_file_chooser_set_local_only(chooser, TRUE);
+  for (const auto& f : request.filters) {
+    GtkFileFilter* filter = gtk_file_filter_new();
+    gtk_file_filter_set_name(filter, f.name.c_str());
+    for (const auto& ext : f.extensions) gtk_file_filter_add_pattern(filter, ("*." + ext).c_str());
+    gtk_file_chooser_add_filter(chooser, filter);
+  }
+  auto* waiting = new std::function<void(bool, Json)>(std::move(reply));
+  g_signal_connect_data(
+      dialog, "response",
+      G_CALLBACK(+[](GtkNativeDialog* d, gint response, gpointer data) {
+        auto& answer = *static_cast<std::function<void(bool, Json)>*>(data);
+        Json paths = nullptr;
+        if (response == GTK_RESPONSE_ACCEPT) {
+          paths = Json::array();
+          GSList* names = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(d));
+          for (GSList* l = names; l; l = l->next) {
+            paths.push_back(static_cast<const char*>(l->data));
+            g_free(l->data);
+          }
+          g_slist_free(names);
+        }
+        answer(true, std::move(paths));
+        g_object_unref(d);
+      }),
+      waiting, [](gpointer data, GClosure*) { delete static_cast<std::function<void(bool, Json)>*>(data); },
+      GConnectFlags(0));
+  gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
 }
 
 Status GtkHost::set_theme(Theme theme) {

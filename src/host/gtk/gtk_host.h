@@ -47,6 +47,21 @@ struct WindowSnapshot {
   uint64_t xid = 0;
 };
 
+// What the page asks of the file and folder picker.
+struct OpenDialogFilter {
+  std::string name;
+  std::vector<std::string> extensions;  // plain endings, without the dot
+};
+
+struct OpenDialogRequest {
+  bool directory = false;
+  bool multiple = false;
+  std::vector<OpenDialogFilter> filters;
+};
+
+// The picker's arguments from the page; the refusal text when they do not fit.
+std::optional<std::string> read_open_dialog_request(const Json& args, OpenDialogRequest& out);
+
 class GtkAppWindow final : public Window {
  public:
   GtkAppWindow(GtkHost& host, WindowConfig config);
@@ -190,7 +205,11 @@ class GtkHost final : public Host {
   };
   void evaluate_event(GtkAppWindow& w, const std::string& script);
   void run_call(const std::string& label, Json message, std::function<void(bool, Json)> reply);
-  void run_shell_call(const std::string& label, const std::string& name, std::function<void(bool, Json)> reply);
+  void run_shell_call(const std::string& label, const std::string& name, const Json& args,
+                      std::function<void(bool, Json)> reply);
+  // Answers the chosen paths, or null when the picker was cancelled.
+  void show_open_dialog(const std::string& label, const OpenDialogRequest& request,
+                        std::function<void(bool, Json)> reply);
   void show_save_dialog(const SaveDialogRequest& request, std::shared_ptr<PendingDialog> pending);
   std::vector<Monitor> read_monitors();
 

@@ -42,14 +42,23 @@ describe("WebKitTransport", () => {
   it("sends a host service as its own message, and a refusal rejects", async () => {
     fakeWindow();
     const sent: string[] = [];
-    const answers: unknown[] = [{ ok: true, value: null }, { ok: false, error: "start_dragging not allowed on window main" }];
+    const answers: unknown[] = [
+      { ok: true, value: null },
+      { ok: false, error: "start_dragging not allowed on window main" },
+      { ok: true, value: ["/home/dana/notes"] },
+    ];
     const t = new WebKitTransport(
       { label: "focusbar", platform: "linux", version: "0.2.0" },
       { postMessage: async (m: string) => (sent.push(m), JSON.stringify(answers.shift())) },
     );
     await expect(t.shell("start_dragging")).resolves.toBeNull();
     await expect(t.shell("start_dragging")).rejects.toBe("start_dragging not allowed on window main");
-    expect(sent).toEqual(['{"shell":"start_dragging"}', '{"shell":"start_dragging"}']);
+    await expect(t.shell("dialog_open", { directory: true, multiple: false })).resolves.toEqual(["/home/dana/notes"]);
+    expect(sent).toEqual([
+      '{"shell":"start_dragging"}',
+      '{"shell":"start_dragging"}',
+      '{"shell":"dialog_open","args":{"directory":true,"multiple":false}}',
+    ]);
   });
 
   it("keeps the order of an answer's members as the host wrote them", async () => {

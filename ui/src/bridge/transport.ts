@@ -15,9 +15,9 @@ export interface Transport {
   // host's plain-text refusal.
   invoke(command: string, args?: Record<string, unknown>): Promise<unknown>;
   listen(event: string, handler: EventHandler): Promise<Unlisten>;
-  // A service of the host itself ("start_dragging"), allowed per window by the host.
-  // A transport without host services leaves it out.
-  shell?(name: string): Promise<unknown>;
+  // A service of the host itself ("start_dragging", "dialog_open"), each allowed only on
+  // the windows the host allows it on. A transport without host services leaves it out.
+  shell?(name: string, args?: Record<string, unknown>): Promise<unknown>;
 }
 
 // What the desktop host injects at document start, before any page script runs.
@@ -108,8 +108,8 @@ export class WebKitTransport implements Transport {
     return this.send(args === undefined ? { invoke: command } : { invoke: command, args });
   }
 
-  shell(name: string): Promise<unknown> {
-    return this.send({ shell: name });
+  shell(name: string, args?: Record<string, unknown>): Promise<unknown> {
+    return this.send(args === undefined ? { shell: name } : { shell: name, args });
   }
 
   private async send(body: Record<string, unknown>): Promise<unknown> {

@@ -289,8 +289,26 @@ export interface ItemStatus {
   status: "open" | "not_open" | "unknown";
 }
 
-export type OpenWindow = Record_;
-export type InstalledApp = Record_;
+export interface DetectedTarget {
+  kind: TargetKind;
+  value: string;
+  confidence: "exact" | "guess";
+  alternatives?: string[];
+}
+
+export interface OpenWindow {
+  app_id: string;
+  app_path: string;
+  app_name: string;
+  title: string;
+  detected: DetectedTarget | null;
+  draft: WorkspaceEntryInput;
+}
+
+export interface InstalledApp {
+  name: string;
+  app_path: string;
+}
 export type Settings = { [key: string]: Json };
 
 export interface UpdateStatus {

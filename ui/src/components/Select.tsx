@@ -1,12 +1,13 @@
-// The page's select control. For now a native select with the same interface; the
-// custom select with colour dots and keyboard search takes its place here.
+import { useEffect, useId, useLayoutEffect, useRef, useState, type KeyboardEvent } from "react";
+import { createPortal } from "react-dom";
+import { projectColorVars } from "../helpers/colors";
+import { Icon } from "./Icon";
+import { listPlacement, selectedIndex, selectKey, type Placement, type SelectOption } from "./selectModel";
 
-export interface SelectOption {
-  value: string;
-  label: string;
-  color?: string;
-}
+export type { SelectOption } from "./selectModel";
 
+// The page's choice list: a combobox button and a list that opens over everything,
+// with keyboard moves and first-letter search.
 export function Select({
   value,
   options,
@@ -22,19 +23,149 @@ export function Select({
   disabled?: boolean;
   className?: string;
 }) {
+  const id = useId();
+  const listId = `${id}-list`;
+  const trigger = useRef<HTMLButtonElement>(null);
+  const list = useRef<HTMLUListElement>(null);
+  const [open, setOpen] = useState(false);
+  const [active, setActive] = useState(0);
+  const [place, setPlace] = useState<Placement | null>(null);
+  const selected = selectedIndex(options, value);
+  const current = options[selected];
+
+  const close = () => {
+    setOpen(false);
+    setPlace(null);
+  };
+
+  function openAt(index: number) {
+    setActive(index);
+    setOpen(true);
+  }
+
+  function choose(index: number) {
+    close();
+    trigger.current?.focus();
+    const option = options[index];
+    if (option && option.value !== value) onChange(option.value);
+  }
+
+  useLayoutEffect(() => {
+    if (!open || !trigger.current) return;
+    setPlace(listPlacement(trigger.current.getBoundingClientRect(), window.innerHeight, options.length));
+  }, [open, options.length]);
+
+  // The active option stays in view.
+  useLayoutEffect(() => {
+    if (!open) return;
+    list.current?.querySelector<HTMLElement>(`[data-index="${active}"]`)?.scrollIntoView({ block: "nearest" });
+  }, [open, active, place]);
+
+  // A press or a scroll elsewhere, or a resize, closes it.
+  useEffect(() => {
+    if (!open) return;
+    const outside = (e: Event) => {
+      const t = e.target as Node | null;
+      return !(t && (trigger.current?.contains(t) || list.current?.contains(t)));
+    };
+    const onPress = (e: PointerEvent) => {
+      if (outside(e)) close();
+    };
+    const onScroll = (e: Event) => {
+      if (outside(e)) close();
+    };
+    document.addEventListener("pointerdown", onPress, true);
+    document.addEventListener("scroll", onScroll, true);
+    window.addEventListener("resize", close);
+    return () => {
+      document.removeEventListener("pointerdown", onPress, true);
+      document.removeEventListener("scroll", onScroll, true);
+      window.removeEventListener("resize", close);
+    };
+  }, [open]);
+
+  useEffect(() => {
+    if (disabled && open) close();
+  }, [disabled, open]);
+
+  function onKeyDown(e: KeyboardEvent<HTMLButtonElement>) {
+    const outcome = selectKey(
+      e,
+      { open, active },
+      options.map((o) => o.label),
+      selected,
+    );
+    if (outcome.stop) {
+      e.stopPropagation();
+      e.nativeEvent.stopImmediatePropagation();
+    }
+    if (outcome.handled) e.preventDefault();
+    if (outcome.choose !== undefined) {
+      choose(outcome.choose);
+      return;
+    }
+    if (outcome.open !== open) {
+      if (outcome.open) openAt(outcome.active);
+      else close();
+    } else if (outcome.active !== active) {
+      setActive(outcome.active);
+    }
+  }
+
   return (
-    <select
-      className={className ? `select ${className}` : "select"}
-      aria-label={ariaLabel}
-      value={value}
-      disabled={disabled}
-      onChange={(e) => onChange(e.target.value)}
-    >
-      {options.map((o) => (
-        <option key={o.value} value={o.value}>
-          {o.label}
-        </option>
-      ))}
-    </select>
+    <div className={className ? `select ${className}` : "select"}>
+      <button
+        ref={trigger}
+        type="button"
+        role="combobox"
+        className="select-trigger"
+        aria-label={ariaLabel}
+        aria-haspopup="listbox"
+        aria-expanded={open}
+        aria-controls={listId}
+        aria-activedescendant={open ? `${listId}-${active}` : undefined}
+        disabled={disabled}
+        onClick={() => (open ? close() : openAt(selected))}
+        onKeyDown={onKeyDown}
+      >
+        {current?.color !== undefined && <span className="project-dot" style={projectColorVars(current.color)} />}
+        <span className="select-value">{current?.label ?? ""}</span>
+        <Icon name="chevron" size={14} className="select-chevron" />
+      </button>
+      {open &&
+        createPortal(
+          <ul
+            ref={list}
+            id={listId}
+            role="listbox"
+            aria-label={ariaLabel}
+            className="select-list"
+            style={
+              place
+                ? { left: place.left, minWidth: place.minWidth, maxHeight: place.maxHeight, top: place.top, bottom: place.bottom }
+                : { visibility: "hidden" }
+            }
+            onMouseDown={(e) => e.preventDefault()}
+          >
+            {options.map((o, i) => (
+              <li
+                key={o.value}
+                id={`${listId}-${i}`}
+                data-index={i}
+                role="option"
+                aria-selected={i === selected}
+                className={i === active ? "active" : undefined}
+                onPointerMove={() => i !== active && setActive(i)}
+                onClick={() => choose(i)}
+              >
+                {o.color !== undefined && <span className="project-dot" style={projectColorVars(o.color)} />}
+                <span className="select-option-label">{o.label}</span>
+                {i === selected && <Icon name="tick" size={14} className="select-tick" />}
+              </li>
+            ))}
+          </ul>,
+          document.body,
+        )}
+    </div>
   );
 }

@@ -1,0 +1,59 @@
+import { useMemo } from "react";
+import { useStore } from "zustand";
+import { EmptyState } from "../../components/EmptyState";
+import { useToday } from "../../helpers/useToday";
+import { tasksStore } from "../../stores/tasksStore";
+import { completionTimeText, groupCompleted } from "./projectModel";
+
+// Tasks completed in the last 30 days (and older pages on request), by when.
+export function CompletedView({ openTask }: { openTask: (id: string) => void }) {
+  const completed = useStore(tasksStore, (s) => s.completed);
+  const loadingOlder = useStore(tasksStore, (s) => s.loadingOlder);
+  const today = useToday();
+  const groups = useMemo(() => groupCompleted(completed, today), [completed, today]);
+
+  return (
+    <section className="view completed" aria-label="Completed">
+      <div className="section-head">
+        <h2 className="view-title">Completed</h2>
+      </div>
+      {completed.length === 0 && (
+        <EmptyState icon="check" title="Nothing completed yet" text="Tasks you tick off will show up here." />
+      )}
+      {groups.map((g) => (
+        <section key={g.name} className="completed-group" aria-label={g.name}>
+          <h3 className="list-heading">
+            {g.name} <span className="muted">{g.tasks.length}</span>
+          </h3>
+          <ul className="task-list">
+            {g.tasks.map((t) => (
+              <li key={t.id} className="task-row completed-row">
+                <div className="task-main">
+                  <button type="button" className="task-title done" title={t.title} onClick={() => openTask(t.id)}>
+                    {t.title}
+                  </button>
+                  <span className="muted nowrap">{completionTimeText(t.completed_at, today)}</span>
+                  <button
+                    type="button"
+                    className="small-button"
+                    onClick={() => void tasksStore.getState().uncomplete(t.id)}
+                  >
+                    Undo
+                  </button>
+                </div>
+              </li>
+            ))}
+          </ul>
+        </section>
+      ))}
+      <button
+        type="button"
+        className="show-older"
+        disabled={loadingOlder}
+        onClick={() => void tasksStore.getState().showOlder()}
+      >
+        {loadingOlder ? "Loading…" : "Show older"}
+      </button>
+    </section>
+  );
+}
