@@ -4,6 +4,7 @@
 #include <string>
 
 #include "commands/args.h"
+#include "lib/utf8_path.h"
 #include "commands/handle_state.h"
 #include "commands/handlers.h"
 #include "db/db.h"
@@ -34,7 +35,7 @@ Result<bool> export_to_file_task(Host& host) {
   request.default_name = "velkin-export.json";
   std::optional<std::string> chosen = host.save_dialog(request);
   if (!chosen) return false;
-  std::filesystem::path path(*chosen);
+  std::filesystem::path path = path_from_utf8(*chosen);
 
   VK_ASSIGN(auto db, handle_state<Db>(host, "Db"));
   VK_ASSIGN(auto clock, handle_state<Clock>(host, "Clock"));

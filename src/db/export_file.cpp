@@ -1,7 +1,13 @@
 #include "db/export_file.h"
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include "lib/win32_text.h"
+#else
 #include <fcntl.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <exception>
@@ -12,19 +18,78 @@
 #include <system_error>
 
 #include "lib/ulid.h"
+#include "lib/utf8_path.h"
 
 namespace velkin {
 
 namespace {
 
+#ifdef _WIN32
+using FileHandle = HANDLE;
+const FileHandle kNoFile = INVALID_HANDLE_VALUE;
+
+std::string os_error_text(DWORD err) { return system_error_text(err); }
+std::string last_error_text() { return os_error_text(GetLastError()); }
+
+// A new file only: an existing file or link at the path is never opened.
+FileHandle create_new_file(const std::filesystem::path& path) {
+  return CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// The bytes written, or -1 with the error in err.
+long long write_some(FileHandle f, const char* p, size_t n, int& err) {
+  DWORD chunk = n > 0x40000000 ? 0x40000000 : static_cast<DWORD>(n);
+  DWORD written = 0;
+  if (!WriteFile(f, p, chunk, &written, nullptr)) {
+    err = static_cast<int>(GetLastError());
+    return -1;
+  }
+  return written;
+}
+
+std::string flush_file(FileHandle f) { return FlushFileBuffers(f) ? std::string() : last_error_text(); }
+bool close_file(FileHandle f) { return CloseHandle(f) != 0; }
+
+// Replaces the target in one step, through to the disk.
+bool replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {
+  return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+void remove_file(const std::filesystem::path& path) { (void)DeleteFileW(path.c_str()); }
+#else
+using FileHandle = int;
+const FileHandle kNoFile = -1;
+
 std::string os_error_text(int err) { return std::error_code(err, std::system_category()).message(); }
+std::string last_error_text() { return os_error_text(errno); }
+
+FileHandle create_new_file(const std::filesystem::path& path) {
+  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+}
+
+long long write_some(FileHandle fd, const char* p, size_t n, int& err) {
+  for (;;) {
+    ssize_t w = ::write(fd, p, n);
+    if (w >= 0) return w;
+    if (errno == EINTR) continue;
+    err = errno;
+    return -1;
+  }
+}
+
+std::string flush_file(FileHandle fd) { return ::fsync(fd) == 0 ? std::string() : last_error_text(); }
+bool close_file(FileHandle fd) { return ::close(fd) == 0; }
+bool replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {
+  return ::rename(from.c_str(), to.c_str()) == 0;
+}
+void remove_file(const std::filesystem::path& path) { (void)::unlink(path.c_str()); }
+#endif
 
 AppError export_error(const std::string& text) { return AppError::internal("export: " + text); }
 
-// An output buffer over a file descriptor that remembers the first write failure.
+// An output buffer over a file that remembers the first write failure.
 class FdBuffer final : public std::streambuf {
  public:
-  explicit FdBuffer(int fd) : fd_(fd) { setp(buf_, buf_ + sizeof buf_); }
+  explicit FdBuffer(FileHandle fd) : fd_(fd) { setp(buf_, buf_ + sizeof buf_); }
   int error() const { return error_; }
 
  protected:
@@ -43,10 +108,10 @@ class FdBuffer final : public std::streambuf {
     if (error_) return false;
     const char* p = pbase();
     while (p < pptr()) {
-      ssize_t n = ::write(fd_, p, static_cast<size_t>(pptr() - p));
+      int err = 0;
+      long long n = write_some(fd_, p, static_cast<size_t>(pptr() - p), err);
       if (n < 0) {
-        if (errno == EINTR) continue;
-        error_ = errno;
+        error_ = err;
         return false;
       }
       p += n;
@@ -55,13 +120,13 @@ class FdBuffer final : public std::streambuf {
     return true;
   }
 
-  int fd_;
+  FileHandle fd_;
   int error_ = 0;
   char buf_[64 * 1024];
 };
 
 // Streams the document as the serializer produces it; empty text on success.
-std::string write_document(int fd, const Json& document) {
+std::string write_document(FileHandle fd, const Json& document) {
   FdBuffer buffer(fd);
   std::ostream out(&buffer);
   try {
@@ -72,22 +137,24 @@ std::string write_document(int fd, const Json& document) {
   }
   if (buffer.error()) return os_error_text(buffer.error());
   if (!out) return "writing the file failed";
-  if (::fsync(fd) != 0) return os_error_text(errno);
-  return {};
+  return flush_file(fd);
 }
 
-// Makes the rename itself durable; the export has already succeeded, so a failure is not reported.
+// Makes the rename itself durable; the export has already succeeded, so a failure is
+// not reported. On Windows the move was written through already.
 void sync_directory(const std::filesystem::path& dir) {
+#ifndef _WIN32
   int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
   (void)::fsync(fd);
   ::close(fd);
+#endif
 }
 
 }  // namespace
 
 bool is_json_file_name(const std::filesystem::path& path) {
-  std::string name = path.filename().string();
+  std::string name = path_to_utf8(path.filename());
   if (name.empty() || name == "." || name == "..") return false;
   size_t dot = name.rfind('.');
   if (dot == std::string::npos || dot == 0) return false;
@@ -107,15 +174,15 @@ Status write_export_file(const std::filesystem::path& path, const Json& document
   std::filesystem::path dir = path.parent_path();
   std::filesystem::path temp = dir / (".velkin-export-" + new_ulid(now_ms) + ".tmp");
 
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) return export_error(os_error_text(errno));
+  FileHandle fd = create_new_file(temp);
+  if (fd == kNoFile) return export_error(last_error_text());
 
   std::string failure = write_document(fd, document);
-  int closed = ::close(fd);
-  if (failure.empty() && closed != 0) failure = os_error_text(errno);
-  if (failure.empty() && ::rename(temp.c_str(), path.c_str()) != 0) failure = os_error_text(errno);
+  bool closed = close_file(fd);
+  if (failure.empty() && !closed) failure = last_error_text();
+  if (failure.empty() && !replace_file(temp, path)) failure = last_error_text();
   if (!failure.empty()) {
-    (void)::unlink(temp.c_str());
+    remove_file(temp);
     return export_error(failure);
   }
   sync_directory(dir);

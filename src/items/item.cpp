@@ -3,9 +3,9 @@
 #include <array>
 #include <utility>
 
-#include <unicode/utf8.h>
 
 #include "lib/case_map.h"
+#include "lib/utf8.h"
 
 namespace velkin {
 
@@ -72,12 +72,10 @@ std::string url_host_part(std::string_view target) {
 
 // The first character upper-cased (which may give several), the rest as it is.
 std::string capitalize_first(std::string_view text) {
-  const auto* s = reinterpret_cast<const uint8_t*>(text.data());
-  int32_t i = 0;
-  UChar32 c;
-  U8_NEXT(s, i, static_cast<int32_t>(text.size()), c);
-  if (c < 0) return std::string(text);
-  return unicode_upper(text.substr(0, static_cast<size_t>(i))) + std::string(text.substr(static_cast<size_t>(i)));
+  if (text.empty()) return {};
+  size_t i = 0;
+  if (utf8_next(text, i) < 0) return std::string(text);
+  return unicode_upper(text.substr(0, i)) + std::string(text.substr(i));
 }
 
 std::string app_display_name(std::string_view app_path, PathStyle style) {

@@ -6,6 +6,7 @@
 
 #include "db/db.h"
 #include "launcher/launches.h"
+#include "lib/utf8_path.h"
 #include "platform/app_icons.h"
 #include "session/session.h"
 #include "session/ticker.h"
@@ -73,7 +74,7 @@ Status AppRuntime::setup_steps(Host& host) {
   if (ec) return AppError::internal(ec.message());
 
   // 3. Open, configure and migrate the database.
-  VK_ASSIGN(Connection conn, open_and_migrate((dir / "velkin.db").string()));
+  VK_ASSIGN(Connection conn, open_and_migrate(path_to_utf8(dir / "velkin.db")));
   auto db = std::make_shared<Db>(std::move(conn));
 
   // 4. Sessions a crash left open end at their last heartbeat.

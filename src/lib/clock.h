@@ -60,7 +60,7 @@ using CivilDate = std::chrono::year_month_day;
 // Seconds and nanoseconds since the epoch as whole milliseconds (the remainder is cut).
 int64_t ms_from_timespec(int64_t seconds, int64_t nanoseconds);
 
-// Local date of an instant in the process's time zone (TZ rules via localtime_r).
+// Local date of an instant in the process's time zone (the system's zone rules).
 CivilDate local_date_of_ms(int64_t ms);
 std::string format_day(const CivilDate& d);
 // Lenient "%Y-%m-%d" reader; callers check the canonical form with parse_day.

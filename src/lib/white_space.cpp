@@ -1,44 +1,35 @@
 #include "lib/white_space.h"
 
-#include <cstdint>
-
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
+#include "lib/utf8.h"
 
 namespace velkin {
 
 std::string trim_white_space(std::string_view text) {
-  const auto* s = reinterpret_cast<const uint8_t*>(text.data());
-  const auto length = static_cast<int32_t>(text.size());
-
-  int32_t begin = 0;
-  while (begin < length) {
-    int32_t next = begin;
-    UChar32 c;
-    U8_NEXT(s, next, length, c);
-    if (c < 0 || !u_isUWhiteSpace(c)) break;  // an ill-formed sequence is kept as text
-    begin = next;
+  // Forward only: a lead byte is never a trail byte, so the characters at the end
+  // decode the same from either side. An ill-formed sequence is kept as text.
+  size_t begin = 0;
+  size_t end = 0;  // past the last character that is not white space
+  bool leading = true;
+  for (size_t i = 0; i < text.size();) {
+    int32_t c = utf8_next(text, i);
+    bool space = c >= 0 && is_unicode_white_space(static_cast<char32_t>(c));
+    if (leading) {
+      if (space) {
+        begin = i;
+        continue;
+      }
+      leading = false;
+    }
+    if (!space) end = i;
   }
-
-  int32_t end = length;
-  while (end > begin) {
-    int32_t prev = end;
-    UChar32 c;
-    U8_PREV(s, begin, prev, c);
-    if (c < 0 || !u_isUWhiteSpace(c)) break;
-    end = prev;
-  }
-  return std::string(text.substr(static_cast<size_t>(begin), static_cast<size_t>(end - begin)));
+  if (leading) return {};
+  return std::string(text.substr(begin, end - begin));
 }
 
 bool contains_white_space(std::string_view text) {
-  const auto* s = reinterpret_cast<const uint8_t*>(text.data());
-  const auto length = static_cast<int32_t>(text.size());
-  int32_t i = 0;
-  while (i < length) {
-    UChar32 c;
-    U8_NEXT(s, i, length, c);
-    if (c >= 0 && u_isUWhiteSpace(c)) return true;
+  for (size_t i = 0; i < text.size();) {
+    int32_t c = utf8_next(text, i);
+    if (c >= 0 && is_unicode_white_space(static_cast<char32_t>(c))) return true;
   }
   return false;
 }

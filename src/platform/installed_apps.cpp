@@ -5,6 +5,7 @@
 #include <set>
 
 #include "lib/case_map.h"
+#include "lib/utf8_path.h"
 #include "platform/program_names.h"
 
 namespace fs = std::filesystem;
@@ -23,7 +24,7 @@ bool contains(std::string_view s, std::string_view part) { return s.find(part) !
 bool is_program(const std::string& path, const std::string& lowered_path, std::string_view suffix) {
   if (!suffix.empty()) return ends_with(lowered_path, suffix);
   std::error_code ec;
-  auto perms = fs::status(path, ec).permissions();
+  auto perms = fs::status(path_from_utf8(path), ec).permissions();
   if (ec) return false;
   return (perms & (fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec)) != fs::perms::none;
 }
@@ -41,7 +42,7 @@ std::vector<InstalledApp> installed_apps_from(const std::vector<AppEntry>& entri
   for (const auto& e : entries) {
     if (!e.name) continue;
     std::error_code ec;
-    if (!fs::is_regular_file(e.path, ec)) continue;  // links followed
+    if (!fs::is_regular_file(path_from_utf8(e.path), ec)) continue;  // links followed
 
     std::string lowered_name = unicode_lower(*e.name);
     std::string lowered_path = unicode_lower(e.path);

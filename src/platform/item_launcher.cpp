@@ -4,6 +4,7 @@
 
 #include "items/workspace.h"
 #include "lib/case_map.h"
+#include "lib/utf8_path.h"
 #include "platform/program_names.h"
 
 namespace fs = std::filesystem;
@@ -19,10 +20,11 @@ std::variant<LaunchEffect, std::string> ItemLauncher::launch_item(const Workspac
       if (!item.app_path) return std::string("nothing to open");
     } else if (item.target_kind) {
       std::error_code ec;
-      if (*item.target_kind == "file" && !fs::is_regular_file(*item.target, ec)) {
+      const fs::path target = path_from_utf8(*item.target);
+      if (*item.target_kind == "file" && !fs::is_regular_file(target, ec)) {
         return "file not found: " + *item.target;
       }
-      if (*item.target_kind == "folder" && !fs::is_directory(*item.target, ec)) {
+      if (*item.target_kind == "folder" && !fs::is_directory(target, ec)) {
         return "folder not found: " + *item.target;
       }
     }

@@ -1,7 +1,13 @@
 #include "shell/minisign.h"
 
+#ifdef _WIN32
+#include "shell/ed25519.h"
+#include "shell/sha512.h"
+#else
 #include <sodium.h>
+#endif
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <sstream>
@@ -30,15 +36,46 @@ std::vector<std::string> lines_of(const std::string& text) {
   return out;
 }
 
-bool sodium_ready() {
+#ifdef _WIN32
+
+bool crypto_ready() {
+  // A provider that answers the empty message's known digest is a working one.
+  static const bool ok = [] {
+    uint8_t d[64];
+    return sha512(nullptr, 0, d) && d[0] == 0xcf && d[1] == 0x83 && d[63] == 0x3e;
+  }();
+  return ok;
+}
+
+bool signature_holds(const uint8_t* sig64, const uint8_t* data, size_t size, const uint8_t* pk) {
+  return ed25519_verify(sig64, data, size, pk, sha512);
+}
+
+std::array<uint8_t, 64> prehash(const std::vector<uint8_t>& data) { return blake2b_512(data.data(), data.size()); }
+
+#else
+
+bool crypto_ready() {
   static const bool ok = sodium_init() >= 0;
   return ok;
 }
 
+bool signature_holds(const uint8_t* sig64, const uint8_t* data, size_t size, const uint8_t* pk) {
+  return crypto_sign_verify_detached(sig64, data, size, pk) == 0;
+}
+
+std::array<uint8_t, 64> prehash(const std::vector<uint8_t>& data) {
+  std::array<uint8_t, crypto_generichash_BYTES_MAX> digest{};
+  crypto_generichash(digest.data(), digest.size(), data.data(), data.size(), nullptr, 0);
+  return digest;
+}
+
+#endif
+
 }  // namespace
 
 Status minisign_verify(std::string_view public_key, std::string_view signature, const std::vector<uint8_t>& data) {
-  if (!sodium_ready()) return sig_error("the crypto library did not start");
+  if (!crypto_ready()) return sig_error("the crypto library did not start");
   // The public key: its file as base64, whose second line is the key itself.
   auto key_file = base64_decode(trim(public_key));
   if (!key_file) return sig_error("the public key is not base64");
@@ -66,24 +103,23 @@ Status minisign_verify(std::string_view public_key, std::string_view signature, 
   if (std::memcmp(sig->data() + 2, key_id, 8) != 0) return sig_error("the signature was made with another key");
   const uint8_t* sig64 = sig->data() + 10;
 
-  int ok;
+  bool ok;
   if (prehashed) {
-    std::array<uint8_t, crypto_generichash_BYTES_MAX> digest{};
-    crypto_generichash(digest.data(), digest.size(), data.data(), data.size(), nullptr, 0);
-    ok = crypto_sign_verify_detached(sig64, digest.data(), digest.size(), pk);
+    auto digest = prehash(data);
+    ok = signature_holds(sig64, digest.data(), digest.size(), pk);
   } else {
-    ok = crypto_sign_verify_detached(sig64, data.data(), data.size(), pk);
+    ok = signature_holds(sig64, data.data(), data.size(), pk);
   }
-  if (ok != 0) return sig_error("the package does not match its signature");
+  if (!ok) return sig_error("the package does not match its signature");
 
   const std::string prefix = "trusted comment: ";
   if (sig_lines[2].rfind(prefix, 0) != 0) return sig_error("malformed trusted comment");
   std::string trusted = sig_lines[2].substr(prefix.size());
   auto global = base64_decode(trim(sig_lines[3]));
-  if (!global || global->size() != crypto_sign_BYTES) return sig_error("malformed global signature");
+  if (!global || global->size() != 64) return sig_error("malformed global signature");
   std::vector<uint8_t> signed_text(sig64, sig64 + 64);
   signed_text.insert(signed_text.end(), trusted.begin(), trusted.end());
-  if (crypto_sign_verify_detached(global->data(), signed_text.data(), signed_text.size(), pk) != 0) {
+  if (!signature_holds(global->data(), signed_text.data(), signed_text.size(), pk)) {
     return sig_error("the trusted comment does not match its signature");
   }
   return {};

@@ -1,10 +1,18 @@
 #include "shell/updater.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#include <shlobj.h>
+#include <winhttp.h>
+
+#include "lib/win32_text.h"
+#else
 #include <curl/curl.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cctype>
@@ -23,7 +31,9 @@
 #include "shell/minisign.h"
 #include "shell/shell.h"
 
+#ifndef _WIN32
 extern char** environ;
+#endif
 
 namespace velkin {
 
@@ -46,6 +56,17 @@ bool https_with_host(const std::string& address) {
   // The parser reads "https:///x" as the host x; an address must name its host itself.
   auto sep = address.find("://");
   if (sep == std::string::npos || address.compare(sep + 3, 1, "/") == 0) return false;
+#ifdef _WIN32
+  std::wstring wide = utf8_to_wide(address);
+  URL_COMPONENTS parts{};
+  parts.dwStructSize = sizeof parts;
+  parts.dwSchemeLength = static_cast<DWORD>(-1);
+  parts.dwHostNameLength = static_cast<DWORD>(-1);
+  parts.dwUrlPathLength = static_cast<DWORD>(-1);
+  parts.dwExtraInfoLength = static_cast<DWORD>(-1);
+  if (!WinHttpCrackUrl(wide.c_str(), static_cast<DWORD>(wide.size()), 0, &parts)) return false;
+  return parts.nScheme == INTERNET_SCHEME_HTTPS && parts.dwHostNameLength > 0;
+#else
   CURLU* u = curl_url();
   if (!u) return false;
   bool ok = false;
@@ -63,6 +84,7 @@ bool https_with_host(const std::string& address) {
   }
   curl_url_cleanup(u);
   return ok;
+#endif
 }
 
 // One version part: its number and what follows it ("3-beta" gives 3 and "-beta").
@@ -106,6 +128,86 @@ struct Fetched {
   std::vector<uint8_t> body;
 };
 
+#ifdef _WIN32
+
+std::string winhttp_error(const char* step, DWORD code) {
+  if (code == ERROR_WINHTTP_TIMEOUT) return std::string(step) + ": the request timed out";
+  if (code >= 12000 && code < 13000) return std::string(step) + " failed (WinHTTP error " + std::to_string(code) + ")";
+  return std::string(step) + ": " + system_error_text(code);
+}
+
+struct InternetHandle {
+  HINTERNET h = nullptr;
+  ~InternetHandle() {
+    if (h) WinHttpCloseHandle(h);
+  }
+};
+
+// A GET over HTTPS only (redirects too, never to plain HTTP), with the 30-second limit
+// for the whole request.
+Result<Fetched> https_get(const std::string& url) {
+  if (!https_with_host(url)) return AppError::internal("not an HTTPS address: " + url);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  std::wstring wide = utf8_to_wide(url);
+  URL_COMPONENTS parts{};
+  parts.dwStructSize = sizeof parts;
+  parts.dwHostNameLength = static_cast<DWORD>(-1);
+  parts.dwUrlPathLength = static_cast<DWORD>(-1);
+  parts.dwExtraInfoLength = static_cast<DWORD>(-1);
+  if (!WinHttpCrackUrl(wide.c_str(), static_cast<DWORD>(wide.size()), 0, &parts)) {
+    return AppError::internal("not an HTTPS address: " + url);
+  }
+  std::wstring host(parts.lpszHostName, parts.dwHostNameLength);
+  std::wstring object(parts.lpszUrlPath ? parts.lpszUrlPath : L"", parts.dwUrlPathLength);
+  if (parts.lpszExtraInfo) object.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
+  if (object.empty()) object = L"/";
+
+  InternetHandle session{WinHttpOpen(L"velkin-updater", WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
+                                     WINHTTP_NO_PROXY_BYPASS, 0)};
+  if (!session.h) return AppError::internal(winhttp_error("the HTTP client did not start", GetLastError()));
+  (void)WinHttpSetTimeouts(session.h, 30000, 30000, 30000, 30000);
+  DWORD policy = WINHTTP_OPTION_REDIRECT_POLICY_DISALLOW_HTTPS_TO_HTTP;
+  (void)WinHttpSetOption(session.h, WINHTTP_OPTION_REDIRECT_POLICY, &policy, sizeof policy);
+  DWORD redirects = 5;
+  (void)WinHttpSetOption(session.h, WINHTTP_OPTION_MAX_HTTP_AUTOMATIC_REDIRECTS, &redirects, sizeof redirects);
+  InternetHandle connection{WinHttpConnect(session.h, host.c_str(), parts.nPort, 0)};
+  if (!connection.h) return AppError::internal(winhttp_error("connecting", GetLastError()));
+  InternetHandle request{WinHttpOpenRequest(connection.h, L"GET", object.c_str(), nullptr, WINHTTP_NO_REFERER,
+                                            WINHTTP_DEFAULT_ACCEPT_TYPES, WINHTTP_FLAG_SECURE)};
+  if (!request.h) return AppError::internal(winhttp_error("the request", GetLastError()));
+  if (!WinHttpSendRequest(request.h, WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0, 0) ||
+      !WinHttpReceiveResponse(request.h, nullptr)) {
+    return AppError::internal(winhttp_error("the request", GetLastError()));
+  }
+  Fetched f;
+  DWORD status = 0;
+  DWORD size = sizeof status;
+  if (!WinHttpQueryHeaders(request.h, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER, WINHTTP_HEADER_NAME_BY_INDEX,
+                           &status, &size, WINHTTP_NO_HEADER_INDEX)) {
+    return AppError::internal(winhttp_error("the response", GetLastError()));
+  }
+  f.status = static_cast<long>(status);
+  for (;;) {
+    if (std::chrono::steady_clock::now() > deadline) return AppError::internal("the request timed out");
+    DWORD available = 0;
+    if (!WinHttpQueryDataAvailable(request.h, &available)) {
+      return AppError::internal(winhttp_error("the response", GetLastError()));
+    }
+    if (available == 0) break;
+    size_t at = f.body.size();
+    f.body.resize(at + available);
+    DWORD read = 0;
+    if (!WinHttpReadData(request.h, f.body.data() + at, available, &read)) {
+      return AppError::internal(winhttp_error("the response", GetLastError()));
+    }
+    f.body.resize(at + read);
+    if (read == 0) break;
+  }
+  return f;
+}
+
+#else
+
 size_t collect(char* data, size_t size, size_t n, void* out) {
   auto* body = static_cast<std::vector<uint8_t>*>(out);
   body->insert(body->end(), data, data + size * n);
@@ -139,7 +241,76 @@ Result<Fetched> https_get(const std::string& url) {
   return f;
 }
 
-std::filesystem::path update_folder() {
+#endif
+
+}  // namespace
+
+std::string installer_file_name(const std::string& version, std::string_view ending) {
+  // The version comes from the manifest: nothing in it may name another folder.
+  std::string safe;
+  for (unsigned char c : version) {
+    bool plain = std::isalnum(c) || c == '.' || c == '-' || c == '+' || c == '_';
+    safe += plain && c < 0x80 ? static_cast<char>(c) : '_';
+  }
+  std::string name = "velkin-" + safe + "-" + new_ulid(0);
+  name += ending;
+  return name;
+}
+
+#ifdef _WIN32
+
+std::filesystem::path default_update_folder() {
+  std::filesystem::path base;
+  PWSTR local = nullptr;
+  if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &local)) && local) base = local;
+  if (local) CoTaskMemFree(local);
+  if (base.empty()) base = std::filesystem::temp_directory_path();
+  return base / "com.velkin.desktop" / "updates";
+}
+
+Status start_installer(const std::filesystem::path& dir, const std::string& version,
+                       const std::vector<uint8_t>& bytes) {
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (ec) return AppError::internal("update folder: " + ec.message());
+  const std::filesystem::path path = dir / installer_file_name(version, ".exe");
+  // A new file only: nothing planted at the name is written through.
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return AppError::internal("writing the installer: " + system_error_text(GetLastError()));
+  size_t off = 0;
+  DWORD failure = 0;
+  while (off < bytes.size()) {
+    DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - off, 1u << 30));
+    DWORD written = 0;
+    if (!WriteFile(file, bytes.data() + off, chunk, &written, nullptr) || written == 0) {
+      failure = GetLastError();
+      break;
+    }
+    off += written;
+  }
+  if (!failure && !FlushFileBuffers(file)) failure = GetLastError();
+  if (!CloseHandle(file) && !failure) failure = GetLastError();
+  if (failure) {
+    (void)DeleteFileW(path.c_str());
+    return AppError::internal("writing the installer: " + system_error_text(failure));
+  }
+  std::wstring program = path.wstring();
+  std::wstring command = L"\"" + program + L"\" /PASSIVE";
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE,
+                      DETACHED_PROCESS | CREATE_NEW_PROCESS_GROUP, nullptr, nullptr, &si, &pi)) {
+    return AppError::internal("starting the installer: " + system_error_text(GetLastError()));
+  }
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  return {};
+}
+
+#else
+
+std::filesystem::path default_update_folder() {
   const char* cache = std::getenv("XDG_CACHE_HOME");
   std::filesystem::path base;
   if (cache && cache[0] == '/') base = cache;
@@ -149,13 +320,13 @@ std::filesystem::path update_folder() {
 }
 
 // Writes the package as a new private executable file and starts it detached.
-Status start_installer(const UpdateInfo& info, const std::vector<uint8_t>& bytes) {
-  auto dir = update_folder();
+Status start_installer(const std::filesystem::path& dir, const std::string& version,
+                       const std::vector<uint8_t>& bytes) {
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   if (ec) return AppError::internal("update folder: " + ec.message());
   ::chmod(dir.c_str(), 0700);
-  auto path = dir / ("velkin-" + info.version + "-" + new_ulid(0) + ".run");
+  auto path = dir / installer_file_name(version, ".run");
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0700);
   if (fd < 0) return AppError::internal("writing the installer: " + std::string(std::strerror(errno)));
   size_t off = 0;
@@ -184,6 +355,10 @@ Status start_installer(const UpdateInfo& info, const std::vector<uint8_t>& bytes
   if (rc != 0) return AppError::internal("starting the installer: " + std::string(std::strerror(rc)));
   return {};
 }
+
+#endif
+
+namespace {
 
 class HttpsUpdater final : public UpdaterService {
  public:
@@ -223,7 +398,7 @@ class HttpsUpdater final : public UpdaterService {
 
   Status install(const UpdateInfo& info, const std::vector<uint8_t>& bytes) override {
     if (before_exit_) before_exit_();
-    VK_TRY(start_installer(info, bytes));
+    VK_TRY(start_installer(default_update_folder(), info.version, bytes));
     std::fflush(nullptr);
     // The installer replaces the program: end at once, without the normal exit path.
     std::_Exit(0);

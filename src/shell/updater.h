@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "lib/app_context.h"
@@ -54,6 +56,17 @@ Result<std::optional<UpdateInfo>> parse_manifest(const std::string& text, const 
 // -1, 0 or 1 for a below, equal to or above b ("1.2.3", a pre-release suffix sorts before its release).
 std::optional<int> compare_versions(const std::string& a, const std::string& b);
 std::string current_platform_key();
+
+// The installer's file name for a version: "velkin-<version>-<ulid><ending>", the
+// version reduced to letters, digits and ". - + _" so it names no other folder.
+std::string installer_file_name(const std::string& version, std::string_view ending);
+// Where packages are written before their installer starts: the user's cache folder
+// (the local application data on Windows).
+std::filesystem::path default_update_folder();
+// Writes the package as a new file of its own in the folder and starts it detached in
+// the passive install mode ("--passive"; "/PASSIVE" on Windows).
+Status start_installer(const std::filesystem::path& folder, const std::string& version,
+                       const std::vector<uint8_t>& bytes);
 
 // The real service over HTTPS (30-second requests), minisign and the platform's installer start.
 Result<std::unique_ptr<UpdaterService>> build_https_updater(const AppContext& context,

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "lib/case_map.h"
+#include "lib/time_zone.h"
 #include "projects/project.h"
 
 namespace velkin {
@@ -13,14 +14,6 @@ namespace velkin {
 namespace {
 
 constexpr const char* kWeekMessage = "Choose a Monday in YYYY-MM-DD format.";
-
-// Local time minus UTC at the instant, in seconds; none when the zone cannot tell.
-std::optional<int64_t> utc_offset_at(int64_t t) {
-  time_t tt = static_cast<time_t>(t);
-  tm local{};
-  if (!localtime_r(&tt, &local)) return std::nullopt;
-  return static_cast<int64_t>(local.tm_gmtoff);
-}
 
 // The earliest instant (seconds) that shows the local time `local` (seconds of a local
 // clock since the epoch). Every offset a regime of the zone gives counts up to and
@@ -81,8 +74,10 @@ Result<StatsWeek> week_stats(Connection& conn, const Clock& clock, const std::st
   CivilDate start{};
   VK_TRY(check_start_date(start_date, start));
 
+#ifndef _WIN32
   // The zone as the process has it now.
   tzset();
+#endif
   std::vector<std::string> dates;
   std::vector<int64_t> bound;
   for (int n = 0; n <= 7; ++n) {

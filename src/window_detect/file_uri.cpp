@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
-#include <unicode/utf8.h>
 
 #include "lib/case_map.h"
+#include "lib/utf8.h"
 
 namespace velkin {
 
@@ -29,18 +29,13 @@ std::string slashes_to_backslashes(std::string s) {
 }  // namespace
 
 std::string replace_invalid_utf8(std::string_view bytes) {
-  const auto* s = reinterpret_cast<const uint8_t*>(bytes.data());
-  const auto length = static_cast<int32_t>(bytes.size());
   std::string out;
   out.reserve(bytes.size());
-  int32_t i = 0;
-  while (i < length) {
-    int32_t start = i;
-    UChar32 c;
-    // U8_NEXT steps over one maximal ill-formed subpart at a time.
-    U8_NEXT(s, i, length, c);
-    if (c < 0) out += "\xEF\xBF\xBD";
-    else out.append(bytes.substr(static_cast<size_t>(start), static_cast<size_t>(i - start)));
+  for (size_t i = 0; i < bytes.size();) {
+    size_t start = i;
+    // One maximal ill-formed subpart at a time.
+    if (utf8_next(bytes, i) < 0) out += "\xEF\xBF\xBD";
+    else out.append(bytes.substr(start, i - start));
   }
   return out;
 }

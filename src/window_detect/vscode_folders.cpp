@@ -9,6 +9,7 @@
 
 #include "lib/case_map.h"
 #include "lib/json.h"
+#include "lib/utf8_path.h"
 #include "lib/white_space.h"
 #include "platform/program_names.h"
 #include "window_detect/file_uri.h"
@@ -79,7 +80,7 @@ std::vector<std::string> read_window_state(const fs::path& user_dir, PathStyle s
 std::optional<std::string> read_recent_text(const fs::path& db_file) {
   sqlite3* db = nullptr;
   std::optional<std::string> text;
-  if (sqlite3_open_v2(db_file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+  if (sqlite3_open_v2(path_to_utf8(db_file).c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
     (void)sqlite3_busy_timeout(db, 200);
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(db, "SELECT value FROM ItemTable WHERE key = ?1", -1, &stmt, nullptr) == SQLITE_OK) {
@@ -192,9 +193,15 @@ std::optional<fs::path> vscode_config_base(PathStyle style) {
     return std::string(v);
   };
   if (style == PathStyle::Windows) {
+#ifdef _WIN32
+    // The variable's own UTF-16 text, not its ANSI form.
+    if (const wchar_t* v = _wgetenv(L"APPDATA")) return fs::path(v);
+    return std::nullopt;
+#else
     auto appdata = env("APPDATA");
     if (!appdata) return std::nullopt;
     return fs::path(*appdata);
+#endif
   }
   auto config = env("XDG_CONFIG_HOME");
   if (config && !config->empty() && (*config)[0] == '/') return fs::path(*config);

@@ -59,7 +59,8 @@ TEST(Clock, SystemClockAgreesWithTheSystemTime) {
   EXPECT_TRUE(parse_day(c.local_today()).ok());
 }
 
-// Sets TZ for one test and puts it back.
+#ifndef _WIN32
+// Sets TZ for one test and puts it back. (Windows zones are tested in tests/win32.)
 class ScopedTz {
  public:
   explicit ScopedTz(const char* tz) {
@@ -108,6 +109,7 @@ TEST(Clock, LocalTodayAcrossADaylightSavingChange) {
   // 2024-03-31 22:30 UTC is already 00:30 on April 1st in summer time.
   EXPECT_EQ(format_day(local_date_of_ms(1711924200000)), "2024-04-01");
 }
+#endif
 
 TEST(DayArithmetic, WeekdaysAndOffsets) {
   auto d = *parse_day("2024-02-28");

@@ -1,10 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <png.h>
-
 #include "platform/app_icons.h"
 #include "lib/base64.h"
 #include "platform/fake/fake_platform.h"
+#include "support/png_read.h"
 
 namespace velkin {
 namespace {
@@ -37,16 +36,18 @@ TEST(IconPixels, PngKeepsSizeAndPixels) {
   IconImage image{2, 1, {255, 0, 0, 255, 0, 0, 255, 128}};
   auto png = encode_png(image);
   ASSERT_FALSE(png.empty());
-  png_image read{};
-  read.version = PNG_IMAGE_VERSION;
-  ASSERT_TRUE(png_image_begin_read_from_memory(&read, png.data(), png.size()));
-  EXPECT_EQ(read.width, 2u);
-  EXPECT_EQ(read.height, 1u);
-  EXPECT_TRUE(read.format & PNG_FORMAT_FLAG_ALPHA);
-  read.format = PNG_FORMAT_RGBA;
-  std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(read));
-  ASSERT_TRUE(png_image_finish_read(&read, nullptr, pixels.data(), 0, nullptr));
-  EXPECT_EQ(pixels, image.rgba);
+  auto read = testing::read_png(png);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->width, 2u);
+  EXPECT_EQ(read->height, 1u);
+  EXPECT_TRUE(read->alpha);
+  EXPECT_EQ(read->rgba, image.rgba);
+  // Several rows, so each row's start is right too.
+  IconImage tall{3, 4, {}};
+  for (int i = 0; i < 3 * 4 * 4; ++i) tall.rgba.push_back(static_cast<uint8_t>(i * 7 + 1));
+  auto again = testing::read_png(encode_png(tall));
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->rgba, tall.rgba);
   EXPECT_TRUE(encode_png(IconImage{0, 0, {}}).empty());
   EXPECT_TRUE(encode_png(IconImage{2, 2, {1, 2, 3}}).empty());
   EXPECT_EQ(png_data_address({'f'}), "data:image/png;base64,Zg==");

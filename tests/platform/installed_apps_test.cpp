@@ -55,6 +55,8 @@ TEST(InstalledApps, WindowsRules) {
   EXPECT_EQ(apps[0].app_path, alpha);  // letter case kept
 }
 
+#ifndef _WIN32
+// Execute permissions and POSIX paths: the Linux build only.
 TEST(InstalledApps, LinuxRules) {
   TempDir d;
   std::vector<AppEntry> entries = {
@@ -70,6 +72,10 @@ TEST(InstalledApps, LinuxRules) {
   EXPECT_EQ(listed(installed_apps_from(entries, PathStyle::Posix)),
             (std::vector<std::string>{"Bash = bash", "Other editor = gedit", "Python3 console = python3",
                                       "Text Editor = gedit"}));
+}
+#endif
+
+TEST(InstalledApps, JsonKeepsTheOrderOfItsKeys) {
   Json j = installed_apps_json({{"A", "/a"}});
   EXPECT_EQ(dump_json(j), R"([{"name":"A","app_path":"/a"}])");
 }

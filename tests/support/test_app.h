@@ -12,19 +12,9 @@
 #include "lib/clock.h"
 #include "platform/fake/fake_platform.h"
 #include "db/db.h"
+#include "support/temp_dir.h"
 
 namespace velkin::testing {
-
-// A fresh folder under the system's temporary folder, removed at destruction.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 struct CallResult {
   bool handled = false;

@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "items/workspace.h"
+#include "lib/utf8_path.h"
+#include "platform/item_launcher.h"
+#include "platform/win32/processes.h"
+#include "support/temp_dir.h"
+#include "win32/win32_support.h"
+
+namespace fs = std::filesystem;
+
+namespace velkin {
+namespace {
+
+using testing::probe_arguments;
+using testing::probe_program;
+
+WorkspaceItem item(std::string id, std::string kind, std::optional<std::string> app, std::optional<std::string> target_kind,
+                   std::optional<std::string> target) {
+  WorkspaceItem it;
+  it.id = std::move(id);
+  it.kind = std::move(kind);
+  it.app_path = std::move(app);
+  it.target_kind = std::move(target_kind);
+  it.target = std::move(target);
+  return it;
+}
+
+std::string text(const std::variant<LaunchEffect, std::string>& r) {
+  if (const auto* s = std::get_if<std::string>(&r)) return *s;
+  return std::get<LaunchEffect>(r) == LaunchEffect::Started ? "Started" : "AlreadyRunning";
+}
+
+// The probe's copy in a folder of its own, so its argument record is this test's.
+struct ProbeCopy {
+  testing::TempDir dir;
+  fs::path program;
+  explicit ProbeCopy(const char* name = "probe app.exe") : program(dir.path() / name) {
+    fs::copy_file(probe_program(), program);
+  }
+  std::string utf8() const { return path_to_utf8(program); }
+};
+
+TEST(Win32Launcher, TheTargetArrivesAsOneArgumentUnchanged) {
+  ItemLauncher launcher(std::make_shared<win32::WinProcessControl>(), PathStyle::Windows);
+  const char* targets[] = {"C:\\My Files\\notes", "C:\\My Files\\", "say \"hi\"", "https://example.com/?a=1&b=2",
+                           "", "caf\xC3\xA9 \xE4\xB8\xAD"};
+  for (const char* target : targets) {
+    ProbeCopy probe;
+    auto r = launcher.launch_item(item("i", "open", probe.utf8(), "url", std::string(target)));
+    ASSERT_EQ(text(r), "Started") << target;
+    auto args = probe_arguments(probe.program);
+    ASSERT_TRUE(args) << target;
+    EXPECT_EQ(*args, std::vector<std::string>{target}) << target;
+  }
+  // No target: no argument at all.
+  ProbeCopy bare;
+  ASSERT_EQ(text(launcher.launch_item(item("i", "open", bare.utf8(), std::nullopt, std::nullopt))), "Started");
+  auto args = probe_arguments(bare.program);
+  ASSERT_TRUE(args);
+  EXPECT_TRUE(args->empty());
+}
+
+TEST(Win32Launcher, ProgramsAreFoundWhereTheRulesSay) {
+  // A bare name: the running executable's folder comes first, ".exe" added.
+  auto found = win32::find_program("velkin_probe_app");
+  ASSERT_TRUE(found);
+  EXPECT_TRUE(fs::equivalent(*found, probe_program()));
+  auto cmd = win32::find_program("cmd");
+  ASSERT_TRUE(cmd);
+  EXPECT_EQ(cmd->filename().wstring().size(), 7u);
+  EXPECT_FALSE(win32::find_program("no-such-program-anywhere"));
+  // A name with a folder and no ".exe": tried with ".exe" first, then as given.
+  ProbeCopy probe("tool.exe");
+  auto without = path_to_utf8(probe.dir.path() / "tool");
+  EXPECT_EQ(win32::find_program(without), probe.program);
+  EXPECT_EQ(win32::find_program(path_to_utf8(probe.dir.path() / "other")), probe.dir.path() / "other");
+  EXPECT_EQ(win32::program_command_line("C:\\a b\\x.exe", std::string("C:\\My Files\\")),
+            L"\"C:\\a b\\x.exe\" \"C:\\My Files\\\\\"");
+}
+
+TEST(Win32Launcher, OpenFailures) {
+  ItemLauncher launcher(std::make_shared<win32::WinProcessControl>(), PathStyle::Windows);
+  testing::TempDir dir;
+  const std::string folder = path_to_utf8(dir.path());
+  std::ofstream(dir.path() / "plan.txt") << "x";
+  const std::string file = path_to_utf8(dir.path() / "plan.txt");
+  struct Case {
+    WorkspaceItem item;
+    std::string result;
+  } cases[] = {
+      {item("a", "open", std::nullopt, std::nullopt, std::nullopt), "nothing to open"},
+      {item("b", "open", std::string("C:\\no\\such\\app.exe"), std::nullopt, std::nullopt), "app not found"},
+      {item("c", "open", std::string("no-such-program-anywhere"), std::nullopt, std::nullopt), "app not found"},
+      {item("d", "open", std::string("C:\\x.exe"), std::string("file"), folder), "file not found: " + folder},
+      {item("e", "open", std::nullopt, std::string("folder"), file), "folder not found: " + file},
+      {item("f", "launch", std::nullopt, std::nullopt, std::nullopt), "unknown item kind 'launch'"},
+      {item("g", "command", std::nullopt, std::nullopt, std::nullopt), "no command"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(text(launcher.launch_item(c.item)), c.result) << c.item.id;
+}
+
+TEST(Win32Launcher, TheSystemHandlerAnswers) {
+  win32::WinProcessControl processes;
+  auto r = processes.open_with_system("C:\\no\\such\\document.velkin-test");
+  ASSERT_TRUE(std::holds_alternative<std::string>(r));
+  const std::string message = std::get<std::string>(r);
+  EXPECT_TRUE(message == "file not found" || message == "path not found" ||
+              message == "no program is associated with this item")
+      << message;
+}
+
+TEST(Win32Launcher, BatchFilesRunInTheInterpreterWithPlainArgumentsOnly) {
+  ItemLauncher launcher(std::make_shared<win32::WinProcessControl>(), PathStyle::Windows);
+  ProbeCopy probe;
+  const fs::path batch = probe.dir.path() / "run it.bat";
+  std::ofstream(batch) << "@\"" << probe.utf8() << "\" %1\r\n";
+  auto r = launcher.launch_item(item("b", "open", path_to_utf8(batch), std::string("url"), std::string("plain")));
+  ASSERT_EQ(text(r), "Started");
+  auto args = probe_arguments(probe.program);
+  ASSERT_TRUE(args);
+  EXPECT_EQ(*args, std::vector<std::string>{"plain"});
+  for (const char* risky : {"a&calc", "%PATH%", "x|y", "\"q\""}) {
+    EXPECT_EQ(text(launcher.launch_item(item("b", "open", path_to_utf8(batch), std::string("url"), std::string(risky)))),
+              "this target cannot be passed to a batch file safely")
+        << risky;
+  }
+}
+
+TEST(Win32Launcher, CommandsRunInAConsoleOnce) {
+  ItemLauncher launcher(std::make_shared<win32::WinProcessControl>(), PathStyle::Windows);
+  ProbeCopy probe("probe.exe");
+  // Quotes and an ampersand reach the interpreter as written.
+  const std::string command = probe.utf8() + " \"x&y\" \"a b\"";
+  const auto cmd_item = item("cmd-1", "command", std::nullopt, std::nullopt, command);
+  ASSERT_EQ(text(launcher.launch_item(cmd_item)), "Started");
+  auto args = probe_arguments(probe.program);
+  ASSERT_TRUE(args);
+  EXPECT_EQ(*args, (std::vector<std::string>{"x&y", "a b"}));
+
+  EXPECT_EQ(text(launcher.launch_item(cmd_item)), "AlreadyRunning");
+  auto running = launcher.running_items();
+  EXPECT_EQ(running, std::set<std::string>{"cmd-1"});
+
+  // The console's own process leads back to the item; another program does not.
+  win32::WinProcessControl processes;
+  uint32_t cmd_pid = 0;
+  for (const auto& p : processes.snapshot()) {
+    if (_stricmp(p.name.c_str(), "cmd.exe") == 0 && p.parent == GetCurrentProcessId()) cmd_pid = p.pid;
+  }
+  ASSERT_NE(cmd_pid, 0u);
+  EXPECT_EQ(launcher.items_for_console(cmd_pid), std::set<std::string>{"cmd-1"});
+  EXPECT_TRUE(launcher.items_for_console(GetCurrentProcessId()).empty());
+  EXPECT_TRUE(launcher.running_process_names().count("velkin_win32_tests.exe"));
+  EXPECT_TRUE(launcher.running_process_names().count("cmd.exe"));
+
+  // Once the console is closed the item starts again.
+  testing::end_process(cmd_pid);
+  EXPECT_TRUE(launcher.running_items().empty());
+  EXPECT_TRUE(launcher.items_for_console(cmd_pid).empty());
+  fs::remove(fs::path(probe.program).concat(".args"));
+  ASSERT_EQ(text(launcher.launch_item(cmd_item)), "Started");
+  ASSERT_TRUE(probe_arguments(probe.program));
+  for (const auto& p : processes.snapshot()) {
+    if (_stricmp(p.name.c_str(), "cmd.exe") == 0 && p.parent == GetCurrentProcessId()) testing::end_process(p.pid);
+  }
+  EXPECT_TRUE(launcher.running_items().empty());
+}
+
+}  // namespace
+}  // namespace velkin
