@@ -9,6 +9,7 @@
 #include "lib/utf8_path.h"
 #include "platform/item_launcher.h"
 #include "platform/win32/processes.h"
+#include "support/launch_items.h"
 #include "support/temp_dir.h"
 #include "win32/win32_support.h"
 
@@ -19,17 +20,7 @@ namespace {
 
 using testing::probe_arguments;
 using testing::probe_program;
-
-WorkspaceItem item(std::string id, std::string kind, std::optional<std::string> app, std::optional<std::string> target_kind,
-                   std::optional<std::string> target) {
-  WorkspaceItem it;
-  it.id = std::move(id);
-  it.kind = std::move(kind);
-  it.app_path = std::move(app);
-  it.target_kind = std::move(target_kind);
-  it.target = std::move(target);
-  return it;
-}
+using testing::launch_item;
 
 std::string text(const std::variant<LaunchEffect, std::string>& r) {
   if (const auto* s = std::get_if<std::string>(&r)) return *s;
@@ -48,11 +39,12 @@ struct ProbeCopy {
 
 TEST(Win32Launcher, TheTargetArrivesAsOneArgumentUnchanged) {
   ItemLauncher launcher(std::make_shared<win32::WinProcessControl>(), PathStyle::Windows);
-  const char* targets[] = {"C:\\My Files\\notes", "C:\\My Files\\", "say \"hi\"", "https://example.com/?a=1&b=2",
-                           "", "caf\xC3\xA9 \xE4\xB8\xAD"};
+  const char* targets[] = {
+      "C:\\My Files\\notes",     "C:\\My Files\\", "say \"hi\"", "https://example.com/?a=1&b=2", "",
+      "caf\xC3\xA9 \xE4\xB8\xAD"};
   for (const char* target : targets) {
     ProbeCopy probe;
-    auto r = launcher.launch_item(item("i", "open", probe.utf8(), "url", std::string(target)));
+    auto r = launcher.launch_item(launch_item("open", probe.utf8(), "url", std::string(target), "i"));
     ASSERT_EQ(text(r), "Started") << target;
     auto args = probe_arguments(probe.program);
     ASSERT_TRUE(args) << target;
@@ -60,7 +52,7 @@ TEST(Win32Launcher, TheTargetArrivesAsOneArgumentUnchanged) {
   }
   // No target: no argument at all.
   ProbeCopy bare;
-  ASSERT_EQ(text(launcher.launch_item(item("i", "open", bare.utf8(), std::nullopt, std::nullopt))), "Started");
+  ASSERT_EQ(text(launcher.launch_item(launch_item("open", bare.utf8(), std::nullopt, std::nullopt, "i"))), "Started");
   auto args = probe_arguments(bare.program);
   ASSERT_TRUE(args);
   EXPECT_TRUE(args->empty());
@@ -94,13 +86,13 @@ TEST(Win32Launcher, OpenFailures) {
     WorkspaceItem item;
     std::string result;
   } cases[] = {
-      {item("a", "open", std::nullopt, std::nullopt, std::nullopt), "nothing to open"},
-      {item("b", "open", std::string("C:\\no\\such\\app.exe"), std::nullopt, std::nullopt), "app not found"},
-      {item("c", "open", std::string("no-such-program-anywhere"), std::nullopt, std::nullopt), "app not found"},
-      {item("d", "open", std::string("C:\\x.exe"), std::string("file"), folder), "file not found: " + folder},
-      {item("e", "open", std::nullopt, std::string("folder"), file), "folder not found: " + file},
-      {item("f", "launch", std::nullopt, std::nullopt, std::nullopt), "unknown item kind 'launch'"},
-      {item("g", "command", std::nullopt, std::nullopt, std::nullopt), "no command"},
+      {launch_item("open", std::nullopt, std::nullopt, std::nullopt, "a"), "nothing to open"},
+      {launch_item("open", std::string("C:\\no\\such\\app.exe"), std::nullopt, std::nullopt, "b"), "app not found"},
+      {launch_item("open", std::string("no-such-program-anywhere"), std::nullopt, std::nullopt, "c"), "app not found"},
+      {launch_item("open", std::string("C:\\x.exe"), std::string("file"), folder, "d"), "file not found: " + folder},
+      {launch_item("open", std::nullopt, std::string("folder"), file, "e"), "folder not found: " + file},
+      {launch_item("launch", std::nullopt, std::nullopt, std::nullopt, "f"), "unknown item kind 'launch'"},
+      {launch_item("command", std::nullopt, std::nullopt, std::nullopt, "g"), "no command"},
   };
   for (const auto& c : cases) EXPECT_EQ(text(launcher.launch_item(c.item)), c.result) << c.item.id;
 }
@@ -120,13 +112,15 @@ TEST(Win32Launcher, BatchFilesRunInTheInterpreterWithPlainArgumentsOnly) {
   ProbeCopy probe;
   const fs::path batch = probe.dir.path() / "run it.bat";
   std::ofstream(batch) << "@\"" << probe.utf8() << "\" %1\r\n";
-  auto r = launcher.launch_item(item("b", "open", path_to_utf8(batch), std::string("url"), std::string("plain")));
+  auto r =
+      launcher.launch_item(launch_item("open", path_to_utf8(batch), std::string("url"), std::string("plain"), "b"));
   ASSERT_EQ(text(r), "Started");
   auto args = probe_arguments(probe.program);
   ASSERT_TRUE(args);
   EXPECT_EQ(*args, std::vector<std::string>{"plain"});
   for (const char* risky : {"a&calc", "%PATH%", "x|y", "\"q\""}) {
-    EXPECT_EQ(text(launcher.launch_item(item("b", "open", path_to_utf8(batch), std::string("url"), std::string(risky)))),
+    EXPECT_EQ(text(launcher.launch_item(
+                  launch_item("open", path_to_utf8(batch), std::string("url"), std::string(risky), "b"))),
               "this target cannot be passed to a batch file safely")
         << risky;
   }
@@ -137,7 +131,7 @@ TEST(Win32Launcher, CommandsRunInAConsoleOnce) {
   ProbeCopy probe("probe.exe");
   // Quotes and an ampersand reach the interpreter as written.
   const std::string command = probe.utf8() + " \"x&y\" \"a b\"";
-  const auto cmd_item = item("cmd-1", "command", std::nullopt, std::nullopt, command);
+  const auto cmd_item = launch_item("command", std::nullopt, std::nullopt, command, "cmd-1");
   ASSERT_EQ(text(launcher.launch_item(cmd_item)), "Started");
   auto args = probe_arguments(probe.program);
   ASSERT_TRUE(args);
