@@ -27,19 +27,8 @@ endif()
 set(VELKIN_WIN32_SYSTEM_LIBS ole32 oleaut32 uuid shell32 shlwapi propsys version dwmapi winhttp bcrypt advapi32 user32
   gdi32 kernel32)
 
-# ---- the embedded icon ----
-set(VELKIN_ICON_CPP "${CMAKE_BINARY_DIR}/generated/embedded_icon.cpp")
-add_custom_command(
-  OUTPUT "${VELKIN_ICON_CPP}"
-  COMMAND ${CMAKE_COMMAND} -DINPUT=${CMAKE_SOURCE_DIR}/assets/icon.png -DOUTPUT=${VELKIN_ICON_CPP}
-          -P ${CMAKE_SOURCE_DIR}/cmake/embed_icon.cmake
-  DEPENDS "${CMAKE_SOURCE_DIR}/assets/icon.png" "${CMAKE_SOURCE_DIR}/cmake/embed_icon.cmake"
-  COMMENT "Embedding the program icon")
-
-# ---- velkin_core: the same sources as on Linux ----
-file(GLOB_RECURSE VELKIN_CORE_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/src/*.cpp")
-list(FILTER VELKIN_CORE_SOURCES EXCLUDE REGEX "/src/(host/gtk|host/headless|platform/linux|platform/win32|platform/fake)/")
-list(FILTER VELKIN_CORE_SOURCES EXCLUDE REGEX "/src/main\\.cpp$")
+# ---- velkin_core ----
+include("${CMAKE_SOURCE_DIR}/cmake/core_sources.cmake")
 add_library(velkin_core STATIC ${VELKIN_CORE_SOURCES} "${VELKIN_ICON_CPP}")
 target_include_directories(velkin_core PUBLIC "${CMAKE_SOURCE_DIR}/src" "${VELKIN_WIN32_STAGE}")
 target_link_libraries(velkin_core PUBLIC ZLIB::ZLIB Threads::Threads ${VELKIN_WIN32_SYSTEM_LIBS})
