@@ -126,9 +126,7 @@ CommandReply cmd_launch_pending(CommandContext& ctx) {
   Args a(ctx);
   auto launches = a.state<Launches>("launches");
   if (a.refused()) return a.refusal();
-  Json out = Json::array();
-  for (const auto& r : pending_launch_list(*launches)) out.push_back(serialize_launch_record(r));
-  return CommandReply::success(std::move(out));
+  return CommandReply::success(json_array(pending_launch_list(*launches), serialize_launch_record));
 }
 
 CommandReply cmd_launch_resolve(CommandContext& ctx) {

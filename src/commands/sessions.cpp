@@ -154,9 +154,7 @@ CommandReply cmd_sessions_list(CommandContext& ctx) {
     return list_sessions(*conn, *clock, task_id);
   }();
   if (!rows) return CommandReply::error(rows.error());
-  Json out = Json::array();
-  for (const auto& r : *rows) out.push_back(session_row_json(r));
-  return CommandReply::success(std::move(out));
+  return CommandReply::success(json_array(*rows, session_row_json));
 }
 
 CommandReply cmd_session_detail(CommandContext& ctx) {

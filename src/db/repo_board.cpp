@@ -15,9 +15,7 @@ Json block_json(const Block& b) {
 }
 
 Json blocks_json(const std::vector<Block>& blocks) {
-  Json out = Json::array();
-  for (const auto& b : blocks) out.push_back(block_json(b));
-  return out;
+  return json_array(blocks, block_json);
 }
 
 Result<double> next_day_order(Connection& conn, const std::optional<std::string>& day) {

@@ -98,9 +98,7 @@ Json workspace_item_json(const WorkspaceItem& w) {
 }
 
 Json workspace_json(const std::vector<WorkspaceItem>& items) {
-  Json out = Json::array();
-  for (const auto& w : items) out.push_back(workspace_item_json(w));
-  return out;
+  return json_array(items, workspace_item_json);
 }
 
 CommandReply respond_workspace(const Result<std::vector<WorkspaceItem>>& r) {

@@ -30,6 +30,14 @@ Json json_opt(const std::optional<T>& v) {
   return v ? Json(*v) : Json(nullptr);
 }
 
+// A JSON array of each element as `to_json` writes it, in order.
+template <class Range, class F>
+Json json_array(const Range& items, F to_json) {
+  Json out = Json::array();
+  for (const auto& item : items) out.push_back(to_json(item));
+  return out;
+}
+
 }  // namespace velkin
 
 #include <map>

@@ -62,9 +62,7 @@ Json serialize_project(const Project& p) {
 }
 
 Json serialize_projects(const std::vector<Project>& projects) {
-  Json out = Json::array();
-  for (const auto& p : projects) out.push_back(serialize_project(p));
-  return out;
+  return json_array(projects, serialize_project);
 }
 
 Result<std::optional<Project>> get_project(Connection& conn, const std::string& id) {

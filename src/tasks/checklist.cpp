@@ -50,9 +50,7 @@ Json checklist_item_json(const ChecklistItem& i) {
 }
 
 Json checklist_json(const std::vector<ChecklistItem>& items) {
-  Json out = Json::array();
-  for (const auto& i : items) out.push_back(checklist_item_json(i));
-  return out;
+  return json_array(items, checklist_item_json);
 }
 
 Result<std::vector<ChecklistItem>> checklist_rows(Connection& conn, const std::string& task_id) {

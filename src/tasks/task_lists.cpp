@@ -93,9 +93,7 @@ Status dismiss_overdue(Connection& conn, const Clock& clock, const std::vector<s
 }
 
 Json serialize_board_tasks(const std::vector<BoardTask>& tasks) {
-  Json out = Json::array();
-  for (const auto& b : tasks) out.push_back(serialize_board_task(b));
-  return out;
+  return json_array(tasks, serialize_board_task);
 }
 
 }  // namespace velkin

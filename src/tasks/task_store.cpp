@@ -130,9 +130,7 @@ Json serialize_task(const Task& t) {
 }
 
 Json serialize_tasks(const std::vector<Task>& tasks) {
-  Json out = Json::array();
-  for (const auto& t : tasks) out.push_back(serialize_task(t));
-  return out;
+  return json_array(tasks, serialize_task);
 }
 
 CommandReply respond_task(const Result<Task>& result) {
