@@ -12,16 +12,7 @@ let t: HeldTransport;
 beforeEach(() => {
   t = new HeldTransport();
   setTransport(t);
-  sessionStore.setState({
-    snapshot: null,
-    pending: false,
-    error: null,
-    launchResults: [],
-    handoffSessionId: null,
-    quitSessionId: null,
-    quitPending: false,
-    quitError: null,
-  });
+  sessionStore.setState(sessionStore.getInitialState());
   launchesStore.getState().clear();
   tasksStore.getState().empty();
   tasksStore.setState({ planningBusy: false });
