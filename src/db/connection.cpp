@@ -169,7 +169,6 @@ Result<int64_t> Connection::query_i64(std::string_view sql, const SqlParams& par
   return *v;
 }
 
-int64_t Connection::last_changes() const { return sqlite3_changes64(db_); }
 
 bool Connection::in_transaction() const { return db_ && sqlite3_get_autocommit(db_) == 0; }
 

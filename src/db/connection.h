@@ -105,7 +105,6 @@ class Connection {
 
   Result<int64_t> query_i64(std::string_view sql, const SqlParams& params = {});
 
-  int64_t last_changes() const;
   bool in_transaction() const;
   sqlite3* raw() const { return db_; }
   DbError last_error(int code) const;

@@ -93,7 +93,6 @@ std::variant<LaunchEffect, std::string> FakeLauncher::launch_item(const Workspac
   std::lock_guard lock(mutex_);
   if (throw_) throw std::runtime_error(*throw_);
   launched_.push_back(item.id);
-  if (auto it = by_item_.find(item.id); it != by_item_.end()) return it->second;
   if (item.target) {
     if (auto it = by_target_.find(*item.target); it != by_target_.end()) return it->second;
   }
@@ -125,11 +124,6 @@ int FakeLauncher::launch_count() {
 std::vector<std::string> FakeLauncher::launched() {
   std::lock_guard lock(mutex_);
   return launched_;
-}
-
-void FakeLauncher::set_effect_for_item(const std::string& item_id, Effect effect) {
-  std::lock_guard lock(mutex_);
-  by_item_[item_id] = std::move(effect);
 }
 
 void FakeLauncher::set_effect_for_target(const std::string& target, Effect effect) {

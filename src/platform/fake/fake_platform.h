@@ -83,8 +83,7 @@ class FakeLauncher final : public Launcher {
   int launch_count();
   // Ids of the launched items, in order.
   std::vector<std::string> launched();
-  // What launching an item answers, by item id or, failing that, by target text.
-  void set_effect_for_item(const std::string& item_id, Effect effect);
+  // What launching an item with that target text answers.
   void set_effect_for_target(const std::string& target, Effect effect);
   void set_process_names(std::set<std::string> names);
   void set_running_items(std::set<std::string> ids);
@@ -97,7 +96,6 @@ class FakeLauncher final : public Launcher {
  private:
   std::mutex mutex_;
   std::vector<std::string> launched_;
-  std::map<std::string, Effect> by_item_;
   std::map<std::string, Effect> by_target_;
   std::set<std::string> process_names_;
   std::set<std::string> running_items_;
