@@ -35,8 +35,10 @@ TEST_F(SessionCommands, StartAnswersLaunchingThenTheLaunchEndsIt) {
   EXPECT_EQ(r.value["task_title"], "Write");
   EXPECT_EQ(r.value["task_next_step"], "outline");
   EXPECT_EQ(r.value["started_at"], now());
-  // One state event, the answer itself; the launch reports later.
-  ASSERT_EQ(r.event_names(), std::vector<std::string>{"session://state"});
+  // First the state event of the answer itself. The launch reports from the blocking
+  // pool, so its events may come before the call has returned or after.
+  ASSERT_FALSE(r.events.empty());
+  EXPECT_EQ(r.events[0].name, "session://state");
   EXPECT_EQ(r.events[0].payload, r.value);
   std::string id = r.value["session_id"];
   EXPECT_EQ(count(app, "SELECT COUNT(*) FROM session WHERE id = '" + id +
@@ -46,9 +48,10 @@ TEST_F(SessionCommands, StartAnswersLaunchingThenTheLaunchEndsIt) {
   EXPECT_EQ(tracker_state(app).context, (TrackerContext{id, task}));
 
   app.settle();
-  auto later = app.host().take_events();
-  ASSERT_EQ(names_of(later), (std::vector<std::string>{"session://launch", "session://state"}));
-  EXPECT_EQ(later[1].payload["state"], "running");
+  auto events = r.events;
+  for (auto& e : app.host().take_events()) events.push_back(std::move(e));
+  ASSERT_EQ(names_of(events), (std::vector<std::string>{"session://state", "session://launch", "session://state"}));
+  EXPECT_EQ(events[2].payload["state"], "running");
   EXPECT_FALSE(active_session(app)->launching);
 
   auto current = app.call("session_current");
