@@ -32,6 +32,9 @@ struct GtkHostOptions {
   // The start-at-login service; none: the XDG autostart entry.
   std::unique_ptr<AutostartService> autostart;
   unsigned blocking_threads = 8;
+  // Print "drawn LABEL UNIX_MICROSECONDS" on standard error when a page reports its
+  // first frame (bench/desktop.sh measures the start with it).
+  bool report_drawn = false;
 };
 
 // What the page asks of the file and folder picker.
@@ -75,6 +78,7 @@ class GtkHost final : public Host {
   WebKitWebContext* web_context() const { return web_context_; }
   std::shared_ptr<GtkTray> tray() const { return tray_; }
   bool dev_page() const { return options_.dev_page; }
+  bool report_drawn() const { return options_.report_drawn; }
   // The address a window's page loads.
   std::string page_url(const WindowConfig& config) const;
   // Whether a page at this address may call the host.

@@ -1,6 +1,7 @@
 #include "host/gtk/gtk_window.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "host/gtk/file_drop.h"
 #include "host/gtk/gtk_host.h"
@@ -126,6 +127,11 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
   webkit_web_view_reload(view);
 }
 
+void on_page_drawn(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer data) {
+  auto* ref = static_cast<WindowRef*>(data);
+  std::fprintf(stderr, "drawn %s %lld\n", ref->label.c_str(), static_cast<long long>(g_get_real_time()));
+}
+
 void free_ref(gpointer data, GClosure*) { delete static_cast<WindowRef*>(data); }
 
 template <class F>
@@ -181,6 +187,10 @@ void GtkAppWindow::build(WebKitWebView* related, WebKitWebContext* context, WebK
   connect(ucm_, (std::string("script-message-with-reply-received::") + kPageHandlerName).c_str(), on_page_message, host,
           label);
   webkit_user_content_manager_register_script_message_handler_with_reply(ucm_, kPageHandlerName, nullptr);
+  if (host_.report_drawn()) {
+    connect(ucm_, "script-message-received::drawn", on_page_drawn, host, label);
+    webkit_user_content_manager_register_script_message_handler(ucm_, "drawn");
+  }
 
   // A related view shares the first one's web process; each keeps its own content
   // manager, so each message arrives at the handler of its own window.

@@ -84,6 +84,8 @@ void on_startup(GApplication* application, gpointer data) {
 
   gtk::GtkHostOptions options;
   options.dev_page = dev_page_wanted();
+  const char* drawn = std::getenv("VELKIN_REPORT_DRAWN");
+  options.report_drawn = drawn && std::strcmp(drawn, "1") == 0;
   app->host = std::make_unique<gtk::GtkHost>(app->context, std::move(options));
   gtk::GtkHost& host = *app->host;
   host.set_window_event_handler([&host](const WindowEvent& e) { return on_window_event(host, e); });

@@ -18,6 +18,8 @@ export interface Transport {
   // A service of the host itself ("start_dragging", "dialog_open"), each allowed only on
   // the windows the host allows it on. A transport without host services leaves it out.
   shell?(name: string, args?: Record<string, unknown>): Promise<unknown>;
+  // Tells the host the page has drawn its first frame, where the host asked to be told.
+  drawn?(): void;
 }
 
 // What the desktop host injects at document start, before any page script runs.
@@ -129,6 +131,11 @@ export class WebKitTransport implements Transport {
 
   async listen(event: string, handler: EventHandler): Promise<Unlisten> {
     return this.hub.add(event, handler);
+  }
+
+  drawn(): void {
+    // The handler "drawn" exists only while the host measures its start.
+    void window.webkit?.messageHandlers?.drawn?.postMessage("");
   }
 }
 

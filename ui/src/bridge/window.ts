@@ -13,6 +13,16 @@ export function appVersion(): string {
   return getTransport().appVersion();
 }
 
+let drawnReported = false;
+
+// After the first render: the frame it drew is painted once the next animation frame's
+// callbacks have run, so the report goes out from a task queued there.
+export function reportFirstFrame(): void {
+  if (drawnReported) return;
+  drawnReported = true;
+  requestAnimationFrame(() => setTimeout(() => getTransport().drawn?.(), 0));
+}
+
 // Starts moving the window with the pressed pointer (the focus bar only).
 export async function startDragging(): Promise<void> {
   const t = getTransport();

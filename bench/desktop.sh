@@ -1,0 +1,240 @@
+#!/usr/bin/env bash
+# What the desktop program costs, beside a bare GTK + WebKitGTK window measured in the
+# same run. Run by hand (not by script/test); it builds nothing of the program:
+#
+#   bench/desktop.sh [VELKIN]          VELKIN defaults to build-release/velkin
+#
+# On a virtual display (Xvfb 1280x800, openbox, a private session bus, fresh data and
+# config folders per start) it prints one table:
+# - exec to page drawn: from just before exec to the page's report of its first frame
+#   (the page posts a message after the first requestAnimationFrame that follows its first
+#   render; the host prints the arrival time when VELKIN_REPORT_DRAWN=1); median of RUNS;
+# - PSS of every process of the program (velkin and its WebKit web and network processes),
+#   main window only, then with the focus bar shown, 5 s after the page is drawn;
+# - CPU over SECS seconds (60) of all those processes with no session, a session running
+#   and the session paused; the session is started on the page (a task typed into today's
+#   column and its Start button clicked with xdotool) and paused through the tray menu on
+#   the bus;
+# - database commits per minute with the session running (another connection's
+#   PRAGMA data_version, polled every 50 ms);
+# - the processes of the program.
+# The reference (bench/bare_webview.c) is built here with the system compiler. Two
+# screenshots of the focus bar 1 s apart go to test-output/bench-desktop/ (the pulse).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+if [ "${VELKIN_BENCH_INNER:-}" != 1 ]; then
+  export VELKIN_BENCH_INNER=1
+  exec xvfb-run -a -s "-screen 0 1280x800x24" dbus-run-session -- bash "$0" "$@"
+fi
+
+bin="$(realpath "${1:-build-release/velkin}")"
+[ -x "$bin" ] || { echo "no program at $bin (CMAKE_BUILD_PARALLEL_LEVEL=6 script/build release)" >&2; exit 2; }
+runs="${RUNS:-5}"
+secs="${SECS:-60}"
+out="$(pwd)/test-output/bench-desktop"
+mkdir -p "$out"
+tmp="$(mktemp -d)"
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+export NO_AT_BRIDGE=1
+
+die() { echo "desktop bench: $*" >&2; exit 1; }
+wait_for() {
+  local secs=$1
+  shift
+  local end=$((SECONDS + secs))
+  until "$@" >/dev/null 2>&1; do
+    [ $SECONDS -lt $end ] || return 1
+    sleep 0.1
+  done
+}
+
+cc -O2 -o "$tmp/bare" bench/bare_webview.c $(pkg-config --cflags --libs gtk+-3.0 webkit2gtk-4.1) ||
+  die "cannot build the reference window"
+
+openbox >"$tmp/openbox.log" 2>&1 &
+pids+=($!)
+wait_for 20 xprop -root _NET_SUPPORTING_WM_CHECK || die "openbox did not start"
+
+# The process and all its descendants.
+tree() {
+  local all=($1) frontier=($1) next
+  while [ ${#frontier[@]} -gt 0 ]; do
+    next=()
+    for p in "${frontier[@]}"; do
+      for c in $(cat /proc/"$p"/task/*/children 2>/dev/null); do next+=("$c"); done
+    done
+    all+=("${next[@]}")
+    frontier=("${next[@]}")
+  done
+  echo "${all[@]}"
+}
+# Total PSS in MB of a process tree.
+pss_mb() {
+  local kb=0 p v
+  for p in $(tree "$1"); do
+    v=$(awk '/^Pss:/ {print $2}' /proc/"$p"/smaps_rollup 2>/dev/null || echo 0)
+    kb=$((kb + ${v:-0}))
+  done
+  awk -v k="$kb" 'BEGIN {printf "%.1f", k / 1024}'
+}
+# Clock ticks used so far by a process tree.
+ticks() {
+  local t=0 p v
+  for p in $(tree "$1"); do
+    v=$(awk '{print $14 + $15}' /proc/"$p"/stat 2>/dev/null || echo 0)
+    t=$((t + ${v:-0}))
+  done
+  echo "$t"
+}
+# Per cent of one core used by a process tree over $secs seconds.
+cpu_pct() {
+  local a b t0 t1
+  a=$(ticks "$1")
+  t0=$(date +%s%N)
+  sleep "$secs"
+  b=$(ticks "$1")
+  t1=$(date +%s%N)
+  awk -v d=$((b - a)) -v hz="$(getconf CLK_TCK)" -v ns=$((t1 - t0)) 'BEGIN {printf "%.2f", 100 * d / hz / (ns / 1e9)}'
+}
+procs() { tree "$1" | wc -w; }
+proc_names() {
+  local p names=()
+  for p in $(tree "$1"); do names+=("$(cat /proc/"$p"/comm)"); done
+  echo "${names[*]}"
+}
+median() { sort -n | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
+
+# Starts a program with fresh folders; $1: velkin|bare, then its arguments. Sets $app, $log, $t_exec.
+start() {
+  local kind=$1
+  shift
+  local home
+  home=$(mktemp -d "$tmp/run.XXXX")
+  log="$home/log"
+  t_exec=$(date +%s%6N)
+  if [ "$kind" = velkin ]; then
+    XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" VELKIN_REPORT_DRAWN=1 "$bin" "$@" >"$log" 2>&1 &
+  else
+    XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" "$tmp/bare" "$@" >"$log" 2>&1 &
+  fi
+  app=$!
+  pids+=($app)
+  data="$home/data"
+}
+drawn_at() { awk -v l="$1" '$1 == "drawn" && $2 == l {print $3; exit}' "$log"; }
+has_drawn() { [ -n "$(drawn_at "$1")" ]; }
+wait_drawn() { wait_for 30 has_drawn "$1" || die "no drawn report for $1: $(cat "$log")"; }
+stop() {
+  kill "$app" 2>/dev/null || true
+  wait "$app" 2>/dev/null || true
+}
+startup_ms() {
+  local kind=$1 label=$2 i
+  for ((i = 0; i < runs; i++)); do
+    start "$kind"
+    wait_drawn "$label"
+    echo $((($(drawn_at "$label") - t_exec) / 1000))
+    stop
+    sleep 0.5
+  done | median
+}
+
+# ---- the reference ----
+bare_start=$(startup_ms bare bare)
+start bare
+wait_drawn bare
+sleep 5
+bare_pss1=$(pss_mb "$app")
+bare_procs=$(procs "$app")
+bare_names=$(proc_names "$app")
+bare_cpu=$(cpu_pct "$app")
+stop
+start bare --two
+wait_drawn bare-second
+sleep 5
+bare_pss2=$(pss_mb "$app")
+stop
+
+# ---- the program ----
+v_start=$(startup_ms velkin main)
+start velkin
+wait_drawn main
+sleep 5
+v_pss1=$(pss_mb "$app")
+v_procs=$(procs "$app")
+v_names=$(proc_names "$app")
+v_cpu_none=$(cpu_pct "$app")
+
+# A task typed into today's column (the first), then its Start button: fixed places on
+# the 1280x800 screen with the main window maximised.
+xdotool mousemove 388 193 click 1
+sleep 0.3
+xdotool type --delay 20 "Bench task"
+xdotool key Return
+sleep 1.5
+xdotool mousemove 444 328 click 1
+bar=""
+find_bar() { bar=$(xdotool search --onlyvisible --name '^Velkin Focus$' 2>/dev/null | head -n1) && [ -n "$bar" ]; }
+wait_for 10 find_bar || { import -window root "$out/no-session.png"; die "no session started (see $out/no-session.png)"; }
+xdotool mousemove 1200 700
+sleep 5
+v_pss2=$(pss_mb "$app")
+import -window "$bar" "$out/focusbar-1.png"
+sleep 1
+import -window "$bar" "$out/focusbar-2.png"
+import -window root "$out/screen-running.png"
+
+db="$data/com.velkin.desktop/velkin.db"
+python3 - "$db" "$secs" >"$tmp/commits" <<'EOF' &
+import sqlite3, sys, time
+conn = sqlite3.connect(f"file:{sys.argv[1]}?mode=ro", uri=True)
+end = time.monotonic() + float(sys.argv[2])
+last, n = None, 0
+while time.monotonic() < end:
+    v = conn.execute("PRAGMA data_version").fetchone()[0]
+    if last is not None and v != last:
+        n += 1
+    last = v
+    time.sleep(0.05)
+print(n)
+EOF
+commits_pid=$!
+v_cpu_run=$(cpu_pct "$app")
+wait "$commits_pid"
+v_commits=$(awk -v n="$(cat "$tmp/commits")" -v s="$secs" 'BEGIN {printf "%.1f", n * 60 / s}')
+
+# Pause through the tray menu, as a panel would click it.
+menu=/org/ayatana/NotificationItem/velkin/Menu
+layout=$(gdbus call --session --dest com.velkin.desktop --object-path $menu \
+  --method com.canonical.dbusmenu.GetLayout -- 0 -1 '[]')
+pause_id=$(grep -o "([0-9]*, {'label': <'Pause'>" <<<"$layout" | grep -o '[0-9]*' | head -n1)
+[ -n "$pause_id" ] || die "no Pause item in the tray menu: $layout"
+gdbus call --session --dest com.velkin.desktop --object-path $menu \
+  --method com.canonical.dbusmenu.Event -- "$pause_id" clicked '<int32 0>' 0 >/dev/null
+sleep 2
+v_cpu_pause=$(cpu_pct "$app")
+import -window root "$out/screen-paused.png"
+stop
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {if (b > 0) printf "%.2f", a / b; else print "-"}'; }
+row() { printf '%-48s %10s %10s %8s   %s\n' "$1" "$2" "$3" "$(ratio "$2" "$3")" "$4"; }
+echo
+printf '%-48s %10s %10s %8s   %s\n' "measure" "velkin" "bare" "ratio" "goal"
+row "exec to page drawn, ms (median of $runs)" "$v_start" "$bare_start" "< 600"
+row "PSS, main window only, MB" "$v_pss1" "$bare_pss1" "< 200"
+row "PSS, main window + focus bar, MB" "$v_pss2" "$bare_pss2" "< 220"
+row "CPU, session running, % of a core ($secs s)" "$v_cpu_run" "$bare_cpu" "< 1"
+row "CPU, session paused, % of a core" "$v_cpu_pause" "$bare_cpu" "< 0.3"
+row "CPU, no session, % of a core" "$v_cpu_none" "$bare_cpu" "< 0.3"
+row "database commits per minute, session running" "$v_commits" "0" ""
+row "processes" "$v_procs" "$bare_procs" ""
+echo
+echo "velkin: $v_names"
+echo "bare:   $bare_names"
+echo "focus bar shots: $out/focusbar-1.png $out/focusbar-2.png"
