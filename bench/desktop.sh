@@ -10,13 +10,17 @@
 #   (the page posts a message after the first requestAnimationFrame that follows its first
 #   render; the host prints the arrival time when VELKIN_REPORT_DRAWN=1); median of RUNS;
 # - PSS of every process of the program (velkin and its WebKit web and network processes),
-#   main window only, then with the focus bar shown, 5 s after the page is drawn;
+#   main window only, then with the focus bar shown, 5 s after the page is drawn; once as
+#   the kernel counts it, once with pages shared only among the program's own processes
+#   (bench/pss_alone.py: the kernel's figure also splits library pages with any other
+#   WebKit program running on the machine);
 # - CPU over SECS seconds (60) of all those processes with no session, a session running
 #   and the session paused; the session is started on the page (a task typed into today's
 #   column and its Start button clicked with xdotool) and paused through the tray menu on
 #   the bus;
 # - database commits per minute with the session running (another connection's
-#   PRAGMA data_version, polled every 50 ms);
+#   PRAGMA data_version, polled every 50 ms), and the messages the program sends on the
+#   session bus meanwhile (dbus-monitor);
 # - the processes of the program.
 # The reference (bench/bare_webview.c) is built here with the system compiler. Two
 # screenshots of the focus bar 1 s apart go to test-output/bench-desktop/ (the pulse).
@@ -83,6 +87,8 @@ pss_mb() {
   done
   awk -v k="$kb" 'BEGIN {printf "%.1f", k / 1024}'
 }
+# The same among the tree's own processes only (bench/pss_alone.py).
+pss_alone_mb() { python3 bench/pss_alone.py $(tree "$1"); }
 # Clock ticks used so far by a process tree.
 ticks() {
   local t=0 p v
@@ -103,6 +109,12 @@ cpu_pct() {
   awk -v d=$((b - a)) -v hz="$(getconf CLK_TCK)" -v ns=$((t1 - t0)) 'BEGIN {printf "%.2f", 100 * d / hz / (ns / 1e9)}'
 }
 procs() { tree "$1" | wc -w; }
+each_pss() {
+  local p out=()
+  for p in $(tree "$1"); do out+=("$(cat /proc/"$p"/comm) $(awk '/^Pss:/ {printf "%.0f", $2 / 1024}' /proc/"$p"/smaps_rollup)"); done
+  local IFS=,
+  echo "${out[*]}"
+}
 proc_names() {
   local p names=()
   for p in $(tree "$1"); do names+=("$(cat /proc/"$p"/comm)"); done
@@ -151,6 +163,7 @@ start bare
 wait_drawn bare
 sleep 5
 bare_pss1=$(pss_mb "$app")
+bare_alone1=$(pss_alone_mb "$app")
 bare_procs=$(procs "$app")
 bare_names=$(proc_names "$app")
 bare_cpu=$(cpu_pct "$app")
@@ -159,6 +172,7 @@ start bare --two
 wait_drawn bare-second
 sleep 5
 bare_pss2=$(pss_mb "$app")
+bare_alone2=$(pss_alone_mb "$app")
 stop
 
 # ---- the program ----
@@ -167,6 +181,8 @@ start velkin
 wait_drawn main
 sleep 5
 v_pss1=$(pss_mb "$app")
+v_alone1=$(pss_alone_mb "$app")
+v_each1=$(each_pss "$app")
 v_procs=$(procs "$app")
 v_names=$(proc_names "$app")
 v_cpu_none=$(cpu_pct "$app")
@@ -185,6 +201,7 @@ wait_for 10 find_bar || { import -window root "$out/no-session.png"; die "no ses
 xdotool mousemove 1200 700
 sleep 5
 v_pss2=$(pss_mb "$app")
+v_alone2=$(pss_alone_mb "$app")
 import -window "$bar" "$out/focusbar-1.png"
 sleep 1
 import -window "$bar" "$out/focusbar-2.png"
@@ -205,9 +222,17 @@ while time.monotonic() < end:
 print(n)
 EOF
 commits_pid=$!
+# What the program sends on the session bus meanwhile (tray menu and title updates).
+owner=$(gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+  --method org.freedesktop.DBus.GetNameOwner com.velkin.desktop | grep -o ":[0-9.]*")
+timeout "$secs" dbus-monitor --session --profile "sender='$owner'" >"$tmp/bus" 2>/dev/null &
+bus_pid=$!
 v_cpu_run=$(cpu_pct "$app")
 wait "$commits_pid"
+wait "$bus_pid" || true
 v_commits=$(awk -v n="$(cat "$tmp/commits")" -v s="$secs" 'BEGIN {printf "%.1f", n * 60 / s}')
+bus_rate() { awk -v s="$secs" '$1 == "sig" || $1 == "mc" || $1 == "mr" || $1 == "err" {n++} END {printf "%.0f", n * 60 / s}' "$1"; }
+v_bus=$(bus_rate "$tmp/bus")
 
 # Pause through the tray menu, as a panel would click it.
 menu=/org/ayatana/NotificationItem/velkin/Menu
@@ -218,7 +243,11 @@ pause_id=$(grep -o "([0-9]*, {'label': <'Pause'>" <<<"$layout" | grep -o '[0-9]*
 gdbus call --session --dest com.velkin.desktop --object-path $menu \
   --method com.canonical.dbusmenu.Event -- "$pause_id" clicked '<int32 0>' 0 >/dev/null
 sleep 2
+timeout "$secs" dbus-monitor --session --profile "sender='$owner'" >"$tmp/bus-paused" 2>/dev/null &
+bus_pid=$!
 v_cpu_pause=$(cpu_pct "$app")
+wait "$bus_pid" || true
+v_bus_paused=$(bus_rate "$tmp/bus-paused")
 import -window root "$out/screen-paused.png"
 stop
 
@@ -229,12 +258,16 @@ printf '%-48s %10s %10s %8s   %s\n' "measure" "velkin" "bare" "ratio" "goal"
 row "exec to page drawn, ms (median of $runs)" "$v_start" "$bare_start" "< 600"
 row "PSS, main window only, MB" "$v_pss1" "$bare_pss1" "< 200"
 row "PSS, main window + focus bar, MB" "$v_pss2" "$bare_pss2" "< 220"
+row "  the same, shared only among its own, main" "$v_alone1" "$bare_alone1" "< 200"
+row "  the same, shared only among its own, + bar" "$v_alone2" "$bare_alone2" "< 220"
 row "CPU, session running, % of a core ($secs s)" "$v_cpu_run" "$bare_cpu" "< 1"
 row "CPU, session paused, % of a core" "$v_cpu_pause" "$bare_cpu" "< 0.3"
 row "CPU, no session, % of a core" "$v_cpu_none" "$bare_cpu" "< 0.3"
 row "database commits per minute, session running" "$v_commits" "0" ""
+row "bus messages sent per minute, session running" "$v_bus" "0" ""
+row "bus messages sent per minute, session paused" "$v_bus_paused" "0" ""
 row "processes" "$v_procs" "$bare_procs" ""
 echo
-echo "velkin: $v_names"
+echo "velkin: $v_names (PSS, MB, main window only: $v_each1)"
 echo "bare:   $bare_names"
 echo "focus bar shots: $out/focusbar-1.png $out/focusbar-2.png"
