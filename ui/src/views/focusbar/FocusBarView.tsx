@@ -6,12 +6,14 @@ import type { LaunchResult } from "../../bridge/types";
 import { startDragging } from "../../bridge/window";
 import { Icon } from "../../components/Icon";
 import { launchSummary } from "../../helpers/launch";
+import { usePulse } from "../../helpers/pulse";
 import { launchesStore } from "../../stores/launchesStore";
 import { sessionStore } from "../../stores/sessionStore";
 import { LaunchChoices } from "../session/LaunchChoices";
 import { SessionTimer } from "../session/SessionTimer";
 import {
   barStateText,
+  dotPulses,
   sessionLaunch,
   sessionOpen,
   showsIdlePrompt,
@@ -34,6 +36,7 @@ export function FocusBarView() {
   const [seenResults, setSeenResults] = useState<LaunchResult[] | null>(null);
   const [barError, setBarError] = useState<string | null>(null);
   const root = useRef<HTMLElement>(null);
+  const dot = usePulse<HTMLSpanElement>(dotPulses(snapshot?.state ?? null));
 
   useEffect(() => sessionStore.getState().connect(), []);
 
@@ -90,7 +93,9 @@ export function FocusBarView() {
       </header>
 
       <div className="focusbar-controls">
-        <span className="focusbar-state">{barStateText(snapshot?.state ?? null)}</span>
+        <span ref={dot} className="focusbar-state">
+          {barStateText(snapshot?.state ?? null)}
+        </span>
         <button type="button" disabled={!open || pending} onClick={() => void (paused ? resume() : pause())}>
           {paused ? "Resume" : "Pause"}
         </button>

@@ -5,6 +5,7 @@ import { trimOrNull } from "../../helpers/text";
 import {
   barStateText,
   chosenOpenIds,
+  dotPulses,
   hasMoreBelow,
   panelCaption,
   sessionLaunch,
@@ -18,16 +19,19 @@ import {
 
 describe("session texts", () => {
   it.each([
-    ["running", "Working on", "Working"],
-    ["paused", "Paused", "Paused"],
-    ["launching", "Opening workspace…", "Opening…"],
-  ] as const)("a %s session reads %s in the panel and %s in the bar", (state, panel, bar) => {
+    ["running", "Working on", "Working", true],
+    ["paused", "Paused", "Paused", false],
+    ["launching", "Opening workspace…", "Opening…", true],
+  ] as const)("a %s session reads %s in the panel and %s in the bar (dot pulses: %s)", (state, panel, bar, pulses) => {
     expect(panelCaption(state)).toBe(panel);
     expect(barStateText(state)).toBe(bar);
+    expect(dotPulses(state)).toBe(pulses);
   });
 
-  it("the bar without a session reads Working beside its disabled buttons", () => {
+  it("the bar without a session reads Working beside its disabled buttons, its dot still", () => {
     expect(barStateText(null)).toBe("Working");
+    expect(dotPulses(null)).toBe(false);
+    expect(dotPulses("idle")).toBe(false);
     expect(sessionOpen(null)).toBe(false);
     expect(sessionOpen(IDLE)).toBe(false);
     expect(sessionOpen(session({ state: "paused" }))).toBe(true);

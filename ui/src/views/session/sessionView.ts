@@ -14,6 +14,11 @@ export function panelCaption(state: SessionState): string {
   return "Working on";
 }
 
+// Whether the session dot beside the state text pulses: not while paused, nor with no session.
+export function dotPulses(state: SessionState | null): boolean {
+  return state === "running" || state === "launching";
+}
+
 // The focus bar's state text beside its buttons.
 export function barStateText(state: SessionState | null): string {
   if (state === "paused") return "Paused";
