@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string_view>
 
 #include "host/gtk/main_loop.h"
 #include "host/gtk/page_assets.h"
@@ -50,6 +51,21 @@ GtkHost::GtkHost(const AppContext& context, GtkHostOptions options)
   webkit_settings_set_javascript_can_open_windows_automatically(settings_, FALSE);
   webkit_settings_set_enable_developer_extras(settings_, options_.dev_page);
   webkit_settings_set_enable_write_console_messages_to_stdout(settings_, options_.dev_page);
+  // The page is painted by the web process on the CPU, without GL compositing: with software
+  // GL every animated frame cost a full composite on a dozen threads, and the GL start-up
+  // slowed the first paint. Nothing on the page draws 3D, canvas or video, so no drawing is
+  // handed to GL either (a few MB of the web process each).
+  webkit_settings_set_hardware_acceleration_policy(settings_, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  webkit_settings_set_enable_webgl(settings_, FALSE);
+  WebKitFeatureList* features = webkit_settings_get_all_features();
+  for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
+    WebKitFeature* f = webkit_feature_list_get(features, i);
+    std::string_view id = webkit_feature_get_identifier(f);
+    if (id == "CanvasUsesAcceleratedDrawing" || id == "AcceleratedDrawing") {
+      webkit_settings_set_feature_enabled(settings_, f, FALSE);
+    }
+  }
+  webkit_feature_list_unref(features);
 }
 
 GtkHost::~GtkHost() {
