@@ -33,7 +33,12 @@ GtkTrayItem::GtkTrayItem(GtkHost& host, std::string id, GtkWidget* item)
 GtkTrayItem::~GtkTrayItem() { g_object_unref(item_); }
 
 Status GtkTrayItem::set_text(const std::string& text) {
-  auto apply = [item = item_, label = menu_label_text(text)] { gtk_menu_item_set_label(GTK_MENU_ITEM(item), label.c_str()); };
+  // Every change goes out on the bus to the panel: a label set to what it already says is skipped.
+  auto apply = [item = item_, label = menu_label_text(text)] {
+    const char* now = gtk_menu_item_get_label(GTK_MENU_ITEM(item));
+    if (now && label == now) return;
+    gtk_menu_item_set_label(GTK_MENU_ITEM(item), label.c_str());
+  };
   if (host_.on_main_thread()) {
     apply();
   } else {
@@ -149,6 +154,7 @@ std::shared_ptr<TrayItem> GtkTray::item(const std::string& id) {
 
 Status GtkTray::set_tooltip(const std::string& text) {
   auto apply = [this, text] {
+    if (text == spec_.tooltip) return;
     spec_.tooltip = text;
     if (indicator_) app_indicator_set_title(indicator_, text.c_str());
   };
