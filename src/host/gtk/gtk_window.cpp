@@ -344,11 +344,27 @@ Status GtkAppWindow::on_main(std::function<void()> fn) {
 }
 
 Status GtkAppWindow::show() {
-  return on_main([this] { gtk_widget_show(GTK_WIDGET(window_)); });
+  return on_main([this] {
+    GtkWidget* widget = GTK_WIDGET(window_);
+    if (!gtk_widget_get_visible(widget) && hidden_maximized_) {
+      // The window manager forgot the hidden window's state: asked for at its maximised size
+      // and maximised before it maps, the page is never laid out at the default size on the way.
+      gtk_window_resize(window_, hidden_size_.width, hidden_size_.height);
+      gtk_window_maximize(window_);
+    }
+    gtk_widget_show(widget);
+  });
 }
 
 Status GtkAppWindow::hide() {
-  return on_main([this] { gtk_widget_hide(GTK_WIDGET(window_)); });
+  return on_main([this] {
+    GtkWidget* widget = GTK_WIDGET(window_);
+    if (gtk_widget_get_visible(widget)) {
+      hidden_maximized_ = gtk_window_is_maximized(window_);
+      gtk_window_get_size(window_, &hidden_size_.width, &hidden_size_.height);
+    }
+    gtk_widget_hide(widget);
+  });
 }
 
 Status GtkAppWindow::unminimize() {

@@ -95,6 +95,11 @@ class GtkAppWindow final : public Window {
   std::optional<PhysicalSize> reported_size_;
   std::atomic<bool> user_moving_{false};
   guint drag_watch_ = 0;
+  // What the window was when last hidden (main thread only).
+  bool hidden_maximized_ = false;
+  struct {
+    gint width = 0, height = 0;
+  } hidden_size_;
 };
 
 }  // namespace velkin::gtk
