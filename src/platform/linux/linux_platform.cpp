@@ -20,7 +20,7 @@ class LinuxWindowSystem final : public WindowSystem {
  public:
   explicit LinuxWindowSystem(std::shared_ptr<DesktopIndex> index) : index_(std::move(index)) {}
   uint32_t own_pid() override { return static_cast<uint32_t>(::getpid()); }
-  std::optional<std::string> process_image(uint32_t pid) override { return linux_platform::process_image_path(pid); }
+  std::optional<std::string> process_image(uint32_t pid) override { return linux_platform::process_program_path(pid); }
   std::optional<std::string> described_name(const std::string& image_path, const std::string&) override {
     auto app = index_->find(image_path);
     if (!app) return std::nullopt;
@@ -89,9 +89,15 @@ PlatformServices make_linux_platform() {
   PlatformServices p;
   p.foreground = std::make_shared<LinuxForeground>(x11, resolver);
   p.idle = std::make_shared<LinuxIdle>(x11);
-  p.launcher = std::make_shared<ItemLauncher>(std::make_shared<linux_platform::LinuxProcessControl>(), PathStyle::Posix);
+  auto runs_in_terminal = [index](const std::string& program) {
+    auto app = index->find(program);
+    return app && app->app.terminal;
+  };
+  p.launcher = std::make_shared<ItemLauncher>(std::make_shared<linux_platform::LinuxProcessControl>(runs_in_terminal),
+                                              PathStyle::Posix);
   p.lister = std::make_shared<LinuxWindowLister>(x11, resolver);
   p.apps = std::make_shared<linux_platform::LinuxAppCatalog>(index);
+  p.names = index;
   return p;
 }
 

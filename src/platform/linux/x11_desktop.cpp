@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/linux/x11_text.h"
 #include "window_detect/file_uri.h"
 
 namespace velkin::linux_platform {
@@ -27,20 +28,6 @@ struct Reply {
   T* operator->() const { return p; }
   explicit operator bool() const { return p != nullptr; }
 };
-
-std::string latin1_to_utf8(const char* s, size_t n) {
-  std::string out;
-  for (size_t i = 0; i < n; ++i) {
-    auto c = static_cast<unsigned char>(s[i]);
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
 
 }  // namespace
 
@@ -123,7 +110,7 @@ struct X11Desktop::Connection {
     return cardinals(r.p);
   }
 
-  // _NET_WM_NAME, else WM_NAME as its type says.
+  // _NET_WM_NAME, else WM_NAME in whichever of its encodings the client chose.
   std::string title(xcb_get_property_cookie_t net_name, xcb_get_property_cookie_t wm_name) {
     std::string title;
     {
@@ -135,13 +122,11 @@ struct X11Desktop::Connection {
     }
     Reply<xcb_get_property_reply_t> r(xcb_get_property_reply(c, wm_name, nullptr));
     if (!title.empty() || !r || r->format != 8) return title;
-    const char* s = static_cast<const char*>(xcb_get_property_value(r.p));
-    auto n = static_cast<size_t>(xcb_get_property_value_length(r.p));
-    if (r->type == utf8_string) return replace_invalid_utf8(std::string_view(s, n));
-    // Compound text without escape sequences is Latin-1; with them it needs a converter we do not have.
-    if (r->type == XCB_ATOM_STRING || (r->type == compound_text && !std::memchr(s, 0x1B, n))) {
-      return latin1_to_utf8(s, n);
-    }
+    std::string_view bytes(static_cast<const char*>(xcb_get_property_value(r.p)),
+                           static_cast<size_t>(xcb_get_property_value_length(r.p)));
+    if (r->type == utf8_string) return replace_invalid_utf8(bytes);
+    if (r->type == XCB_ATOM_STRING) return latin1_to_utf8(bytes);
+    if (r->type == compound_text) return compound_text_to_utf8(bytes);
     return title;
   }
 
