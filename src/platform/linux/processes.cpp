@@ -250,7 +250,7 @@ std::optional<TerminalCommand> terminal_for(const std::vector<std::string>& prog
   }
   for (const auto& c : candidates) {
     auto found = find_program(c, path);
-    if (!found) continue;
+    if (!found || ::access(found->c_str(), X_OK) != 0) continue;
     std::error_code ec;
     auto real = fs::canonical(*found, ec);
     std::string real_name = ec ? file_name_of(*found) : real.filename().string();
