@@ -22,7 +22,7 @@ std::optional<DetectedTarget> file_manager_rule(const DetectionContext& context,
   DetectedTarget d;
   d.value = entries.front().path;
   for (size_t i = 1; i < entries.size(); ++i) d.alternatives.push_back(entries[i].path);
-  bool exact = entries.size() == 1 || entries.front().visible;
+  bool exact = !context.folders_guessed && (entries.size() == 1 || entries.front().visible);
   d.confidence = exact ? DetectedTarget::Confidence::Exact : DetectedTarget::Confidence::Guess;
   d.kind = DetectedTarget::Kind::Folder;
   return d;
@@ -90,7 +90,7 @@ WindowInfo window_details(DetectionContext& context, ResolvedWindow window) {
   info.app_name = std::move(window.app_name);
   info.title = std::move(window.title);
 
-  if (!context.include_own && context.detect_folders && file_manager) {
+  if (!context.include_own && context.detect_folders && file_manager && !context.folders_guessed) {
     if (auto it = context.explorer_folders.find(window.window); it != context.explorer_folders.end()) {
       for (const auto& e : it->second) info.folders.push_back(e.path);
     }

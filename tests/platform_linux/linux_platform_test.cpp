@@ -9,12 +9,17 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <map>
+#include <mutex>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <thread>
+
+#include <gio/gio.h>
 
 #include <clocale>
 
@@ -144,6 +149,7 @@ class Display_ {
     const char* state = nullptr;  // _NET_WM_STATE_...
     std::optional<unsigned long> desktop;
     std::string cls = "VelkinTest";
+    std::string gtk_bus_name, gtk_window_path;  // where a GTK application exports the window
   };
 
   XWindow create(const Spec& s) {
@@ -176,6 +182,12 @@ class Display_ {
                       reinterpret_cast<unsigned char*>(&pid), 1);
     }
     if (s.transient_for) XSetTransientForHint(d, w, s.transient_for);
+    for (auto [name, value] : {std::pair{"_GTK_UNIQUE_BUS_NAME", &s.gtk_bus_name},
+                               std::pair{"_GTK_WINDOW_OBJECT_PATH", &s.gtk_window_path}}) {
+      if (value->empty()) continue;
+      XChangeProperty(d, w, atom(name), atom("UTF8_STRING"), 8, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(value->data()), static_cast<int>(value->size()));
+    }
     if (s.type) {
       Atom t = atom((std::string("_NET_WM_WINDOW_TYPE_") + s.type).c_str());
       XChangeProperty(d, w, atom("_NET_WM_WINDOW_TYPE"), XA_ATOM, 32, PropModeReplace,
@@ -671,6 +683,124 @@ TEST(LinuxApps, TheDesktopNamesProgramsAndTheFolderOpener) {
   folder.target_kind = "folder";
   folder.target = "/tmp";
   EXPECT_EQ(item_name(folder, PathStyle::Posix, p.names.get()), "Fake Files \xC2\xB7 tmp");
+}
+
+// A file manager on the session bus that publishes where its windows are, answering
+// from a main loop of its own.
+class FakeFileManager {
+ public:
+  explicit FakeFileManager(std::map<std::string, std::vector<std::string>> windows) : windows_(std::move(windows)) {
+    thread_ = std::thread([this] { run(); });
+    std::unique_lock lock(mutex_);
+    ready_.wait(lock, [&] { return started_; });
+  }
+  ~FakeFileManager() {
+    if (loop_) g_main_loop_quit(loop_);
+    thread_.join();
+  }
+  std::string bus_name() const { return name_; }
+
+ private:
+  void run() {
+    GMainContext* context = g_main_context_new();
+    g_main_context_push_thread_default(context);
+    char* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    GDBusConnection* bus = address ? g_dbus_connection_new_for_address_sync(
+                                         address,
+                                         GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                                              G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+                                         nullptr, nullptr, nullptr)
+                                   : nullptr;
+    g_free(address);
+    guint id = 0;
+    if (bus) {
+      GDBusNodeInfo* info = g_dbus_node_info_new_for_xml(
+          "<node><interface name='org.freedesktop.FileManager1'>"
+          "<property name='OpenWindowsWithLocations' type='a{sas}' access='read'/></interface></node>",
+          nullptr);
+      static const GDBusInterfaceVTable vtable = {
+          nullptr,
+          +[](GDBusConnection*, const char*, const char*, const char*, const char*, GError**, gpointer data) -> GVariant* {
+            auto* self = static_cast<FakeFileManager*>(data);
+            GVariantBuilder b;
+            g_variant_builder_init(&b, G_VARIANT_TYPE("a{sas}"));
+            for (const auto& [path, uris] : self->windows_) {
+              GVariantBuilder list;
+              g_variant_builder_init(&list, G_VARIANT_TYPE("as"));
+              for (const auto& u : uris) g_variant_builder_add(&list, "s", u.c_str());
+              g_variant_builder_add(&b, "{sas}", path.c_str(), &list);
+            }
+            return g_variant_builder_end(&b);
+          },
+          nullptr,
+          {}};
+      id = g_dbus_connection_register_object(bus, "/org/freedesktop/FileManager1", info->interfaces[0], &vtable, this,
+                                             nullptr, nullptr);
+      g_dbus_node_info_unref(info);
+      name_ = g_dbus_connection_get_unique_name(bus);
+    }
+    loop_ = g_main_loop_new(context, FALSE);
+    {
+      std::lock_guard lock(mutex_);
+      started_ = true;
+    }
+    ready_.notify_all();
+    g_main_loop_run(loop_);
+    if (id) g_dbus_connection_unregister_object(bus, id);
+    if (bus) {
+      g_dbus_connection_close_sync(bus, nullptr, nullptr);
+      g_object_unref(bus);
+    }
+    g_main_loop_unref(loop_);
+    g_main_context_pop_thread_default(context);
+    g_main_context_unref(context);
+  }
+
+  std::map<std::string, std::vector<std::string>> windows_;
+  std::string name_;
+  GMainLoop* loop_ = nullptr;
+  std::thread thread_;
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  bool started_ = false;
+};
+
+TEST(LinuxDesktop, FileManagerWindowsItsBusNamesTheFoldersOf) {
+  Display_ x;
+  ASSERT_TRUE(x.d) << "no display";
+  fs::path site = g_root / "fm" / "site";
+  fs::path other = g_root / "fm" / "other";
+  fs::create_directories(site);
+  fs::create_directories(other);
+  FakeFileManager files({{"/org/gnome/Nautilus/window/1", {"file://" + site.string(), "file://" + other.string()}},
+                         {"/org/gnome/Nautilus/window/2", {"file:///elsewhere"}}});
+  ASSERT_FALSE(files.bus_name().empty()) << "no session bus";
+  Program nautilus("nautilus");
+  x.create({.net_name = "site", .pid = nautilus.pid, .gtk_bus_name = files.bus_name(),
+            .gtk_window_path = "/org/gnome/Nautilus/window/1"});
+  auto p = make_linux_platform();
+  std::optional<WindowInfo> found;
+  EXPECT_TRUE(eventually([&] {
+    for (auto& w : p.lister->list_windows_with(true, false)) {
+      if (w.app_path == nautilus.path.string() && w.detected) found = w;
+    }
+    return found.has_value();
+  }));
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->detected->value, site.string());
+  EXPECT_EQ(found->detected->alternatives, (std::vector<std::string>{other.string()}));
+  EXPECT_EQ(found->detected->confidence, DetectedTarget::Confidence::Guess);
+  EXPECT_TRUE(found->folders.empty());  // the file manager's word, not a listed fact
+
+  Item item;
+  item.id = "F";
+  item.kind = "open";
+  item.target_kind = "folder";
+  item.target = site.string();
+  OpenContext context{{*found}, {}, {}};
+  EXPECT_EQ(check_open(item, context, PathStyle::Posix), OpenState::Unknown);
+  item.target = (g_root / "fm" / "third").string();
+  EXPECT_EQ(check_open(item, context, PathStyle::Posix), OpenState::NotOpen);
 }
 
 TEST(LinuxDesktop, FileManagerWindowsThatShowTheFullPath) {

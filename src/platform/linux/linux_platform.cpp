@@ -4,6 +4,7 @@
 
 #include "platform/item_launcher.h"
 #include "platform/linux/app_catalog.h"
+#include "platform/linux/file_manager_folders.h"
 #include "platform/linux/processes.h"
 #include "platform/linux/x11_desktop.h"
 #include "window_detect/vscode_folders.h"
@@ -83,7 +84,9 @@ PlatformServices make_linux_platform() {
   options.system = std::make_shared<LinuxWindowSystem>(index);
   options.editors = std::make_shared<VscodeFolderSource>(PathStyle::Posix);
   options.style = PathStyle::Posix;
-  // No folder reader and no address reader: see the header.
+  options.folders = std::make_shared<linux_platform::FileManagerBusReader>(x11);
+  options.folders_guessed = true;
+  // No address reader: see the header.
   auto resolver = std::make_shared<WindowResolver>(std::move(options));
 
   PlatformServices p;
