@@ -479,12 +479,15 @@ TEST_F(GtkHostTest, ThePickerChoosesFoldersOrFilesForTheMainWindowOnly) {
   // The answer is a list of paths, also for one.
   EXPECT_EQ(*answer, Json({{"ok", true}, {"value", {(dir.path() / "beta").string()}}}));
 
-  // One file, with the page's filter; cancelled answers null.
+  // One file, with the page's filter and title; cancelled answers null.
   answer.reset();
   start_page_call(d().view("main"),
-                  {{"shell", "dialog_open"}, {"args", {{"filters", {{{"name", "Programs"}, {"extensions", {"exe"}}}}}}}}, &answer);
+                  {{"shell", "dialog_open"},
+                   {"args", {{"filters", {{{"name", "Programs"}, {"extensions", {"exe"}}}}}, {"title", "Choose an app"}}}},
+                  &answer);
   dialog = shown_chooser();
   ASSERT_NE(dialog, nullptr);
+  EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(dialog)), "Choose an app");
   chooser = GTK_FILE_CHOOSER(dialog);
   EXPECT_EQ(gtk_file_chooser_get_action(chooser), GTK_FILE_CHOOSER_ACTION_OPEN);
   EXPECT_FALSE(gtk_file_chooser_get_select_multiple(chooser));
