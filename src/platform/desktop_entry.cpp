@@ -64,6 +64,7 @@ std::vector<std::string> string_list(std::string_view raw) {
   return out;
 }
 
+// The non-empty parts of a colon-separated list (PATH, XDG_DATA_DIRS...).
 std::vector<std::string> split_colons(std::string_view s) {
   std::vector<std::string> out;
   size_t start = 0;
@@ -233,17 +234,11 @@ std::string messages_locale() {
 std::optional<std::string> find_program(std::string_view program, std::string_view path_env) {
   if (program.empty()) return std::nullopt;
   if (program.find('/') != std::string_view::npos) return std::string(program);
-  size_t start = 0;
-  while (start <= path_env.size()) {
-    size_t end = path_env.find(':', start);
-    if (end == std::string_view::npos) end = path_env.size();
-    std::string_view dir = path_env.substr(start, end - start);
-    // An empty entry would be the current folder.
-    if (!dir.empty() && dir.front() == '/') {
-      fs::path candidate = fs::path(std::string(dir)) / std::string(program);
-      if (is_executable_file(candidate)) return candidate.string();
-    }
-    start = end + 1;
+  // Only absolute folders: an empty or relative entry would be the current folder.
+  for (const auto& dir : split_colons(path_env)) {
+    if (dir.front() != '/') continue;
+    fs::path candidate = fs::path(dir) / std::string(program);
+    if (is_executable_file(candidate)) return candidate.string();
   }
   return std::nullopt;
 }
@@ -282,14 +277,8 @@ std::vector<fs::path> xdg_data_dirs() {
     dirs.push_back(fs::path(home) / ".local" / "share");
   }
   const char* data = std::getenv("XDG_DATA_DIRS");
-  std::string list = data && *data ? data : "/usr/local/share:/usr/share";
-  size_t start = 0;
-  while (start <= list.size()) {
-    size_t end = list.find(':', start);
-    if (end == std::string::npos) end = list.size();
-    std::string dir = list.substr(start, end - start);
-    if (!dir.empty() && dir.front() == '/') dirs.emplace_back(dir);
-    start = end + 1;
+  for (const auto& dir : split_colons(data && *data ? data : "/usr/local/share:/usr/share")) {
+    if (dir.front() == '/') dirs.emplace_back(dir);
   }
   return dirs;
 }
