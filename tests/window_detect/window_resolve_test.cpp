@@ -325,6 +325,8 @@ TEST(WindowDetails, TextsPassUnchanged) {
 }
 
 TEST(WindowDetails, FileManagerTitlesThatHoldAFullPathAreGuessedFolders) {
+  // The rule reads titles on free desktops; its folders must exist as POSIX paths.
+  if (native_path_style() != PathStyle::Posix) GTEST_SKIP() << "POSIX folders only";
   testing::TempDir d;
   std::filesystem::create_directories(d.path() / "site - old");
   const std::string site = (d.path() / "site - old").string();
