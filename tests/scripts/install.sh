@@ -6,6 +6,7 @@
 # (where start at login must name the installed program), and purged again, also when a
 # check fails. The program's output and a screenshot go to test-output/install/.
 set -euo pipefail
+self="$(cd "$(dirname "$0")" && pwd)/$(basename "$0")"
 cd "$(dirname "$0")/../.."
 
 app_id=com.velkin.desktop
@@ -22,16 +23,7 @@ ok() {
   echo "ok - $*"
   passed=$((passed + 1))
 }
-# Polls a command until it succeeds, for at most $1 seconds.
-wait_for() {
-  local secs=$1
-  shift
-  local end=$((SECONDS + secs))
-  until "$@" >/dev/null 2>&1; do
-    [ $SECONDS -lt $end ] || return 1
-    sleep 0.2
-  done
-}
+source tests/scripts/lib/wait.bash
 # The value of key in an entry's main group.
 entry_value() {
   awk -F= -v key="$2" '/^\[/ { main = ($0 == "[Desktop Entry]") } main && $1 == key { sub(/^[^=]*=/, ""); print; exit }' "$1"
@@ -172,8 +164,10 @@ if [ "$(id -u)" -ne 0 ]; then
   exit 0
 fi
 # One install at a time on a shared machine, and never over a Velkin someone installed.
-exec 9>/run/lock/velkin-install-test.lock
-flock -w 900 9 || fail "another install test holds /run/lock/velkin-install-test.lock"
+lock=/run/lock/velkin-install-test.lock
+[ -d /run/lock ] || lock=/tmp/velkin-install-test.lock
+exec 9>"$lock"
+flock -w 900 9 || fail "another install test holds $lock"
 if dpkg-query -W -f='${Status}' velkin 2>/dev/null | grep -q installed || [ -e /usr/bin/velkin ]; then
   echo "install: skipped installing the package: velkin is already installed here"
   echo "install: $passed passed, 0 failed"
@@ -208,7 +202,7 @@ ok "the installed entry and icon are found along XDG_DATA_DIRS, and the entry va
 
 [ -x build/velkin-call ] || fail "build/velkin-call is missing (script/build builds it)"
 VELKIN_INSTALL_INNER=1 VELKIN_INSTALL_TMP="$tmp" timeout 120 xvfb-run -a -s "-screen 0 1280x800x24" \
-  dbus-run-session -- bash "$0" >"$tmp/inner.log" 2>&1 || {
+  dbus-run-session -- bash "$self" >"$tmp/inner.log" 2>&1 || {
   cat "$tmp/inner.log" >&2
   fail "starting the installed program"
 }
