@@ -66,6 +66,11 @@ if [ "${VELKIN_INSTALL_INNER:-}" = 1 ]; then
   wm_want=$(entry_value "/usr/share/applications/$entry_name" StartupWMClass)
   grep -q "\"$wm_want\"\$" <<<"$wm_class" || fail "StartupWMClass=$wm_want, but the window has $wm_class"
   ok "the window's class is the entry's StartupWMClass ($wm_want)"
+  # The entry is named after the application id the program holds on the bus.
+  owner=$(gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+    --method org.freedesktop.DBus.NameHasOwner "$app_id")
+  [ "$owner" = "(true,)" ] || fail "no one owns $app_id on the session bus: $owner"
+  ok "the program holds $app_id, its entry's id, on the bus"
   # The page is in the program: it draws text (many colours) with no build tree to read from.
   drawn() {
     import -window "$main" "$out/launched.png" 2>/dev/null || return 1
