@@ -358,6 +358,24 @@ TEST_F(GtkHostTest, TrayLabelsReachThePanelAsWritten) {
   (void)tray->item("current")->set_text("No active session");
 }
 
+// Each second of a paused session sets the same label again: nothing goes to the panel then.
+TEST_F(GtkHostTest, TrayLabelSetToTheSameTextIsNotSentAgain) {
+  auto tray = d().host().tray();
+  ASSERT_TRUE(tray);
+  GtkWidget* item = tray->items()[0]->widget();
+  int changes = 0;
+  gulong id = g_signal_connect(item, "notify::label", G_CALLBACK(+[](GObject*, GParamSpec*, gpointer n) {
+                                 ++*static_cast<int*>(n);
+                               }), &changes);
+  for (const char* text : {"Write notes \u00b7 0:05", "Write notes \u00b7 0:05", "Write notes \u00b7 0:06"}) {
+    (void)tray->item("current")->set_text(text);
+  }
+  EXPECT_EQ(changes, 2);
+  EXPECT_EQ(tray->items()[0]->text(), "Write notes \u00b7 0:06");
+  g_signal_handler_disconnect(item, id);
+  (void)tray->item("current")->set_text("No active session");
+}
+
 TEST_F(GtkHostTest, SaveDialogRunsOnTheMainThreadWhileTheWorkerWaits) {
   TempDir out;
   SaveDialogRequest request{"main", "JSON", {"json"}, "velkin-export.json"};
