@@ -93,10 +93,32 @@ void GtkHost::create_windows() {
     w->build(first, web_context_, settings_);
     if (!first) first = w->web_view();
   }
-  for (auto& w : windows_) w->load_page();
+  // The shown windows' pages first; the hidden ones once the first of those has loaded, so the
+  // web process they share starts on the page the user sees (a hidden window shown earlier
+  // loads its page then).
+  GtkAppWindow* lead = nullptr;
+  for (auto& w : windows_) {
+    if (!w->config().visible) continue;
+    w->load_page();
+    if (!lead) lead = w.get();
+  }
+  if (!lead) {
+    load_hidden_pages();
+  } else {
+    auto on_load = +[](WebKitWebView* view, WebKitLoadEvent event, gpointer host) {
+      if (event != WEBKIT_LOAD_FINISHED) return;
+      g_signal_handlers_disconnect_matched(view, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, host);
+      static_cast<GtkHost*>(host)->load_hidden_pages();
+    };
+    g_signal_connect(lead->web_view(), "load-changed", G_CALLBACK(on_load), this);
+  }
   auto m = read_monitors();
   std::lock_guard lock(mutex_);
   monitor_cache_ = std::move(m);
+}
+
+void GtkHost::load_hidden_pages() {
+  for (auto& w : windows_) w->load_page();
 }
 
 void GtkHost::set_ready() {

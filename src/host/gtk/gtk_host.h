@@ -61,6 +61,8 @@ class GtkHost final : public Host {
 
   // Creates the windows of the configuration in order, each with its view on the page.
   void create_windows();
+  // Loads the page of every window that has not loaded it yet (main thread).
+  void load_hidden_pages();
   // Page calls that arrive before this are held, then handled in order.
   void set_ready();
   // Ends pending dialogs and the blocking pool; after the event loop has ended.

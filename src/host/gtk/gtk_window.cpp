@@ -237,7 +237,11 @@ void GtkAppWindow::build(WebKitWebView* related, WebKitWebContext* context, WebK
   (void)take_geometry_change();
 }
 
-void GtkAppWindow::load_page() { webkit_web_view_load_uri(view_, host_.page_url(config_).c_str()); }
+void GtkAppWindow::load_page() {
+  if (page_requested_) return;
+  page_requested_ = true;
+  webkit_web_view_load_uri(view_, host_.page_url(config_).c_str());
+}
 
 void GtkAppWindow::refresh_snapshot() {
   WindowSnapshot s;
@@ -361,6 +365,7 @@ Status GtkAppWindow::show() {
       gtk_window_resize(window_, hidden_size_.width, hidden_size_.height);
       gtk_window_maximize(window_);
     }
+    load_page();
     gtk_widget_show(widget);
   });
 }

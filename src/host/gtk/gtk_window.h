@@ -64,6 +64,7 @@ class GtkAppWindow final : public Window {
   WebKitWebView* web_view() const { return view_; }
   const WindowConfig& config() const { return config_; }
   void build(WebKitWebView* related, WebKitWebContext* context, WebKitSettings* settings);
+  // Once: later calls do nothing.
   void load_page();
   void refresh_snapshot();
   WindowSnapshot snapshot() const;
@@ -104,6 +105,7 @@ class GtkAppWindow final : public Window {
   guint drag_watch_ = 0;
   // What the window was when last hidden (main thread only).
   bool hidden_maximized_ = false;
+  bool page_requested_ = false;
   struct {
     gint width = 0, height = 0;
   } hidden_size_;
