@@ -23,7 +23,8 @@
 #   session bus meanwhile (dbus-monitor);
 # - the processes of the program.
 # The reference (bench/bare_webview.c) is built here with the system compiler. Two
-# screenshots of the focus bar 1 s apart go to test-output/bench-desktop/ (the pulse).
+# screenshots of the focus bar half a second apart (one step of the dot's pulse) go to
+# test-output/bench-desktop/ (or OUT). SECS and RUNS shorten a trial run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -36,7 +37,7 @@ bin="$(realpath "${1:-build-release/velkin}")"
 [ -x "$bin" ] || { echo "no program at $bin (CMAKE_BUILD_PARALLEL_LEVEL=6 script/build release)" >&2; exit 2; }
 runs="${RUNS:-5}"
 secs="${SECS:-60}"
-out="$(pwd)/test-output/bench-desktop"
+out="$(realpath -m "${OUT:-test-output/bench-desktop}")"
 mkdir -p "$out"
 tmp="$(mktemp -d)"
 pids=()
@@ -194,16 +195,20 @@ sleep 0.3
 xdotool type --delay 20 "Bench task"
 xdotool key Return
 sleep 1.5
-xdotool mousemove 444 328 click 1
 bar=""
 find_bar() { bar=$(xdotool search --onlyvisible --name '^Velkin Focus$' 2>/dev/null | head -n1) && [ -n "$bar" ]; }
-wait_for 10 find_bar || { import -window root "$out/no-session.png"; die "no session started (see $out/no-session.png)"; }
+# The button stays disabled until the page knows the session state: pressed again if need be.
+for try in 1 2 3; do
+  xdotool mousemove 444 328 click 1
+  wait_for 5 find_bar && break
+done
+find_bar || { import -window root "$out/no-session.png"; die "no session started (see $out/no-session.png)"; }
 xdotool mousemove 1200 700
 sleep 5
 v_pss2=$(pss_mb "$app")
 v_alone2=$(pss_alone_mb "$app")
 import -window "$bar" "$out/focusbar-1.png"
-sleep 1
+sleep 0.5
 import -window "$bar" "$out/focusbar-2.png"
 import -window root "$out/screen-running.png"
 
