@@ -6,13 +6,18 @@
 #include "lib/win32_text.h"
 #else
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
 #include <cerrno>
 #include <exception>
+#include <optional>
 #include <iomanip>
+#include <mutex>
 #include <ostream>
+#include <set>
 #include <streambuf>
 #include <string>
 #include <system_error>
@@ -55,6 +60,13 @@ bool replace_file(const std::filesystem::path& from, const std::filesystem::path
   return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 void remove_file(const std::filesystem::path& path) { (void)DeleteFileW(path.c_str()); }
+
+// Takes the file for our own while it is written; nothing to do on Windows, where it
+// was created unshared.
+bool hold_new_file(FileHandle, const std::filesystem::path&) { return true; }
+
+// A leftover no process holds: a running export's file is open unshared, so the delete fails.
+void remove_unheld_file(const std::filesystem::path& path) { (void)DeleteFileW(path.c_str()); }
 #else
 using FileHandle = int;
 const FileHandle kNoFile = -1;
@@ -82,7 +94,78 @@ bool replace_file(const std::filesystem::path& from, const std::filesystem::path
   return ::rename(from.c_str(), to.c_str()) == 0;
 }
 void remove_file(const std::filesystem::path& path) { (void)::unlink(path.c_str()); }
+
+bool same_file(int fd, const std::filesystem::path& path) {
+  struct stat open_file {}, named {};
+  return ::fstat(fd, &open_file) == 0 && ::lstat(path.c_str(), &named) == 0 && open_file.st_dev == named.st_dev &&
+         open_file.st_ino == named.st_ino;
+}
+
+// A running export holds its file's lock until it is renamed or removed. False when another
+// export's clean-up removed the file before the lock was taken.
+bool hold_new_file(FileHandle fd, const std::filesystem::path& path) {
+  while (::flock(fd, LOCK_EX) != 0) {
+    if (errno != EINTR) return false;
+  }
+  return same_file(fd, path);
+}
+
+// Removes the file only when no export holds it and it is still the file that was locked.
+void remove_unheld_file(const std::filesystem::path& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return;
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && same_file(fd, path)) (void)::unlink(path.c_str());
+  ::close(fd);
+}
 #endif
+
+constexpr std::string_view kTempPrefix = ".velkin-export-";
+constexpr std::string_view kTempSuffix = ".tmp";
+
+// The temporary files this process is writing now.
+std::mutex running_mutex;
+std::set<std::filesystem::path> running_exports;
+
+class RunningExport {
+ public:
+  explicit RunningExport(std::filesystem::path p) : path_(std::move(p)) {
+    std::lock_guard lock(running_mutex);
+    running_exports.insert(path_);
+  }
+  ~RunningExport() {
+    std::lock_guard lock(running_mutex);
+    running_exports.erase(path_);
+  }
+  RunningExport(const RunningExport&) = delete;
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Exactly the names write_export_file gives its temporary files.
+bool is_export_temp_name(const std::string& name) {
+  if (name.size() != kTempPrefix.size() + 26 + kTempSuffix.size()) return false;
+  if (name.compare(0, kTempPrefix.size(), kTempPrefix) != 0) return false;
+  if (name.compare(name.size() - kTempSuffix.size(), kTempSuffix.size(), kTempSuffix) != 0) return false;
+  return is_ulid_text(name.substr(kTempPrefix.size(), 26));
+}
+
+// An export that crashed left its temporary file; a later one into the folder removes it.
+void remove_export_leftovers(const std::filesystem::path& dir) {
+  std::error_code ec;
+  std::filesystem::directory_iterator it(dir.empty() ? std::filesystem::path(".") : dir, ec);
+  if (ec) return;
+  for (const auto& entry : it) {
+    const std::filesystem::path path = entry.path();
+    if (!is_export_temp_name(path_to_utf8(path.filename()))) continue;
+    if (!entry.is_regular_file(ec) || entry.is_symlink(ec)) continue;
+    {
+      std::lock_guard lock(running_mutex);
+      if (running_exports.count(path)) continue;
+    }
+    remove_unheld_file(path);
+  }
+}
 
 AppError export_error(const std::string& text) { return AppError::internal("export: " + text); }
 
@@ -172,15 +255,37 @@ bool is_json_file_name(const std::filesystem::path& path) {
 Status write_export_file(const std::filesystem::path& path, const Json& document, int64_t now_ms) {
   if (!is_json_file_name(path)) return AppError::invalid("Choose a JSON file.");
   std::filesystem::path dir = path.parent_path();
-  std::filesystem::path temp = dir / (".velkin-export-" + new_ulid(now_ms) + ".tmp");
+  remove_export_leftovers(dir);
 
-  FileHandle fd = create_new_file(temp);
-  if (fd == kNoFile) return export_error(last_error_text());
+  std::filesystem::path temp;
+  std::optional<RunningExport> running;
+  FileHandle fd = kNoFile;
+  // Another program's clean-up can remove a new file before its lock is taken; then a new name.
+  for (int attempt = 0; attempt < 3 && fd == kNoFile; ++attempt) {
+    temp = dir / (std::string(kTempPrefix) + new_ulid(now_ms) + std::string(kTempSuffix));
+    running.reset();
+    running.emplace(temp);
+    fd = create_new_file(temp);
+    if (fd == kNoFile) return export_error(last_error_text());
+    if (!hold_new_file(fd, temp)) {
+      (void)close_file(fd);
+      fd = kNoFile;
+    }
+  }
+  if (fd == kNoFile) return export_error("the temporary file was removed while it was made");
 
   std::string failure = write_document(fd, document);
+#ifdef _WIN32
+  // An open unshared file cannot be moved: close first.
   bool closed = close_file(fd);
   if (failure.empty() && !closed) failure = last_error_text();
   if (failure.empty() && !replace_file(temp, path)) failure = last_error_text();
+#else
+  // Renamed while still locked, so no clean-up takes it for a leftover in between; the data
+  // is on the disk already, so closing afterwards cannot lose it.
+  if (failure.empty() && !replace_file(temp, path)) failure = last_error_text();
+  (void)close_file(fd);
+#endif
   if (!failure.empty()) {
     remove_file(temp);
     return export_error(failure);
