@@ -13,9 +13,9 @@
 
 #include <cerrno>
 #include <exception>
-#include <optional>
 #include <iomanip>
 #include <mutex>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <streambuf>
@@ -102,10 +102,11 @@ bool same_file(int fd, const std::filesystem::path& path) {
 }
 
 // A running export holds its file's lock until it is renamed or removed. False when another
-// export's clean-up removed the file before the lock was taken.
+// export's clean-up removed the file before the lock was taken. Where the file system has no
+// such locks the file goes unlocked: the clean-up then never removes it (it needs the lock).
 bool hold_new_file(FileHandle fd, const std::filesystem::path& path) {
   while (::flock(fd, LOCK_EX) != 0) {
-    if (errno != EINTR) return false;
+    if (errno != EINTR) return true;
   }
   return same_file(fd, path);
 }
