@@ -47,8 +47,14 @@ Result<std::vector<ActivitySpan>> clip_activity_spans(Connection& conn, const st
 }
 
 Result<ActivitySummary> build_timeline(Connection& conn, const std::string& task_id, std::vector<ActivitySpan> spans) {
+  TimelineReads reads;
+  return build_timeline(conn, task_id, std::move(spans), reads);
+}
+
+Result<ActivitySummary> build_timeline(Connection& conn, const std::string& task_id, std::vector<ActivitySpan> spans,
+                                       TimelineReads& reads) {
   // 1. Each distinct item once: its name, or none when it no longer exists.
-  std::unordered_map<std::string, std::optional<std::string>> item_names;
+  auto& item_names = reads.item_names;
   for (const auto& s : spans) {
     if (!s.item_id || item_names.count(*s.item_id)) continue;
     VK_ASSIGN(auto item, item_by_id(conn, *s.item_id));
@@ -56,11 +62,18 @@ Result<ActivitySummary> build_timeline(Connection& conn, const std::string& task
   }
 
   // 2. The applications of the task's workspace.
-  VK_ASSIGN(auto entries, enabled_workspace_entries(conn, task_id));
-  std::unordered_set<std::string> task_apps;
-  for (const auto& e : entries) {
-    if (e.match_app) task_apps.insert(ascii_lower(*e.match_app));
+  auto known = reads.task_apps.find(task_id);
+  if (known == reads.task_apps.end()) {
+    VK_ASSIGN(auto entries, enabled_workspace_entries(conn, task_id));
+    TimelineReads::TaskApps apps;
+    apps.has_entries = !entries.empty();
+    for (const auto& e : entries) {
+      if (e.match_app) apps.apps.insert(ascii_lower(*e.match_app));
+    }
+    known = reads.task_apps.emplace(task_id, std::move(apps)).first;
   }
+  const auto& task_apps = known->second.apps;
+  const bool has_entries = known->second.has_entries;
 
   // 3. Grouping; the first span of a group gives its label.
   using GroupKey = std::pair<TimelineKind, std::optional<std::string>>;
@@ -121,7 +134,7 @@ Result<ActivitySummary> build_timeline(Connection& conn, const std::string& task
   // 5. The share is left out when there is nothing to measure it against.
   out.tracked_ms = active + idle;
   out.idle_ms = idle;
-  if (active > 0 && (!entries.empty() || on_task > 0)) {
+  if (active > 0 && (has_entries || on_task > 0)) {
     out.on_task_pct = static_cast<double>(on_task) / static_cast<double>(active) * 100.0;
   }
   return out;

@@ -70,6 +70,24 @@ Result<std::vector<TaskStats>> all_task_stats(Connection& conn, int64_t now) {
   return collect_task_stats(conn, TASK_STATS_SELECT, {now});
 }
 
+Result<std::map<std::optional<std::string>, int64_t>> actual_ms_by_project(Connection& conn, int64_t now) {
+  // The sum of all_task_stats' actual_ms per project, from the segments alone: tasks without
+  // a session add nothing, so they need not be visited.
+  std::map<std::optional<std::string>, int64_t> out;
+  VK_TRY(conn.each(
+      "SELECT t.project_id, SUM(MAX(0, MIN(COALESCE(g.ended_at, s.ended_at, ?1),\n"
+      "  COALESCE(s.ended_at, ?1), ?1) - g.started_at))\n"
+      "  FROM session_segment g JOIN session s ON s.id = g.session_id\n"
+      "  JOIN task t ON t.id = s.task_id GROUP BY t.project_id",
+      {now}, [&](const Row& r) {
+        auto project_id = r.opt_text(0);
+        int64_t ms = r.i64(1);
+        if (!r.error()) out[project_id] += ms;
+        return true;
+      }));
+  return out;
+}
+
 Result<StatsWeek> week_stats(Connection& conn, const Clock& clock, const std::string& start_date) {
   CivilDate start{};
   VK_TRY(check_start_date(start_date, start));
@@ -92,9 +110,9 @@ Result<StatsWeek> week_stats(Connection& conn, const Clock& clock, const std::st
   // Tasks with a session in the week, of any status; their actual time is of all time.
   std::string task_sql(TASK_STATS_SELECT);
   task_sql +=
-      " WHERE EXISTS (\n"
-      "  SELECT 1 FROM session s WHERE s.task_id = t.id\n"
-      "  AND s.started_at < ?3 AND COALESCE(s.ended_at, ?1) > ?2)\n"
+      " WHERE t.id IN (\n"
+      "  SELECT s.task_id FROM session s\n"
+      "  WHERE s.started_at < ?3 AND COALESCE(s.ended_at, ?1) > ?2)\n"
       "  ORDER BY t.title COLLATE NOCASE, t.id";
   VK_ASSIGN(auto task_rows, collect_task_stats(conn, task_sql, {now, week_start, week_end}));
 
@@ -122,6 +140,7 @@ Result<StatsWeek> week_stats(Connection& conn, const Clock& clock, const std::st
   out.start_date = start_date;
 
   // Each session's spans are read once and cut to the days in memory.
+  TimelineReads reads;
   using Bucket = std::unordered_map<std::string, std::vector<ActivitySpan>>;
   std::vector<Bucket> buckets(7);
   for (auto& row : session_rows) {
@@ -137,7 +156,7 @@ Result<StatsWeek> week_stats(Connection& conn, const Clock& clock, const std::st
         buckets[n][row.task_id].push_back(std::move(piece));
       }
     }
-    VK_ASSIGN(auto summary, build_timeline(conn, row.task_id, std::move(spans)));
+    VK_ASSIGN(auto summary, build_timeline(conn, row.task_id, std::move(spans), reads));
     out.sessions.push_back(WeekSession{std::move(row), summary.on_task_pct});
   }
 
@@ -157,7 +176,7 @@ Result<StatsWeek> week_stats(Connection& conn, const Clock& clock, const std::st
       if (active == 0) continue;
       std::vector<ActivitySpan> spans;
       if (auto it = buckets[n].find(task.id); it != buckets[n].end()) spans = std::move(it->second);
-      VK_ASSIGN(auto activity, build_timeline(conn, task.id, std::move(spans)));
+      VK_ASSIGN(auto activity, build_timeline(conn, task.id, std::move(spans), reads));
       day.tasks.push_back(DayTaskStats{task.id, active, std::move(activity)});
       by_project[task.project_id] += active;
       day.total_ms += active;
@@ -169,8 +188,8 @@ Result<StatsWeek> week_stats(Connection& conn, const Clock& clock, const std::st
 
   for (const auto& task : task_rows) out.tasks.push_back(WeekTaskStats{task, week_ms[task.id]});
 
-  VK_ASSIGN(auto projects, list_projects(conn));
-  VK_ASSIGN(auto all, all_task_stats(conn, now));
+  VK_ASSIGN(auto projects, project_names(conn));
+  VK_ASSIGN(auto project_actual, actual_ms_by_project(conn, now));
   for (const auto& wt : out.tasks) {
     const auto& pid = wt.task.project_id;
     bool listed = std::any_of(out.projects.begin(), out.projects.end(),
@@ -181,20 +200,15 @@ Result<StatsWeek> week_stats(Connection& conn, const Clock& clock, const std::st
     entry.name = "No project";
     entry.color = "no-project";
     if (pid) {
-      for (const auto& p : projects) {
-        if (p.id == *pid) {
-          entry.name = p.name;
-          entry.color = p.color;
-          break;
-        }
+      if (auto it = projects.find(*pid); it != projects.end()) {
+        entry.name = it->second.first;
+        entry.color = it->second.second;
       }
     }
     for (const auto& other : out.tasks) {
       if (other.task.project_id == pid) entry.week_ms += other.week_ms;
     }
-    for (const auto& t : all) {
-      if (t.project_id == pid) entry.actual_ms += t.actual_ms;
-    }
+    if (auto it = project_actual.find(pid); it != project_actual.end()) entry.actual_ms = it->second;
     out.projects.push_back(std::move(entry));
   }
   // Projects by name without case (full Unicode lower case), then by id; no project last.

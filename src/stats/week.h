@@ -4,6 +4,7 @@
 // and project, its activity, and the week's tasks, projects and sessions.
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -71,6 +72,9 @@ Result<std::pair<std::string, int64_t>> local_day_start(const CivilDate& start, 
 
 // Every task of every status with its all-time session time.
 Result<std::vector<TaskStats>> all_task_stats(Connection& conn, int64_t now);
+// The all-time session time of all tasks summed per project id (none for no project);
+// a project whose tasks have no segment is absent.
+Result<std::map<std::optional<std::string>, int64_t>> actual_ms_by_project(Connection& conn, int64_t now);
 
 // The week that starts on the Monday `start_date` (written exactly as "YYYY-MM-DD").
 // The caller holds Db.
