@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <exception>
 #include <iomanip>
+#include <memory>
 #include <ostream>
 #include <streambuf>
 #include <string>
@@ -125,21 +126,6 @@ class FdBuffer final : public std::streambuf {
   char buf_[64 * 1024];
 };
 
-// Streams the document as the serializer produces it; empty text on success.
-std::string write_document(FileHandle fd, const Json& document) {
-  FdBuffer buffer(fd);
-  std::ostream out(&buffer);
-  try {
-    out << std::setw(2) << document << '\n';
-    out.flush();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  if (buffer.error()) return os_error_text(buffer.error());
-  if (!out) return "writing the file failed";
-  return flush_file(fd);
-}
-
 // Makes the rename itself durable; the export has already succeeded, so a failure is
 // not reported. On Windows the move was written through already.
 void sync_directory(const std::filesystem::path& dir) {
@@ -169,24 +155,73 @@ bool is_json_file_name(const std::filesystem::path& path) {
   return true;
 }
 
-Status write_export_file(const std::filesystem::path& path, const Json& document, int64_t now_ms) {
-  if (!is_json_file_name(path)) return AppError::invalid("Choose a JSON file.");
-  std::filesystem::path dir = path.parent_path();
-  std::filesystem::path temp = dir / (".velkin-export-" + new_ulid(now_ms) + ".tmp");
+struct ExportFile::Parts {
+  FileHandle fd = kNoFile;
+  std::unique_ptr<FdBuffer> buffer;
+  std::unique_ptr<std::ostream> out;
+};
 
-  FileHandle fd = create_new_file(temp);
-  if (fd == kNoFile) return export_error(last_error_text());
+Result<ExportFile> ExportFile::create(const std::filesystem::path& target, int64_t now_ms) {
+  if (!is_json_file_name(target)) return AppError::invalid("Choose a JSON file.");
+  ExportFile f;
+  f.target_ = target;
+  f.temp_ = target.parent_path() / (".velkin-export-" + new_ulid(now_ms) + ".tmp");
+  f.parts_ = std::make_unique<Parts>();
+  f.parts_->fd = create_new_file(f.temp_);
+  if (f.parts_->fd == kNoFile) {
+    f.parts_.reset();
+    return export_error(last_error_text());
+  }
+  f.parts_->buffer = std::make_unique<FdBuffer>(f.parts_->fd);
+  f.parts_->out = std::make_unique<std::ostream>(f.parts_->buffer.get());
+  return f;
+}
 
-  std::string failure = write_document(fd, document);
-  bool closed = close_file(fd);
+ExportFile::ExportFile() = default;
+ExportFile::ExportFile(ExportFile&&) noexcept = default;
+ExportFile& ExportFile::operator=(ExportFile&&) noexcept = default;
+
+ExportFile::~ExportFile() { abandon(); }
+
+std::ostream& ExportFile::stream() { return *parts_->out; }
+
+void ExportFile::abandon() {
+  if (!parts_) return;
+  if (parts_->fd != kNoFile) (void)close_file(parts_->fd);
+  parts_.reset();
+  remove_file(temp_);
+}
+
+Status ExportFile::commit() {
+  if (!parts_) return export_error("the file is already closed");
+  std::string failure;
+  std::ostream& out = *parts_->out;
+  out << '\n';
+  out.flush();
+  if (parts_->buffer->error()) failure = os_error_text(parts_->buffer->error());
+  else if (!out) failure = "writing the file failed";
+  else failure = flush_file(parts_->fd);
+  bool closed = close_file(parts_->fd);
+  parts_->fd = kNoFile;
   if (failure.empty() && !closed) failure = last_error_text();
-  if (failure.empty() && !replace_file(temp, path)) failure = last_error_text();
+  if (failure.empty() && !replace_file(temp_, target_)) failure = last_error_text();
   if (!failure.empty()) {
-    remove_file(temp);
+    abandon();
     return export_error(failure);
   }
-  sync_directory(dir);
+  parts_.reset();
+  sync_directory(target_.parent_path());
   return {};
+}
+
+Status write_export_file(const std::filesystem::path& path, const Json& document, int64_t now_ms) {
+  VK_ASSIGN(ExportFile file, ExportFile::create(path, now_ms));
+  try {
+    file.stream() << std::setw(2) << document;
+  } catch (const std::exception& e) {
+    return export_error(e.what());
+  }
+  return file.commit();
 }
 
 }  // namespace velkin
