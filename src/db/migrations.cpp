@@ -269,9 +269,11 @@ const std::vector<std::string>& query_index_statements() {
   // as it writes, and exports the same tables (an index is not a table).
   static const std::vector<std::string> kIndexes = {
       "CREATE INDEX IF NOT EXISTS idx_q_task_project_status ON task(project_id, status)",
-      "CREATE INDEX IF NOT EXISTS idx_q_task_completed ON task(completed_at, id)",
+      "CREATE INDEX IF NOT EXISTS idx_q_task_done ON task(status, completed_at)",
       "CREATE INDEX IF NOT EXISTS idx_q_session_started ON session(started_at, id)",
-      "CREATE INDEX IF NOT EXISTS idx_q_segment_started ON session_segment(started_at)",
+      "CREATE INDEX IF NOT EXISTS idx_q_segment_session ON session_segment(session_id, started_at, ended_at)",
+      "CREATE INDEX IF NOT EXISTS idx_q_task_project_of ON task(id, project_id)",
+      "CREATE INDEX IF NOT EXISTS idx_q_session_task_of ON session(task_id, id, ended_at)",
   };
   return kIndexes;
 }

@@ -19,19 +19,33 @@ constexpr const char* kWeekMessage = "Choose a Monday in YYYY-MM-DD format.";
 // clock since the epoch). Every offset a regime of the zone gives counts up to and
 // including the instant of the change that ends it, so at a change forward both the
 // last local time before and the first after it show the change-over instant itself.
+// The zone's offsets by instant while one call computes its eight bounds, whose sweeps
+// overlap by more than a day; off (empty and unused) otherwise, so a change of zone
+// between calls is always seen.
+thread_local std::unordered_map<int64_t, std::optional<int64_t>>* offset_memo = nullptr;
+
+std::optional<int64_t> offset_at(int64_t seconds) {
+  if (!offset_memo) return utc_offset_at(seconds);
+  auto it = offset_memo->find(seconds);
+  if (it != offset_memo->end()) return it->second;
+  auto o = utc_offset_at(seconds);
+  offset_memo->emplace(seconds, o);
+  return o;
+}
+
 std::optional<int64_t> earliest_instant_of(int64_t local) {
   // No zone differs from UTC by more than a day, so every regime that could show this
   // local time is in force within a day of it.
   std::vector<int64_t> offsets;
   for (int64_t k = -26 * 3600; k <= 26 * 3600; k += 1800) {
-    auto o = utc_offset_at(local + k);
+    auto o = offset_at(local + k);
     if (o && std::find(offsets.begin(), offsets.end(), *o) == offsets.end()) offsets.push_back(*o);
   }
   std::optional<int64_t> best;
   for (int64_t o : offsets) {
     int64_t t = local - o;
-    auto at = utc_offset_at(t);
-    auto before = utc_offset_at(t - 1);
+    auto at = offset_at(t);
+    auto before = offset_at(t - 1);
     if ((at && *at == o) || (before && *before == o)) {
       if (!best || t < *best) best = t;
     }
@@ -75,10 +89,11 @@ Result<std::map<std::optional<std::string>, int64_t>> actual_ms_by_project(Conne
   // a session add nothing, so they need not be visited.
   std::map<std::optional<std::string>, int64_t> out;
   VK_TRY(conn.each(
-      "SELECT t.project_id, SUM(MAX(0, MIN(COALESCE(g.ended_at, s.ended_at, ?1),\n"
-      "  COALESCE(s.ended_at, ?1), ?1) - g.started_at))\n"
-      "  FROM session_segment g JOIN session s ON s.id = g.session_id\n"
-      "  JOIN task t ON t.id = s.task_id GROUP BY t.project_id",
+      "SELECT t.project_id, SUM(x.ms) FROM (\n"
+      "  SELECT s.task_id AS task_id, SUM(MAX(0, MIN(COALESCE(g.ended_at, s.ended_at, ?1),\n"
+      "  COALESCE(s.ended_at, ?1), ?1) - g.started_at)) AS ms\n"
+      "  FROM session s CROSS JOIN session_segment g ON g.session_id = s.id GROUP BY s.task_id) AS x\n"
+      "  CROSS JOIN task t INDEXED BY idx_q_task_project_of ON t.id = x.task_id GROUP BY t.project_id",
       {now}, [&](const Row& r) {
         auto project_id = r.opt_text(0);
         int64_t ms = r.i64(1);
@@ -98,10 +113,19 @@ Result<StatsWeek> week_stats(Connection& conn, const Clock& clock, const std::st
 #endif
   std::vector<std::string> dates;
   std::vector<int64_t> bound;
-  for (int n = 0; n <= 7; ++n) {
-    VK_ASSIGN(auto b, local_day_start(start, n));
-    dates.push_back(std::move(b.first));
-    bound.push_back(b.second);
+  {
+    std::unordered_map<int64_t, std::optional<int64_t>> memo;
+    offset_memo = &memo;
+    for (int n = 0; n <= 7; ++n) {
+      auto b = local_day_start(start, n);
+      if (!b) {
+        offset_memo = nullptr;
+        return b.error();
+      }
+      dates.push_back(std::move(b->first));
+      bound.push_back(b->second);
+    }
+    offset_memo = nullptr;
   }
   const int64_t week_start = bound[0];
   const int64_t week_end = bound[7];
@@ -121,9 +145,10 @@ Result<StatsWeek> week_stats(Connection& conn, const Clock& clock, const std::st
   VK_TRY(conn.each(
       "SELECT s.task_id, MAX(g.started_at, ?1),\n"
       "  MIN(COALESCE(g.ended_at, s.ended_at, ?3), COALESCE(s.ended_at, ?3), ?2, ?3)\n"
-      "  FROM session_segment g JOIN session s ON s.id = g.session_id\n"
+      "  FROM session s CROSS JOIN session_segment g ON g.session_id = s.id\n"
       "  JOIN task t ON t.id = s.task_id\n"
-      "  WHERE g.started_at < MIN(?2, ?3)\n"
+      "  WHERE s.started_at < ?2 AND COALESCE(s.ended_at, ?3) > ?1\n"
+      "  AND g.started_at < MIN(?2, ?3)\n"
       "  AND MIN(COALESCE(g.ended_at, s.ended_at, ?3), COALESCE(s.ended_at, ?3), ?3) > MAX(g.started_at, ?1)",
       {week_start, week_end, now}, [&](const Row& r) {
         std::string task_id = r.text(0);

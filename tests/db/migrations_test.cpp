@@ -85,20 +85,20 @@ TEST(Migrations, ReadIndexesAreAddedAtOpenWithoutANewVersion) {
   {
     auto c = open_and_migrate(path);
     ASSERT_TRUE(c.ok()) << display_app_error(c.error());
-    EXPECT_EQ(index_count(*c), 4);
+    EXPECT_EQ(index_count(*c), 6);
     // As an earlier build leaves the file: the same version without them.
-    for (const char* name : {"idx_q_task_project_status", "idx_q_task_completed", "idx_q_session_started",
-                             "idx_q_segment_started"}) {
-      ASSERT_TRUE(c->execute(std::string("DROP INDEX ") + name).ok());
-    }
+    auto names = c->query_all<std::string>("SELECT name FROM sqlite_master WHERE name LIKE 'idx_q_%'", {},
+                                           [](const Row& r) { return r.text(0); });
+    ASSERT_TRUE(names.ok());
+    for (const auto& name : *names) ASSERT_TRUE(c->execute("DROP INDEX " + name).ok());
   }
   auto c = open_and_migrate(path);
   ASSERT_TRUE(c.ok()) << display_app_error(c.error());
-  EXPECT_EQ(index_count(*c), 4);
+  EXPECT_EQ(index_count(*c), 6);
   EXPECT_EQ(*c->query_i64("PRAGMA user_version"), 9);
   EXPECT_EQ(table_names(*c), kTables);
   ASSERT_TRUE(ensure_query_indexes(*c).ok());
-  EXPECT_EQ(index_count(*c), 4);
+  EXPECT_EQ(index_count(*c), 6);
 }
 
 TEST(Migrations, CurrentFileRunsNothing) {
