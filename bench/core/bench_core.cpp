@@ -290,8 +290,9 @@ int run_table(const fs::path& dir, int calls, int64_t now, const std::string& on
           // segment pieces
           "SELECT s.task_id, MAX(g.started_at, " + s + "), MIN(COALESCE(g.ended_at, s.ended_at, " + n +
           "), COALESCE(s.ended_at, " + n + "), " + e + ", " + n +
-          ") FROM session_segment g JOIN session s ON s.id = g.session_id JOIN task t ON t.id = s.task_id"
-          " WHERE g.started_at < MIN(" + e + ", " + n + ") AND MIN(COALESCE(g.ended_at, s.ended_at, " + n +
+          ") FROM session s CROSS JOIN session_segment g ON g.session_id = s.id JOIN task t ON t.id = s.task_id"
+          " WHERE s.started_at < " + e + " AND COALESCE(s.ended_at, " + n + ") > " + s +
+          " AND g.started_at < MIN(" + e + ", " + n + ") AND MIN(COALESCE(g.ended_at, s.ended_at, " + n +
           "), COALESCE(s.ended_at, " + n + "), " + n + ") > MAX(g.started_at, " + s + ");\n"
           // sessions with their active time
           "SELECT s.id, s.task_id, t.title, s.mode, s.target_minutes, s.started_at, s.ended_at, s.outcome,"
@@ -302,15 +303,16 @@ int run_table(const fs::path& dir, int calls, int64_t now, const std::string& on
           // the spans of those sessions, cut to their segments
           "SELECT a.id, a.session_id, MAX(a.started_at, g.started_at), MIN(a.ended_at, COALESCE(g.ended_at, " + n +
           ")), a.app_id, a.app_name, a.window_title, a.is_idle, a.item_id FROM session x"
-          " JOIN activity_span a ON a.session_id = x.id JOIN session_segment g ON g.session_id = a.session_id"
+          " CROSS JOIN activity_span a ON a.session_id = x.id CROSS JOIN session_segment g ON g.session_id = a.session_id"
           " WHERE x.started_at < " + e + " AND COALESCE(x.ended_at, " + n + ") > " + s +
           " AND a.started_at < COALESCE(g.ended_at, " + n + ") AND a.ended_at > g.started_at"
           " ORDER BY a.session_id, a.started_at, g.started_at;\n"
           // projects and their all-time totals
           "SELECT id, name, color FROM project;\n"
-          "SELECT t.project_id, SUM(MAX(0, MIN(COALESCE(g.ended_at, s.ended_at, " + n + "), COALESCE(s.ended_at, " + n +
-          "), " + n + ") - g.started_at)) FROM session_segment g JOIN session s ON s.id = g.session_id"
-          " JOIN task t ON t.id = s.task_id GROUP BY t.project_id;";
+          "SELECT t.project_id, SUM(x.ms) FROM (SELECT s.task_id AS task_id, SUM(MAX(0, MIN(COALESCE(g.ended_at,"
+          " s.ended_at, " + n + "), COALESCE(s.ended_at, " + n + "), " + n + ") - g.started_at)) AS ms"
+          " FROM session s CROSS JOIN session_segment g ON g.session_id = s.id GROUP BY s.task_id) AS x"
+          " CROSS JOIN task t INDEXED BY idx_q_task_project_of ON t.id = x.task_id GROUP BY t.project_id;";
     };
     measure("stats_week (this week)", "stats_week", "{\"startDate\":\"" + this_week + "\"}", week_sql(this_week));
     measure("stats_week (a year ago)", "stats_week", "{\"startDate\":\"" + year_ago + "\"}", week_sql(year_ago));

@@ -6,7 +6,6 @@
 #include <charconv>
 #include <cmath>
 #include <ostream>
-#include <sstream>
 #include <numeric>
 #include <string>
 #include <string_view>
@@ -103,11 +102,40 @@ std::optional<std::string> utf8_fault(std::string_view s) {
   return std::nullopt;
 }
 
-void put(std::ostream& out, std::string_view text) { out.write(text.data(), static_cast<std::streamsize>(text.size())); }
+// Text gathered in a buffer and handed to the stream in large pieces: the stream's own
+// per-call cost would otherwise dominate, with several calls per value.
+class TextOut {
+ public:
+  explicit TextOut(std::ostream* stream = nullptr) : stream_(stream) {
+    if (stream_) buf_.reserve(kChunk + 4096);
+  }
+  ~TextOut() { flush(); }
+  TextOut(const TextOut&) = delete;
+  TextOut& operator=(const TextOut&) = delete;
+
+  void write(const char* p, std::streamsize n) {
+    buf_.append(p, static_cast<size_t>(n));
+    if (stream_ && buf_.size() >= kChunk) flush();
+  }
+  void put(char c) { buf_.push_back(c); }
+  void flush() {
+    if (!stream_ || buf_.empty()) return;
+    stream_->write(buf_.data(), static_cast<std::streamsize>(buf_.size()));
+    buf_.clear();
+  }
+  const std::string& text() const { return buf_; }
+
+ private:
+  static constexpr size_t kChunk = 64 * 1024;
+  std::ostream* stream_;
+  std::string buf_;
+};
+
+void put(TextOut& out, std::string_view text) { out.write(text.data(), static_cast<std::streamsize>(text.size())); }
 
 // Text in the export's quoted form: quote, backslash and control characters escaped, the
 // rest (non-ASCII and DEL included) as it is.
-void write_quoted(std::ostream& out, std::string_view s) {
+void write_quoted(TextOut& out, std::string_view s) {
   static const char kHex[] = "0123456789abcdef";
   out.put('"');
   size_t plain = 0;
@@ -134,27 +162,27 @@ void write_quoted(std::ostream& out, std::string_view s) {
   out.put('"');
 }
 
-void write_integer(std::ostream& out, int64_t v) {
+void write_integer(TextOut& out, int64_t v) {
   char buf[24];
   auto r = std::to_chars(buf, buf + sizeof buf, v);
   out.write(buf, r.ptr - buf);
 }
 
-void write_indent(std::ostream& out, int spaces) {
+void write_indent(TextOut& out, int spaces) {
   static const std::string kBlanks(64, ' ');
   out.put('\n');
   out.write(kBlanks.data(), spaces);
 }
 
 // One column value at the given indentation of its member line.
-Status write_value(std::ostream& out, sqlite3_stmt* st, int i, int indent) {
+Status write_value(TextOut& out, sqlite3_stmt* st, int i, int indent) {
   switch (sqlite3_column_type(st, i)) {
     case SQLITE_INTEGER: write_integer(out, sqlite3_column_int64(st, i)); return {};
     case SQLITE_FLOAT: {
       double d = sqlite3_column_double(st, i);
       // The JSON library's shortest form, so numbers read back and look as before.
       if (!std::isfinite(d)) put(out, "null");
-      else out << Json(d).dump();
+      else put(out, Json(d).dump());
       return {};
     }
     case SQLITE_TEXT: {
@@ -187,7 +215,7 @@ Status write_value(std::ostream& out, sqlite3_stmt* st, int i, int indent) {
 
 // Every row of one table by its first column, members by column name, written as the
 // value of the table's member.
-Status write_table_rows(Connection& conn, const std::string& table, std::ostream& out) {
+Status write_table_rows(Connection& conn, const std::string& table, TextOut& out) {
   Statement st(conn, "SELECT * FROM " + quote_identifier(table) + " ORDER BY 1");
   if (auto e = st.failure()) return *e;
   int columns = sqlite3_column_count(st.raw());
@@ -202,11 +230,11 @@ Status write_table_rows(Connection& conn, const std::string& table, std::ostream
   // Each member's line start and key, ready to write.
   std::vector<std::string> keys;
   for (int i : order) {
-    std::ostringstream key;
-    key << ",\n" << std::string(8, ' ');
+    TextOut key;
+    put(key, ",\n        ");
     write_quoted(key, names[i]);
-    key << ": ";
-    keys.push_back(key.str());
+    put(key, ": ");
+    keys.push_back(key.text());
   }
 
   bool any = false;
@@ -231,8 +259,9 @@ Status write_table_rows(Connection& conn, const std::string& table, std::ostream
 
 }  // namespace
 
-Status write_export_document(Connection& conn, int64_t now_ms, std::ostream& out) {
+Status write_export_document(Connection& conn, int64_t now_ms, std::ostream& stream) {
   VK_ASSIGN(auto tx, Transaction::begin(conn));
+  TextOut out(&stream);
   // Read in the same transaction as the rows, though written before them.
   VK_ASSIGN(int64_t version, conn.query_i64("PRAGMA user_version"));
   VK_ASSIGN(auto names,
@@ -253,6 +282,7 @@ Status write_export_document(Connection& conn, int64_t now_ms, std::ostream& out
   }
   if (!names.empty()) put(out, "\n  }");
   put(out, "\n}");
+  out.flush();
   return tx.commit();
 }
 

@@ -85,19 +85,42 @@ Result<std::vector<TaskStats>> all_task_stats(Connection& conn, int64_t now) {
 }
 
 Result<std::map<std::optional<std::string>, int64_t>> actual_ms_by_project(Connection& conn, int64_t now) {
-  // The sum of all_task_stats' actual_ms per project, from the segments alone: tasks without
-  // a session add nothing, so they need not be visited.
+  // The sum of all_task_stats' actual_ms per project. Tasks without a session add nothing,
+  // so only the sessions' tasks are looked up; sessions and segments are joined here,
+  // each read in one pass, which costs far less than a search per row.
+  struct SessionEnd {
+    std::string task_id;
+    std::optional<int64_t> ended_at;
+  };
+  std::unordered_map<std::string, SessionEnd> sessions;
+  VK_TRY(conn.each("SELECT id, task_id, ended_at FROM session", {}, [&](const Row& r) {
+    sessions.emplace(r.text(0), SessionEnd{r.text(1), r.opt_i64(2)});
+    return true;
+  }));
+  std::unordered_map<std::string, int64_t> task_ms;
+  VK_TRY(conn.each("SELECT session_id, started_at, ended_at FROM session_segment", {}, [&](const Row& r) {
+    auto it = sessions.find(r.text(0));
+    if (it == sessions.end()) return true;
+    const int64_t started = r.i64(1);
+    const auto ended = r.opt_i64(2);
+    const auto& s = it->second;
+    // As TASK_STATS_SELECT ends a segment: at the earliest of its end (else its session's,
+    // else now), its session's end (else now) and now, and never before it began.
+    int64_t end = std::min({ended ? *ended : s.ended_at.value_or(now), s.ended_at.value_or(now), now});
+    task_ms[s.task_id] += std::max<int64_t>(0, end - started);
+    return true;
+  }));
   std::map<std::optional<std::string>, int64_t> out;
+  if (task_ms.empty()) return out;
+  Json ids = Json::array();
+  for (const auto& [id, ms] : task_ms) ids.push_back(id);
   VK_TRY(conn.each(
-      "SELECT t.project_id, SUM(x.ms) FROM (\n"
-      "  SELECT s.task_id AS task_id, SUM(MAX(0, MIN(COALESCE(g.ended_at, s.ended_at, ?1),\n"
-      "  COALESCE(s.ended_at, ?1), ?1) - g.started_at)) AS ms\n"
-      "  FROM session s CROSS JOIN session_segment g ON g.session_id = s.id GROUP BY s.task_id) AS x\n"
-      "  CROSS JOIN task t INDEXED BY idx_q_task_project_of ON t.id = x.task_id GROUP BY t.project_id",
-      {now}, [&](const Row& r) {
-        auto project_id = r.opt_text(0);
-        int64_t ms = r.i64(1);
-        if (!r.error()) out[project_id] += ms;
+      "SELECT t.id, t.project_id FROM json_each(?1) AS j\n"
+      "  CROSS JOIN task t INDEXED BY idx_q_task_project_of ON t.id = j.value",
+      {dump_json(ids)}, [&](const Row& r) {
+        auto it = task_ms.find(r.text(0));
+        auto project_id = r.opt_text(1);
+        if (!r.error() && it != task_ms.end()) out[project_id] += it->second;
         return true;
       }));
   return out;
