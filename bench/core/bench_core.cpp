@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "host/headless/headless_host.h"
-#include "lib/app.h"
-#include "lib/app_context.h"
+#include "app/app.h"
+#include "app/configuration.h"
 #include "lib/clock.h"
 #include "lib/json.h"
 #include "platform/fake/fake_platform.h"

@@ -9,7 +9,6 @@
 #include <utility>
 #include <vector>
 
-#include "commands/args.h"
 #include "db/connection.h"
 #include "lib/clock.h"
 #include "lib/json.h"
@@ -46,7 +45,6 @@ struct ProjectPatch {
   std::optional<std::string> status;
 };
 
-Decoded<ProjectPatch> read_project_patch(const Json& v);
 
 Json serialize_project(const Project& p);
 Json serialize_projects(const std::vector<Project>& projects);
