@@ -312,7 +312,7 @@ int run_table(const fs::path& dir, int calls, int64_t now, const std::string& on
           "SELECT t.project_id, SUM(x.ms) FROM (SELECT s.task_id AS task_id, SUM(MAX(0, MIN(COALESCE(g.ended_at,"
           " s.ended_at, " + n + "), COALESCE(s.ended_at, " + n + "), " + n + ") - g.started_at)) AS ms"
           " FROM session s CROSS JOIN session_segment g ON g.session_id = s.id GROUP BY s.task_id) AS x"
-          " CROSS JOIN task t INDEXED BY idx_q_task_project_of ON t.id = x.task_id GROUP BY t.project_id;";
+          " JOIN task t ON t.id = x.task_id GROUP BY t.project_id;";
     };
     measure("stats_week (this week)", "stats_week", "{\"startDate\":\"" + this_week + "\"}", week_sql(this_week));
     measure("stats_week (a year ago)", "stats_week", "{\"startDate\":\"" + year_ago + "\"}", week_sql(year_ago));

@@ -84,10 +84,10 @@ Result<std::vector<TaskStats>> all_task_stats(Connection& conn, int64_t now) {
   return collect_task_stats(conn, TASK_STATS_SELECT, {now});
 }
 
-Result<std::map<std::optional<std::string>, int64_t>> actual_ms_by_project(Connection& conn, int64_t now) {
-  // The sum of all_task_stats' actual_ms per project. Tasks without a session add nothing,
-  // so only the sessions' tasks are looked up; sessions and segments are joined here,
-  // each read in one pass, which costs far less than a search per row.
+Result<std::map<std::optional<std::string>, int64_t>> actual_ms_by_project(
+    Connection& conn, int64_t now, const std::vector<std::optional<std::string>>& project_ids) {
+  // The sum of all_task_stats' actual_ms over each project's tasks. Sessions and segments
+  // are joined here, each read in one pass, which costs far less than a search per row.
   struct SessionEnd {
     std::string task_id;
     std::optional<int64_t> ended_at;
@@ -110,19 +110,31 @@ Result<std::map<std::optional<std::string>, int64_t>> actual_ms_by_project(Conne
     task_ms[s.task_id] += std::max<int64_t>(0, end - started);
     return true;
   }));
-  std::map<std::optional<std::string>, int64_t> out;
-  if (task_ms.empty()) return out;
+  // Each task's project from an index, the ids in ascending order so that the searches
+  // walk the index once instead of reading its pages at random.
+  std::vector<std::pair<std::string, int64_t>> by_task(task_ms.begin(), task_ms.end());
+  std::sort(by_task.begin(), by_task.end());
   Json ids = Json::array();
-  for (const auto& [id, ms] : task_ms) ids.push_back(id);
-  VK_TRY(conn.each(
-      "SELECT t.id, t.project_id FROM json_each(?1) AS j\n"
-      "  CROSS JOIN task t INDEXED BY idx_q_task_project_of ON t.id = j.value",
-      {dump_json(ids)}, [&](const Row& r) {
-        auto it = task_ms.find(r.text(0));
-        auto project_id = r.opt_text(1);
-        if (!r.error() && it != task_ms.end()) out[project_id] += it->second;
-        return true;
-      }));
+  for (const auto& [id, ms] : by_task) ids.push_back(id);
+  std::map<std::optional<std::string>, int64_t> all;
+  if (!by_task.empty()) {
+    size_t next = 0;
+    VK_TRY(conn.each(
+        "SELECT t.id, t.project_id FROM json_each(?1) AS j\n"
+        "  CROSS JOIN task t INDEXED BY idx_q_task_project_of ON t.id = j.value ORDER BY j.key",
+        {dump_json(ids)}, [&](const Row& r) {
+          std::string id = r.text(0);
+          auto project_id = r.opt_text(1);
+          while (next < by_task.size() && by_task[next].first < id) ++next;
+          if (!r.error() && next < by_task.size() && by_task[next].first == id) all[project_id] += by_task[next].second;
+          return true;
+        }));
+  }
+  std::map<std::optional<std::string>, int64_t> out;
+  for (const auto& project_id : project_ids) {
+    auto it = all.find(project_id);
+    out[project_id] = it == all.end() ? 0 : it->second;
+  }
   return out;
 }
 
@@ -237,7 +249,13 @@ Result<StatsWeek> week_stats(Connection& conn, const Clock& clock, const std::st
   for (const auto& task : task_rows) out.tasks.push_back(WeekTaskStats{task, week_ms[task.id]});
 
   VK_ASSIGN(auto projects, project_names(conn));
-  VK_ASSIGN(auto project_actual, actual_ms_by_project(conn, now));
+  std::vector<std::optional<std::string>> week_projects;
+  for (const auto& wt : out.tasks) {
+    if (std::find(week_projects.begin(), week_projects.end(), wt.task.project_id) == week_projects.end()) {
+      week_projects.push_back(wt.task.project_id);
+    }
+  }
+  VK_ASSIGN(auto project_actual, actual_ms_by_project(conn, now, week_projects));
   for (const auto& wt : out.tasks) {
     const auto& pid = wt.task.project_id;
     bool listed = std::any_of(out.projects.begin(), out.projects.end(),

@@ -72,9 +72,10 @@ Result<std::pair<std::string, int64_t>> local_day_start(const CivilDate& start, 
 
 // Every task of every status with its all-time session time.
 Result<std::vector<TaskStats>> all_task_stats(Connection& conn, int64_t now);
-// The all-time session time of all tasks summed per project id (none for no project);
-// a project whose tasks have no segment is absent.
-Result<std::map<std::optional<std::string>, int64_t>> actual_ms_by_project(Connection& conn, int64_t now);
+// The all-time session time of all tasks of each of the given project ids (none: the tasks
+// without a project), as all_task_stats sums it.
+Result<std::map<std::optional<std::string>, int64_t>> actual_ms_by_project(
+    Connection& conn, int64_t now, const std::vector<std::optional<std::string>>& project_ids);
 
 // The week that starts on the Monday `start_date` (written exactly as "YYYY-MM-DD").
 // The caller holds Db.
