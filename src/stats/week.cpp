@@ -80,13 +80,9 @@ Result<std::pair<std::string, int64_t>> local_day_start(const CivilDate& start, 
   return AppError::invalid(kWeekMessage);
 }
 
-Result<std::vector<TaskStats>> all_task_stats(Connection& conn, int64_t now) {
-  return collect_task_stats(conn, TASK_STATS_SELECT, {now});
-}
-
 Result<std::map<std::optional<std::string>, int64_t>> actual_ms_by_project(
     Connection& conn, int64_t now, const std::vector<std::optional<std::string>>& project_ids) {
-  // The sum of all_task_stats' actual_ms over each project's tasks. Sessions and segments
+  // TASK_STATS_SELECT's actual_ms summed over all of each project's tasks, of every status. Sessions and segments
   // are joined here, each read in one pass, which costs far less than a search per row.
   struct SessionEnd {
     std::string task_id;
