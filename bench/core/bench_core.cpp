@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -34,6 +35,14 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock_ = std::chrono::steady_clock;
+
+// CPU time of the calling thread: the commands of the table run on it, and it counts little
+// of what other work on a shared machine takes from the wall clock.
+double thread_cpu_ms() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
 
 double ms_since(Clock_::time_point t) {
   return std::chrono::duration<double, std::milli>(Clock_::now() - t).count();
@@ -65,11 +74,13 @@ struct Core {
     app.on_run_event(host, RunEvent::Exit);
   }
   // The answer as the page gets it: the call and its JSON text.
-  Json call(const std::string& name, const std::string& args, double* ms = nullptr) {
+  Json call(const std::string& name, const std::string& args, double* ms = nullptr, double* cpu = nullptr) {
     auto t = Clock_::now();
+    double c = thread_cpu_ms();
     auto a = host.call(name, args);
     std::string text = dump_json(a.value);
     if (ms) *ms = ms_since(t);
+    if (cpu) *cpu = thread_cpu_ms() - c;
     if (!a.ok) {
       std::fprintf(stderr, "%s %s failed: %s\n", name.c_str(), args.c_str(), text.c_str());
       std::exit(1);
@@ -174,6 +185,7 @@ int64_t local_start_ms(const std::string& day) { return days_from_epoch(*parse_y
 struct Row {
   std::string label;
   double p50 = 0, p99 = 0;
+  double cpu50 = -1;
   double shell = -1;
   std::string note;
 };
@@ -185,11 +197,12 @@ void set_note(std::vector<Row>& rows, const std::string& label, const std::strin
 }
 
 void print_rows(const std::vector<Row>& rows) {
-  std::printf("%-34s %10s %10s %12s  %s\n", "command", "p50 ms", "p99 ms", "sqlite3 ms", "");
+  std::printf("%-34s %10s %10s %10s %12s  %s\n", "command", "p50 ms", "p99 ms", "cpu p50", "sqlite3 ms", "");
   for (const auto& r : rows) {
-    char shell[32] = "-";
+    char shell[32] = "-", cpu[32] = "-";
     if (r.shell >= 0) std::snprintf(shell, sizeof shell, "%.2f", r.shell);
-    std::printf("%-34s %10.2f %10.2f %12s  %s\n", r.label.c_str(), r.p50, r.p99, shell, r.note.c_str());
+    if (r.cpu50 >= 0) std::snprintf(cpu, sizeof cpu, "%.2f", r.cpu50);
+    std::printf("%-34s %10.2f %10.2f %10s %12s  %s\n", r.label.c_str(), r.p50, r.p99, cpu, shell, r.note.c_str());
   }
   std::fflush(stdout);
 }
@@ -266,13 +279,15 @@ int run_table(const fs::path& dir, int calls, int64_t now, const std::string& on
                        const std::string& sql) {
       if (!only.empty() && label.find(only) == std::string::npos) return;
       core.call(name, args);  // warm
-      std::vector<double> t;
+      std::vector<double> t, cpu;
       for (int i = 0; i < calls; ++i) {
-        double ms = 0;
-        core.call(name, args, &ms);
+        double ms = 0, c = 0;
+        core.call(name, args, &ms, &c);
         t.push_back(ms);
+        cpu.push_back(c);
       }
       Row r{label, percentile(t, 0.5), percentile(t, 0.99)};
+      r.cpu50 = percentile(cpu, 0.5);
       if (!sql.empty()) r.shell = shell_ms(db, sql, std::max(5, calls / 4));
       rows.push_back(r);
     };
