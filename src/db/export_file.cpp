@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <exception>
 #include <iomanip>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <ostream>
@@ -209,21 +210,6 @@ class FdBuffer final : public std::streambuf {
   char buf_[64 * 1024];
 };
 
-// Streams the document as the serializer produces it; empty text on success.
-std::string write_document(FileHandle fd, const Json& document) {
-  FdBuffer buffer(fd);
-  std::ostream out(&buffer);
-  try {
-    out << std::setw(2) << document << '\n';
-    out.flush();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  if (buffer.error()) return os_error_text(buffer.error());
-  if (!out) return "writing the file failed";
-  return flush_file(fd);
-}
-
 // Makes the rename itself durable; the export has already succeeded, so a failure is
 // not reported. On Windows the move was written through already.
 void sync_directory(const std::filesystem::path& dir) {
@@ -253,46 +239,100 @@ bool is_json_file_name(const std::filesystem::path& path) {
   return true;
 }
 
-Status write_export_file(const std::filesystem::path& path, const Json& document, int64_t now_ms) {
-  if (!is_json_file_name(path)) return AppError::invalid("Choose a JSON file.");
-  std::filesystem::path dir = path.parent_path();
-  remove_export_leftovers(dir);
-
-  std::filesystem::path temp;
+struct ExportFile::Parts {
   std::optional<RunningExport> running;
   FileHandle fd = kNoFile;
+  std::unique_ptr<FdBuffer> buffer;
+  std::unique_ptr<std::ostream> out;
+};
+
+Result<ExportFile> ExportFile::create(const std::filesystem::path& target, int64_t now_ms) {
+  if (!is_json_file_name(target)) return AppError::invalid("Choose a JSON file.");
+  std::filesystem::path dir = target.parent_path();
+  remove_export_leftovers(dir);
+
+  ExportFile f;
+  f.target_ = target;
+  f.parts_ = std::make_unique<Parts>();
+  Parts& parts = *f.parts_;
   // Another program's clean-up can remove a new file before its lock is taken; then a new name.
-  for (int attempt = 0; attempt < 3 && fd == kNoFile; ++attempt) {
-    temp = dir / (std::string(kTempPrefix) + new_ulid(now_ms) + std::string(kTempSuffix));
-    running.reset();
-    running.emplace(temp);
-    fd = create_new_file(temp);
-    if (fd == kNoFile) return export_error(last_error_text());
-    if (!hold_new_file(fd, temp)) {
-      (void)close_file(fd);
-      fd = kNoFile;
+  for (int attempt = 0; attempt < 3 && parts.fd == kNoFile; ++attempt) {
+    f.temp_ = dir / (std::string(kTempPrefix) + new_ulid(now_ms) + std::string(kTempSuffix));
+    parts.running.reset();
+    parts.running.emplace(f.temp_);
+    parts.fd = create_new_file(f.temp_);
+    if (parts.fd == kNoFile) {
+      f.parts_.reset();
+      return export_error(last_error_text());
+    }
+    if (!hold_new_file(parts.fd, f.temp_)) {
+      (void)close_file(parts.fd);
+      parts.fd = kNoFile;
     }
   }
-  if (fd == kNoFile) return export_error("the temporary file was removed while it was made");
+  if (parts.fd == kNoFile) {
+    f.parts_.reset();
+    return export_error("the temporary file was removed while it was made");
+  }
+  parts.buffer = std::make_unique<FdBuffer>(parts.fd);
+  parts.out = std::make_unique<std::ostream>(parts.buffer.get());
+  return f;
+}
 
-  std::string failure = write_document(fd, document);
+ExportFile::ExportFile() = default;
+ExportFile::ExportFile(ExportFile&&) noexcept = default;
+ExportFile& ExportFile::operator=(ExportFile&&) noexcept = default;
+
+ExportFile::~ExportFile() { abandon(); }
+
+std::ostream& ExportFile::stream() { return *parts_->out; }
+
+void ExportFile::abandon() {
+  if (!parts_) return;
+  if (parts_->fd != kNoFile) (void)close_file(parts_->fd);
+  remove_file(temp_);
+  parts_.reset();
+}
+
+Status ExportFile::commit() {
+  if (!parts_) return export_error("the file is already closed");
+  std::string failure;
+  std::ostream& out = *parts_->out;
+  out << '\n';
+  out.flush();
+  if (parts_->buffer->error()) failure = os_error_text(parts_->buffer->error());
+  else if (!out) failure = "writing the file failed";
+  else failure = flush_file(parts_->fd);
 #ifdef _WIN32
   // An open unshared file cannot be moved: close first.
-  bool closed = close_file(fd);
+  bool closed = close_file(parts_->fd);
+  parts_->fd = kNoFile;
   if (failure.empty() && !closed) failure = last_error_text();
-  if (failure.empty() && !replace_file(temp, path)) failure = last_error_text();
+  if (failure.empty() && !replace_file(temp_, target_)) failure = last_error_text();
 #else
   // Renamed while still locked, so no clean-up takes it for a leftover in between; the data
   // is on the disk already, so closing afterwards cannot lose it.
-  if (failure.empty() && !replace_file(temp, path)) failure = last_error_text();
-  (void)close_file(fd);
+  if (failure.empty() && !replace_file(temp_, target_)) failure = last_error_text();
+  (void)close_file(parts_->fd);
+  parts_->fd = kNoFile;
 #endif
   if (!failure.empty()) {
-    remove_file(temp);
+    abandon();
     return export_error(failure);
   }
-  sync_directory(dir);
+  parts_.reset();
+  sync_directory(target_.parent_path());
   return {};
+}
+
+Status write_export_file(const std::filesystem::path& path, const Json& document, int64_t now_ms) {
+  VK_ASSIGN(ExportFile file, ExportFile::create(path, now_ms));
+  try {
+    file.stream() << std::setw(2) << document;
+  } catch (const std::exception& e) {
+    return export_error(e.what());
+  }
+  return file.commit();
 }
 
 }  // namespace velkin

@@ -271,6 +271,28 @@ Result<int64_t> checked_schema_version(Connection& conn) {
   return checked_version_value(*v);
 }
 
+const std::vector<std::string>& query_index_statements() {
+  // Indexes for the large-data reads, outside the numbered migrations: the file keeps its
+  // user_version, so a build that does not know them still opens it, keeps them up to date
+  // as it writes, and exports the same tables (an index is not a table).
+  static const std::vector<std::string> kIndexes = {
+      "CREATE INDEX IF NOT EXISTS idx_q_task_project_status ON task(project_id, status)",
+      "CREATE INDEX IF NOT EXISTS idx_q_task_done ON task(status, completed_at)",
+      "CREATE INDEX IF NOT EXISTS idx_q_session_started ON session(started_at, id)",
+      "CREATE INDEX IF NOT EXISTS idx_q_segment_session ON session_segment(session_id, started_at, ended_at)",
+      "CREATE INDEX IF NOT EXISTS idx_q_task_project_of ON task(id, project_id)",
+      "CREATE INDEX IF NOT EXISTS idx_q_session_task_of ON session(task_id, id, ended_at)",
+  };
+  return kIndexes;
+}
+
+Status ensure_query_indexes(Connection& conn) {
+  for (const auto& sql : query_index_statements()) {
+    if (auto e = conn.exec_raw(sql)) return AppError::internal("database error: " + e->message);
+  }
+  return {};
+}
+
 Result<Connection> open_and_migrate(const std::string& path) {
   {
     // A file we cannot run on is refused before WAL rewrites its header, so it stays byte-identical.
@@ -283,6 +305,7 @@ Result<Connection> open_and_migrate(const std::string& path) {
   }
   VK_ASSIGN(Connection conn, open_database(path));
   VK_TRY(run_migrations(conn));
+  VK_TRY(ensure_query_indexes(conn));
   return conn;
 }
 

@@ -52,6 +52,31 @@ TEST(DataExport, MatchesTheGoldenDocument) {
   EXPECT_EQ(requests[0].default_name, "velkin-export.json");
 }
 
+// Every value form the writer has, in a table outside the schema, against text written once.
+TEST(DataExport, WritesEveryValueFormAsTheGoldenText) {
+  TestApp app;
+  {
+    std::string sql = read_text_file(fixture_path("export_values.sql"));
+    ASSERT_FALSE(sql.empty());
+    auto conn = app.db().lock();
+    exec_sql(*conn, sql);
+  }
+  TempDir out;
+  fs::path target = out.path() / "values.json";
+  auto r = export_to(app, target.string());
+  ASSERT_TRUE(r.ok) << r.value;
+
+  // The export time is the clock's; the rest is fixed by the fixture.
+  std::string written = read_text_file(target);
+  std::string golden = read_text_file(fixture_path("export_values_golden.json"));
+  const std::string stamp = "\"exported_at\": " + std::to_string(app.clock().now_ms());
+  auto at = written.find(stamp);
+  ASSERT_NE(at, std::string::npos);
+  written.replace(at, stamp.size(), "\"exported_at\": 0");
+  if (written != golden) write_text(fs::temp_directory_path() / "velkin-export-values.json", written);
+  EXPECT_EQ(written, golden) << "actual text left in " << (fs::temp_directory_path() / "velkin-export-values.json");
+}
+
 TEST(DataExport, ChosenNamesAreCheckedAfterTheDialog) {
   struct Case {
     std::string name;

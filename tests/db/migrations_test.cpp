@@ -76,6 +76,33 @@ TEST(Migrations, EmptyFileReachesTheCurrentSchema) {
                                                                          "enabled", "created_at", "updated_at"}));
 }
 
+// The read indexes come at open, beside the numbered migrations: the version, the tables
+// and a file that already has them stay as they are.
+TEST(Migrations, ReadIndexesAreAddedAtOpenWithoutANewVersion) {
+  TempDir dir;
+  auto path = (dir.path() / "velkin.db").string();
+  auto index_count = [](Connection& c) {
+    return count_rows(c, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name LIKE 'idx_q_%'");
+  };
+  {
+    auto c = open_and_migrate(path);
+    ASSERT_TRUE(c.ok()) << display_app_error(c.error());
+    EXPECT_EQ(index_count(*c), 6);
+    // As an earlier build leaves the file: the same version without them.
+    auto names = c->query_all<std::string>("SELECT name FROM sqlite_master WHERE name LIKE 'idx_q_%'", {},
+                                           [](const Row& r) { return r.text(0); });
+    ASSERT_TRUE(names.ok());
+    for (const auto& name : *names) ASSERT_TRUE(c->execute("DROP INDEX " + name).ok());
+  }
+  auto c = open_and_migrate(path);
+  ASSERT_TRUE(c.ok()) << display_app_error(c.error());
+  EXPECT_EQ(index_count(*c), 6);
+  EXPECT_EQ(*c->query_i64("PRAGMA user_version"), 9);
+  EXPECT_EQ(table_names(*c), kTables);
+  ASSERT_TRUE(ensure_query_indexes(*c).ok());
+  EXPECT_EQ(index_count(*c), 6);
+}
+
 TEST(Migrations, CurrentFileRunsNothing) {
   TempDir dir;
   auto path = (dir.path() / "velkin.db").string();
