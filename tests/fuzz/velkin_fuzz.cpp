@@ -26,6 +26,7 @@
 #include "app/app.h"
 #include "app/configuration.h"
 #include "commands/dispatch.h"
+#include "commands/page_message.h"
 #include "host/headless/headless_host.h"
 #include "lib/clock.h"
 #include "platform/fake/fake_platform.h"
@@ -501,10 +502,29 @@ void run(const uint8_t* data, size_t size) {
           size_t pick = in.ConsumeIntegralInRange<size_t>(0, table.size());
           std::string name = pick < table.size() ? table[pick].name : in.ConsumeRandomLengthString(28);
           std::string args;
-          if (in.ConsumeIntegralInRange<int>(0, 9) == 0 || pick == table.size()) {
+          const bool raw = in.ConsumeIntegralInRange<int>(0, 9) == 0 || pick == table.size();
+          if (raw) {
             args = in.ConsumeRandomLengthString(200);
           } else {
             args = dump_json(gen.args(table[pick]));
+          }
+          // Sometimes as a page sends it: the message split by the desktop bridge's reader.
+          if (in.ConsumeIntegralInRange<int>(0, 3) == 0) {
+            std::string message = "{\"invoke\":" + dump_json(Json(name)) + (args.empty() ? "" : ",\"args\":" + args) + "}";
+            std::string refusal;
+            auto m = read_page_message(message, &refusal);
+            if (!m) {
+              if (!starts_with(refusal, "invalid message: ")) finding("a message refusal of no specified form", name, args, refusal);
+              break;
+            }
+            // Raw text may end the arguments early and add members of its own; what was made here may not.
+            // (A name that is not UTF-8 reaches the page's message with its bad bytes replaced.)
+            const std::string sent_name = parse_json(dump_json(Json(name)), nullptr).value_or(Json("")).get<std::string>();
+            if (m->kind != PageMessage::Kind::Invoke || m->name != sent_name || (!raw && m->args_json != args)) {
+              finding("the message reader changed the call", name, args, m->args_json);
+            }
+            name = m->name;
+            args = m->args_json;
           }
           host.take_events();
           auto answer = host.call(name, args, window);
