@@ -434,7 +434,13 @@ void run(const uint8_t* data, size_t size) {
   fs::path dir = scratch_root() / ("run-" + std::to_string(runs++));
   fs::remove_all(dir);
   fs::create_directories(dir);
-  fs::copy_file(template_database(), dir / "velkin.db");
+  // libFuzzer's timer signal can interrupt the copy; it is only tried again.
+  std::error_code copied;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    fs::copy_file(template_database(), dir / "velkin.db", fs::copy_options::overwrite_existing, copied);
+    if (!copied) break;
+  }
+  if (copied) std::abort();
 
   AppContext context = build_app_context();
   HeadlessHost host(context, dir);
