@@ -118,7 +118,7 @@ TEST(VelkinCall, ScriptedDesktopForWorkspaceLaunches) {
   ASSERT_EQ(answers.size(), 3u) << r.out;
   std::vector<std::string> results;
   for (const auto& x : answers[1]["results"]) results.push_back(x["label"].get<std::string>() + " " + x["result"].get<std::string>());
-  EXPECT_EQ(results, (std::vector<std::string>{"File Explorer · site already_open", "Gimp launched"}));
+  EXPECT_EQ(results, (std::vector<std::string>{"File manager · site already_open", "Gimp launched"}));
   ASSERT_EQ(answers[1]["pending"].size(), 2u);  // a browser runs elsewhere; no window shows the file
   EXPECT_EQ(answers[1]["pending"][0]["label"], "example.com");
   std::vector<std::string> statuses;

@@ -37,16 +37,7 @@ ok() {
   passed=$((passed + 1))
 }
 trap 'fail "unexpected failure at line $LINENO"' ERR
-# Polls a command until it succeeds, for at most $1 seconds.
-wait_for() {
-  local secs=$1
-  shift
-  local end=$((SECONDS + secs))
-  until "$@" >/dev/null 2>&1; do
-    [ $SECONDS -lt $end ] || return 1
-    sleep 0.2
-  done
-}
+source tests/scripts/lib/wait.bash
 
 [ -x "$bin" ] || fail "$bin is missing (script/build builds it)"
 

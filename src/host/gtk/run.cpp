@@ -13,6 +13,7 @@
 #include "app/app.h"
 #include "app/configuration.h"
 #include "host/gtk/gtk_host.h"
+#include "items/item.h"
 #include "platform/linux/linux_platform.h"
 #include "shell/shell.h"
 
@@ -121,7 +122,9 @@ int run(int argc, char** argv) {
 
   App app;
   app.context = std::move(*job.context);
-  app.runtime = std::make_unique<AppRuntime>(app.context, AppOptions{make_linux_platform(), nullptr});
+  PlatformServices platform = make_linux_platform();
+  set_desktop_names(platform.names);  // item names take the desktop entries' names
+  app.runtime = std::make_unique<AppRuntime>(app.context, AppOptions{std::move(platform), nullptr});
 
   GtkApplication* application = gtk_application_new(app.context.identifier.c_str(), G_APPLICATION_HANDLES_COMMAND_LINE);
   g_signal_connect(application, "startup", G_CALLBACK(on_startup), &app);
