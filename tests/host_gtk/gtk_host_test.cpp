@@ -296,7 +296,8 @@ TEST_F(GtkHostTest, EventsReachEveryPageOrTheOneNamed) {
   // From another thread too.
   std::thread([&] { (void)d().host().emit_to("focusbar", "session://tick", {{"elapsed_ms", 5}}); }).join();
   EXPECT_FALSE(d().host().emit("bad name!", nullptr));
-  pump_for(300);
+  auto count = [&](const char* label) { return run_js(d().view(label), "return window.__got.length;"); };
+  EXPECT_TRUE(pump_until([&] { return count("main") == 2 && count("focusbar") == 2; }, 5000));
   // Script results cross into this process without a fixed member order: compare as maps.
   auto unordered = [](const Json& j) { return nlohmann::json::parse(j.dump()); };
   Json main_got = run_js(d().view("main"), "return window.__got;");
