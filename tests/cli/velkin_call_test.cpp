@@ -83,6 +83,18 @@ TEST(VelkinCall, StartUpFailureEndsWithTheDiagnostic) {
             "with a migration number that is too high\n");
 }
 
+TEST(VelkinCall, AFolderAnotherProgramRunsOnIsRefused) {
+  TempDir dir;
+  {
+    testing::TestApp running(dir.path());
+    auto r = run_harness(dir.path(), "call settings_get {}\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "Failed to setup app: error encountered during setup hook: data folder in use: another Velkin "
+                     "process is using " + dir.path().string() + "\n");
+  }
+  EXPECT_EQ(run_harness(dir.path(), "call app_quit_pending {}\n").out, "ok null\n");
+}
+
 TEST(VelkinCall, BadLinesAndArguments) {
   TempDir dir;
   EXPECT_EQ(run_harness(dir.path(), "bogus line\n").status, 2);
