@@ -309,12 +309,15 @@ class Server {
   }
 
   int control(const Request& req, std::string& out) {
-    Json body;
-    try {
-      body = req.body.empty() ? Json::object() : Json::parse(req.body);
-    } catch (const std::exception& e) {
-      out = dump_json(Json(e.what()));
-      return 400;
+    Json body = Json::object();
+    if (!req.body.empty()) {
+      std::string error;
+      auto parsed = parse_json(req.body, &error);
+      if (!parsed) {
+        out = dump_json(Json(error));
+        return 400;
+      }
+      body = std::move(*parsed);
     }
     out = "null";
     if (req.path == "/__test/visible") {
