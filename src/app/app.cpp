@@ -133,7 +133,7 @@ Status AppRuntime::setup_steps(Host& host) {
 
   // 11. The shell worker. Until the Shell holds it, a failure below joins it here.
   auto [messages, worker] = spawn_shell_worker(host);
-  auto stop_worker = [&] {
+  auto stop_worker = [&messages = messages, &worker = worker] {
     messages.reset();
     if (worker.joinable()) worker.join();
   };

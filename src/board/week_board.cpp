@@ -27,7 +27,8 @@ Result<std::vector<BoardTask>> board_day_tasks(Connection& conn, const std::stri
 
 Result<WeekBoard> load_week_board(Connection& conn, const Clock& clock, const std::string& start_date) {
   VK_ASSIGN(CivilDate start, parse_day(start_date));
-  const CivilDate last_representable{std::chrono::year::max(), std::chrono::December, std::chrono::day{31}};
+  // The last day a day text can write: a week past it has no Sunday to show.
+  const CivilDate last_representable{std::chrono::year{9999}, std::chrono::December, std::chrono::day{31}};
   if (days_from_epoch(start) > days_from_epoch(last_representable) - 6) {
     return AppError::invalid("week is out of range");
   }

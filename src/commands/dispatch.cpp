@@ -31,9 +31,15 @@ namespace {
 
 CommandReply run_command(Host& host, const CommandSpec& spec, const Call& call) {
   std::string error;
+  std::optional<std::string> deep_key;
   auto parsed = parse_json_tracked(call.args_json.empty() ? std::string_view("{}") : std::string_view(call.args_json),
-                                   &error);
-  if (!parsed) return CommandReply::refusal("invalid args for command `" + call.name + "`: " + error);
+                                   &error, &deep_key);
+  if (!parsed) {
+    if (deep_key) {
+      return CommandReply::refusal("invalid args `" + *deep_key + "` for command `" + call.name + "`: " + error);
+    }
+    return CommandReply::refusal("invalid args for command `" + call.name + "`: " + error);
+  }
   if (parsed->value.is_null()) parsed->value = Json::object();
   if (!parsed->value.is_object()) {
     return CommandReply::refusal("invalid args for command `" + call.name + "`: " +

@@ -41,19 +41,19 @@ SessionParams session_params(Args& a) {
 
 CommandReply cmd_session_current(CommandContext& ctx) {
   Args a(ctx);
-  auto [db, clock, sessions] = session_params(a);
+  auto params = session_params(a);
   if (a.refused()) return a.refusal();
   auto status = [&] {
-    auto s = sessions->lock();
-    auto conn = db->lock();
-    return session_status(*s, *conn, clock->now_ms());
+    auto s = params.sessions->lock();
+    auto conn = params.db->lock();
+    return session_status(*s, *conn, params.clock->now_ms());
   }();
   return respond_status(status);
 }
 
 CommandReply cmd_session_start(CommandContext& ctx) {
   Args a(ctx);
-  auto [db, clock, sessions] = session_params(a);
+  auto params = session_params(a);
   auto task_id = a.text("taskId");
   auto mode_text = a.choice("mode", {"open", "pomodoro"});
   auto target = a.opt_integer("targetMinutes");
@@ -67,13 +67,13 @@ CommandReply cmd_session_start(CommandContext& ctx) {
 
   // The entries the launch opens are read first, so an unknown task fails before any other check.
   auto entries = [&] {
-    auto conn = db->lock();
+    auto conn = params.db->lock();
     return enabled_workspace_entries(*conn, task_id);
   }();
   if (!entries) return CommandReply::error(entries.error());
 
   auto status = run_session_change(host, [&](std::optional<ActiveSession>& active, Connection& conn) {
-    return open_session(active, conn, *clock, task_id, mode, target);
+    return open_session(active, conn, *params.clock, task_id, mode, target);
   });
   if (!status) return CommandReply::error(status.error());
 
@@ -87,53 +87,53 @@ CommandReply cmd_session_start(CommandContext& ctx) {
 
 CommandReply cmd_session_pause(CommandContext& ctx) {
   Args a(ctx);
-  auto [db, clock, sessions] = session_params(a);
+  auto params = session_params(a);
   if (a.refused()) return a.refusal();
   return respond_status(run_session_change(ctx.host, [&](std::optional<ActiveSession>& active, Connection& conn) {
-    return set_session_paused(active, conn, *clock, true);
+    return set_session_paused(active, conn, *params.clock, true);
   }));
 }
 
 CommandReply cmd_session_resume(CommandContext& ctx) {
   Args a(ctx);
-  auto [db, clock, sessions] = session_params(a);
+  auto params = session_params(a);
   if (a.refused()) return a.refusal();
   return respond_status(run_session_change(ctx.host, [&](std::optional<ActiveSession>& active, Connection& conn) {
-    return set_session_paused(active, conn, *clock, false);
+    return set_session_paused(active, conn, *params.clock, false);
   }));
 }
 
 CommandReply cmd_session_keep_going(CommandContext& ctx) {
   Args a(ctx);
-  auto [db, clock, sessions] = session_params(a);
+  auto params = session_params(a);
   if (a.refused()) return a.refusal();
   return respond_status(run_session_change(ctx.host, [&](std::optional<ActiveSession>& active, Connection& conn) {
-    return keep_session_going(active, conn, *clock);
+    return keep_session_going(active, conn, *params.clock);
   }));
 }
 
 CommandReply cmd_session_idle_response(CommandContext& ctx) {
   Args a(ctx);
-  auto [db, clock, sessions] = session_params(a);
+  auto params = session_params(a);
   auto session_id = a.text("sessionId");
   auto idle_started_at = a.integer("idleStartedAt");
   auto action_text = a.choice("action", {"keep", "pause_from_idle"});
   if (a.refused()) return a.refusal();
   IdleAction action = *idle_action_from_text(action_text);
   return respond_status(run_session_change(ctx.host, [&](std::optional<ActiveSession>& active, Connection& conn) {
-    return answer_idle_prompt(active, conn, *clock, session_id, idle_started_at, action);
+    return answer_idle_prompt(active, conn, *params.clock, session_id, idle_started_at, action);
   }));
 }
 
 CommandReply cmd_session_stop(CommandContext& ctx) {
   Args a(ctx);
-  auto [db, clock, sessions] = session_params(a);
+  auto params = session_params(a);
   auto outcome_text = a.choice("outcome", {"done", "paused", "abandoned"});
   auto note = a.opt_text("handoffNote");
   if (a.refused()) return a.refusal();
   SessionOutcome outcome = *session_outcome_from_text(outcome_text);
   auto status = run_session_change(ctx.host, [&](std::optional<ActiveSession>& active, Connection& conn) {
-    return stop_session(active, conn, *clock, outcome, note);
+    return stop_session(active, conn, *params.clock, outcome, note);
   });
   if (!status) return CommandReply::error(status.error());
   // The task's next step and maybe its status changed; every lock is released by now.

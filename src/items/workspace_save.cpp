@@ -50,6 +50,8 @@ Result<std::string> normalize_web_target(const std::string& target) {
   if (t.empty() || (t.size() >= 3 && t.compare(t.size() - 3, 3, "://") == 0) || contains_white_space(t)) {
     return AppError::invalid("enter a web address, e.g. wikipedia.org");
   }
+  // Script addresses run in the handler that opens them: never stored, whatever their form.
+  if (is_script_address(t)) return AppError::invalid("'" + t + "' is not a web address");
   size_t sep = t.find("://");
   if (sep != std::string::npos && valid_scheme(std::string_view(t).substr(0, sep))) return t;
   auto normalized = normalize_url(t);

@@ -9,7 +9,9 @@
 #include "items/item_status.h"
 #include "session/session.h"
 #include "shell/shell.h"
+#include "lib/white_space.h"
 #include "window_detect/open_state.h"
+#include "window_detect/url.h"
 
 namespace velkin {
 
@@ -22,6 +24,10 @@ int64_t total_order_key(double d) {
 }
 
 LaunchResult launch_one(Launcher& launcher, const WorkspaceItem& w) {
+  // Saving refuses script addresses; one stored some other way is still never opened.
+  if (w.kind == "open" && w.target && (!w.app_path || w.target_kind == "url") && is_script_address(*w.target)) {
+    return LaunchResult{w.id, w.name, "failed", "'" + trim_white_space(*w.target) + "' is not a web address"};
+  }
   auto effect = launcher.launch_item(w);
   if (const auto* error = std::get_if<std::string>(&effect)) return LaunchResult{w.id, w.name, "failed", *error};
   bool started = std::get<LaunchEffect>(effect) == LaunchEffect::Started;

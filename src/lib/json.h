@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -10,6 +12,26 @@ namespace velkin {
 
 // Insertion-ordered: every record we send has a specified field order.
 using Json = nlohmann::ordered_json;
+
+// Deeper than this a JSON text is refused. Copies and writers of values recurse, so no
+// value read from outside may be deeper; no value the program reads comes near it.
+constexpr int kJsonMaxDepth = 256;
+
+// The reason a text nesting deeper than kJsonMaxDepth is refused with.
+std::string json_nesting_reason();
+
+// None, with the reader's reason in *error, when the text is not JSON (a number beyond
+// the float range included) or nests deeper than kJsonMaxDepth.
+std::optional<Json> parse_json(std::string_view text, std::string* error);
+
+// The members of a JSON object's text in order, each key read and each value's own text
+// as it stands, so that a value can be handed on unread. Values are only delimited, not
+// checked; none when the text is not an object.
+struct JsonMemberText {
+  std::string key;
+  std::string_view text;
+};
+std::optional<std::vector<JsonMemberText>> json_object_members(std::string_view text);
 
 // Compact text; invalid UTF-8 (window titles, file names) is replaced, never thrown on.
 std::string dump_json(const Json& j);
@@ -55,7 +77,9 @@ struct TrackedJson {
   bool any_duplicate = false;
 };
 
-// None, with the reader's message in *error, when the text is not JSON.
-std::optional<TrackedJson> parse_json_tracked(std::string_view text, std::string* error);
+// None, with the reader's message in *error, when the text is not JSON or nests deeper
+// than kJsonMaxDepth; for too deep a value under a top-level key, *deep_key names that key.
+std::optional<TrackedJson> parse_json_tracked(std::string_view text, std::string* error,
+                                              std::optional<std::string>* deep_key = nullptr);
 
 }  // namespace velkin

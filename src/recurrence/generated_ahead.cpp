@@ -11,9 +11,9 @@ Result<GeneratedAhead> read_generated_ahead(Connection& conn) {
   GeneratedAhead out;
   VK_ASSIGN(auto text, read_setting_text(conn, kGeneratedAheadKey));
   if (!text) return out;
-  Json doc = Json::parse(*text, nullptr, false);
-  if (!doc.is_object()) return out;
-  for (const auto& [rule_id, list] : doc.items()) {
+  auto parsed = parse_json(*text, nullptr);
+  if (!parsed || !parsed->is_object()) return out;
+  for (const auto& [rule_id, list] : parsed->items()) {
     if (!list.is_array()) continue;
     std::vector<DayRange> ranges;
     for (const auto& pair : list) {

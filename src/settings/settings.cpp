@@ -102,12 +102,11 @@ Result<std::optional<std::string>> read_setting_text(Connection& conn, std::stri
 Result<std::optional<Json>> read_setting_row(Connection& conn, std::string_view key) {
   VK_ASSIGN(auto text, read_setting_text(conn, key));
   if (!text) return std::optional<Json>();
-  try {
-    // Objects come back in key order, as they are stored.
-    return std::optional<Json>(sorted_json(Json::parse(*text)));
-  } catch (const Json::parse_error& e) {
-    return AppError::internal("bad setting '" + std::string(key) + "': " + e.what());
-  }
+  std::string error;
+  auto parsed = parse_json(*text, &error);
+  if (!parsed) return AppError::internal("bad setting '" + std::string(key) + "': " + error);
+  // Objects come back in key order, as they are stored.
+  return std::optional<Json>(sorted_json(*parsed));
 }
 
 Result<Json> get_setting(Connection& conn, std::string_view key) {

@@ -624,12 +624,9 @@ std::string current_platform_key() {
 
 Result<std::optional<UpdateInfo>> parse_manifest(const std::string& text, const std::string& current_version,
                                                  const std::string& platform_key) {
-  Json m;
-  try {
-    m = Json::parse(text);
-  } catch (const std::exception&) {
-    return AppError::internal("Could not fetch a valid release JSON from the remote");
-  }
+  auto parsed = parse_json(text, nullptr);
+  if (!parsed) return AppError::internal("Could not fetch a valid release JSON from the remote");
+  Json m = std::move(*parsed);
   if (!m.is_object() || !m.contains("version") || !m["version"].is_string()) {
     return AppError::internal("the update manifest has no version");
   }

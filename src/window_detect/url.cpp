@@ -11,6 +11,25 @@ bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(
 
 }  // namespace
 
+bool is_script_address(std::string_view text) {
+  std::string t = trim_white_space(text);
+  size_t i = 0;
+  while (i < t.size() && static_cast<unsigned char>(t[i]) <= 0x20) ++i;
+  std::string scheme;
+  for (; i < t.size(); ++i) {
+    char c = t[i];
+    if (c == '\t' || c == '\n' || c == '\r') continue;
+    if (c == ':') break;
+    bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    bool other = (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+    if (!letter && !(other && !scheme.empty())) return false;
+    scheme += c;
+  }
+  if (i == t.size()) return false;
+  scheme = ascii_lower(scheme);
+  return scheme == "javascript" || scheme == "vbscript" || scheme == "data";
+}
+
 bool is_ipv4_text(std::string_view text) {
   if (text.size() > 15) return false;
   int parts = 0;

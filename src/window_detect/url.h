@@ -15,6 +15,11 @@ std::optional<std::string> normalize_url(std::string_view text);
 // "https://" or "http://", one leading "www." and every trailing '/'.
 std::string url_key(std::string_view text);
 
+// Whether the text names a script scheme (javascript, vbscript, data) in any form: any
+// letter case, with or without "//", behind blanks or control characters, or with tabs
+// and line breaks inside, which address parsers drop.
+bool is_script_address(std::string_view text);
+
 // Whether the text is an IPv4 address in dotted-decimal form (no leading zeros).
 bool is_ipv4_text(std::string_view text);
 

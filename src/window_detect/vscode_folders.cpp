@@ -35,9 +35,7 @@ std::optional<std::string> read_whole(const fs::path& file) {
 std::optional<Json> read_json_file(const fs::path& file) {
   auto text = read_whole(file);
   if (!text) return std::nullopt;
-  Json doc = Json::parse(*text, nullptr, false);
-  if (doc.is_discarded()) return std::nullopt;
-  return doc;
+  return parse_json(*text, nullptr);
 }
 
 std::optional<std::string> string_at(const Json& object, const char* key) {
@@ -100,9 +98,9 @@ std::vector<std::string> read_recent(const fs::path& user_dir, PathStyle style) 
   std::vector<std::string> list;
   auto text = read_recent_text(user_dir / "globalStorage" / "state.vscdb");
   if (!text) return list;
-  Json doc = Json::parse(*text, nullptr, false);
-  if (doc.is_discarded()) return list;
-  add_each(list, &doc, "entries", "folderUri", style);
+  auto doc = parse_json(*text, nullptr);
+  if (!doc) return list;
+  add_each(list, &*doc, "entries", "folderUri", style);
   return list;
 }
 

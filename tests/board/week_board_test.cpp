@@ -43,6 +43,20 @@ TEST(BoardWeek, RefusesAStartThatIsNotACanonicalMonday) {
   EXPECT_TRUE(app.call("board_week", {{"startDate", 20240304}}).refused());
 }
 
+TEST(BoardWeek, TheLastWeeksOfTheCalendar) {
+  TestApp app;
+  auto last = make_task_id(app, "last", {{"scheduled_date", "9999-12-26"}});
+  auto r = app.call("board_week", {{"startDate", "9999-12-20"}});
+  ASSERT_TRUE(r.ok) << dump_json(r.value);
+  EXPECT_EQ(r.value[6]["date"], "9999-12-26");
+  EXPECT_EQ(ids_of(r.value[6]["tasks"]), (std::vector<std::string>{last}));
+  // A week whose Sunday would be past the last day a day text can write.
+  for (const char* start : {"9999-12-27", "9999-12-28", "9999-12-31"}) {
+    auto beyond = app.call("board_week", {{"startDate", start}});
+    EXPECT_EQ(beyond.message(), "week is out of range") << start;
+  }
+}
+
 TEST(BoardWeek, DayColumnsListOpenTasksFirstWithTheirFigures) {
   TestApp app;
   auto late = make_task_id(app, "late", {{"scheduled_date", kMon}});

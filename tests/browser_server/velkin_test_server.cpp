@@ -53,6 +53,7 @@
 #include "app/configuration.h"
 #include "browser_server/http.h"
 #include "commands/dispatch.h"
+#include "commands/page_message.h"
 #include "db/db.h"
 #include "host/headless/headless_host.h"
 #include "lib/clock.h"
@@ -224,18 +225,15 @@ class Server {
   // Runs on the main thread like the desktop host's bridge, and waits for the answer.
   std::string invoke(const Request& req) {
     std::string label = req.query.count("window") ? req.query.at("window") : "main";
-    Json message;
-    try {
-      message = Json::parse(req.body);
-    } catch (const std::exception&) {
-      return R"({"ok":false,"error":"malformed message"})";
+    std::string refusal;
+    auto message = read_page_message(req.body, &refusal);
+    if (!message) {
+      Json r = Json::object();
+      r["ok"] = false;
+      r["error"] = refusal;
+      return dump_json(r);
     }
-    if (message.is_object() && message.contains("shell") && message["shell"].is_string()) {
-      return shell_call(label, message);
-    }
-    if (!message.is_object() || !message.contains("invoke") || !message["invoke"].is_string()) {
-      return R"({"ok":false,"error":"malformed message"})";
-    }
+    if (message->kind == PageMessage::Kind::Shell) return shell_call(label, *message);
     struct Slot {
       std::mutex m;
       std::condition_variable cv;
@@ -244,8 +242,8 @@ class Server {
     };
     auto slot = std::make_shared<Slot>();
     Call call;
-    call.name = message["invoke"].get<std::string>();
-    call.args_json = message.contains("args") ? dump_json(message["args"]) : "{}";
+    call.name = message->name;
+    call.args_json = message->args_json;
     call.window_label = label;
     call.reply = [slot](bool ok, Json value) {
       Json r = Json::object();
@@ -265,8 +263,8 @@ class Server {
   }
 
   // The desktop host's own services: the same names, windows and refusals.
-  std::string shell_call(const std::string& label, const Json& message) {
-    std::string name = message["shell"].get<std::string>();
+  std::string shell_call(const std::string& label, const PageMessage& message) {
+    const std::string& name = message.name;
     Json r = Json::object();
     const char* allowed = name == "start_dragging" ? "focusbar" : name == "dialog_open" ? "main" : nullptr;
     if (!allowed) {
@@ -287,8 +285,7 @@ class Server {
       shell_calls_.push_back(std::move(call));
     }
     r["ok"] = true;
-    r["value"] = name == "dialog_open" ? picker_.open(message.contains("args") ? message["args"] : Json::object())
-                                       : Json(nullptr);
+    r["value"] = name == "dialog_open" ? picker_.open(message.shell_args) : Json(nullptr);
     return dump_json(r);
   }
 
@@ -312,12 +309,15 @@ class Server {
   }
 
   int control(const Request& req, std::string& out) {
-    Json body;
-    try {
-      body = req.body.empty() ? Json::object() : Json::parse(req.body);
-    } catch (const std::exception& e) {
-      out = dump_json(Json(e.what()));
-      return 400;
+    Json body = Json::object();
+    if (!req.body.empty()) {
+      std::string error;
+      auto parsed = parse_json(req.body, &error);
+      if (!parsed) {
+        out = dump_json(Json(error));
+        return 400;
+      }
+      body = std::move(*parsed);
     }
     out = "null";
     if (req.path == "/__test/visible") {

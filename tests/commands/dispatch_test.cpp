@@ -45,6 +45,49 @@ TEST(Dispatch, ArgumentsThatAreNotAnObject) {
   EXPECT_TRUE(extra.ok) << dump_json(extra.value);
 }
 
+std::string nested_arrays(int depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+
+TEST(Dispatch, ArgumentsNestedTooDeepAreRefusedNamingTheirKey) {
+  TestApp app;
+  std::string deep_object;
+  for (int i = 0; i < 30000; ++i) deep_object += R"({"a":)";
+  deep_object += "1" + std::string(30000, '}');
+  struct Case {
+    const char* name;
+    std::string args;
+    std::string refusal;
+  } cases[] = {
+      {"settings_set", R"({"key":"ui.theme","value":)" + nested_arrays(20000) + "}",
+       "invalid args `value` for command `settings_set`: nesting deeper than 256 levels"},
+      {"task_create", R"({"input":{"title":"x"},"junk":)" + deep_object + "}",
+       "invalid args `junk` for command `task_create`: nesting deeper than 256 levels"},
+      {"items_status", R"({"taskIds":)" + nested_arrays(50000) + R"(,"projectIds":[]})",
+       "invalid args `taskIds` for command `items_status`: nesting deeper than 256 levels"},
+      {"settings_get", nested_arrays(100000), "invalid args for command `settings_get`: nesting deeper than 256 levels"},
+  };
+  for (const auto& c : cases) {
+    auto r = app.call_raw(c.name, c.args);
+    EXPECT_TRUE(r.handled) << c.name;
+    EXPECT_EQ(r.value, c.refusal) << c.name;
+  }
+  auto conn = app.db().lock();
+  EXPECT_EQ(testing::count_rows(*conn, "SELECT COUNT(*) FROM task"), 0);
+  EXPECT_EQ(testing::count_rows(*conn, "SELECT COUNT(*) FROM setting"), 0);
+}
+
+TEST(Dispatch, ArgumentsUpToTheLimitAreRead) {
+  TestApp app;
+  // 256 levels in all: the arguments, the value and 254 inside it.
+  std::string position = R"({"x":1,"y":2,"z":)" + nested_arrays(254) + "}";
+  auto set = app.call_raw("settings_set", R"({"key":"window.focusbar_position","value":)" + position + "}");
+  ASSERT_TRUE(set.ok) << dump_json(set.value);
+  auto get = app.call("settings_get");
+  ASSERT_TRUE(get.ok) << dump_json(get.value);
+  EXPECT_EQ(dump_json(get.value["window.focusbar_position"]), position);
+  auto theme = app.call_raw("settings_set", R"({"key":"ui.theme","value":)" + nested_arrays(255) + "}");
+  EXPECT_EQ(theme.message(), "invalid value for 'ui.theme'");
+}
+
 TEST(Dispatch, RefusedCallsTouchNothing) {
   TestApp app;
   auto r = app.call_raw("settings_set", R"({"key":5,"value":"dark"})");

@@ -61,6 +61,14 @@ int usage() {
   return 2;
 }
 
+// A scripted line's JSON, read with the program's own limits; throws when it is not JSON.
+Json read_json(const std::string& text) {
+  std::string error;
+  auto v = parse_json(text, &error);
+  if (!v) throw std::invalid_argument(error);
+  return std::move(*v);
+}
+
 // Throws on a window list that does not have the documented shape.
 WindowInfo read_window(const Json& w) {
   if (!w.is_object()) throw std::invalid_argument("a window is a JSON object");
@@ -87,7 +95,7 @@ WindowInfo read_window(const Json& w) {
 }
 
 std::vector<WindowInfo> read_windows(const std::string& text) {
-  Json list = Json::parse(text);
+  Json list = read_json(text);
   if (!list.is_array()) throw std::invalid_argument("windows needs a JSON list");
   std::vector<WindowInfo> out;
   for (const auto& w : list) out.push_back(read_window(w));
@@ -208,7 +216,7 @@ int main(int argc, char** argv) {
         if (rest == "none") {
           foreground->set(std::nullopt, std::nullopt);
         } else {
-          Json f = Json::parse(rest);
+          Json f = read_json(rest);
           if (!f.is_object()) throw std::invalid_argument("an object");
           ForegroundWindow w;
           w.title = f.value("title", "");
@@ -252,7 +260,7 @@ int main(int argc, char** argv) {
     } else if (word == "windows" || word == "processes") {
       try {
         if (word == "windows") lister->set(read_windows(rest));
-        else launcher->set_process_names(Json::parse(rest).get<std::set<std::string>>());
+        else launcher->set_process_names(read_json(rest).get<std::set<std::string>>());
       } catch (const std::exception& e) {
         std::fprintf(stderr, "velkin-call: line %d: %s needs a JSON list: %s\n", line_no, word.c_str(), e.what());
         exit_code = 2;
@@ -261,7 +269,7 @@ int main(int argc, char** argv) {
     } else if (word == "apps") {
       try {
         std::vector<AppEntry> entries;
-        Json list = Json::parse(rest);
+        Json list = read_json(rest);
         if (!list.is_array()) throw std::invalid_argument("not a list");
         for (const auto& e : list) {
           AppEntry a;

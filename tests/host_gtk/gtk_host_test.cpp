@@ -200,6 +200,41 @@ TEST_F(GtkHostTest, FailuresReachThePageAsErrorObjectsOrPlainTextRefusals) {
   EXPECT_EQ(Json::parse(raw.get<std::string>())["error"], "invalid message: expected a JSON object");
 }
 
+TEST_F(GtkHostTest, ArgumentsAreReadAsEveryHostReadsThem) {
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  struct Case {
+    std::string message;
+    std::string refusal;
+  } cases[] = {
+      {R"({"invoke":"app_quit_dismiss","args":{"sessionId":"a","sessionId":"b"}})",
+       "invalid args `sessionId` for command `app_quit_dismiss`: duplicate field `sessionId`"},
+      {R"({"invoke":"settings_set","args":{"key":"ui.theme","value":)" + deep + "}}",
+       "invalid args `value` for command `settings_set`: nesting deeper than 256 levels"},
+      {R"({"invoke":"settings_get","args":)" + deep + "}",
+       "invalid args for command `settings_get`: nesting deeper than 256 levels"},
+      {R"({"invoke":"no_such_command","args":)" + deep + "}", "Command no_such_command not found"},
+      {R"({"invoke":"settings_get","invoke":"app_open"})", "invalid message: duplicate field `invoke`"},
+      {R"({"invoke":"settings_get","junk":)" + deep + "}", "invalid message: expected a JSON object"},
+  };
+  for (const auto& c : cases) {
+    bool answered = false;
+    Json answer;
+    d().host().handle_page_message("main", "velkin://localhost/index.html", c.message, [&](bool ok, Json v) {
+      EXPECT_FALSE(ok);
+      answer = std::move(v);
+      answered = true;
+    });
+    ASSERT_TRUE(pump_until([&] { return answered; }, 5000)) << c.refusal;
+    EXPECT_EQ(answer, c.refusal);
+  }
+  // The same through the page's own channel.
+  Json raw = run_js(d().view("main"),
+                    "return await window.webkit.messageHandlers.velkin.postMessage(" + dump_json(Json(cases[0].message)) +
+                        ");");
+  ASSERT_TRUE(raw.is_string()) << raw.dump();
+  EXPECT_EQ(Json::parse(raw.get<std::string>())["error"], cases[0].refusal);
+}
+
 TEST_F(GtkHostTest, NavigationAwayFromThePageIsRefused) {
   WebKitWebView* v = d().view("focusbar");
   for (const char* target : {"http://127.0.0.1:9/", "data:text/html,<p>x</p>", "file:///etc/passwd", "about:blank"}) {
@@ -261,7 +296,8 @@ TEST_F(GtkHostTest, EventsReachEveryPageOrTheOneNamed) {
   // From another thread too.
   std::thread([&] { (void)d().host().emit_to("focusbar", "session://tick", {{"elapsed_ms", 5}}); }).join();
   EXPECT_FALSE(d().host().emit("bad name!", nullptr));
-  pump_for(300);
+  auto count = [&](const char* label) { return run_js(d().view(label), "return window.__got.length;"); };
+  EXPECT_TRUE(pump_until([&] { return count("main") == 2 && count("focusbar") == 2; }, 5000));
   // Script results cross into this process without a fixed member order: compare as maps.
   auto unordered = [](const Json& j) { return nlohmann::json::parse(j.dump()); };
   Json main_got = run_js(d().view("main"), "return window.__got;");

@@ -141,6 +141,19 @@ TEST(EntryChecks, WebAddresses) {
       {"intranet", "error: 'intranet' is not a web address"},
       {"://example.com", "error: '://example.com' is not a web address"},
       {"1x://example.com", "error: '1x://example.com' is not a web address"},
+      // Script addresses in every form.
+      {"javascript://%0Aalert(document.cookie)", "error: 'javascript://%0Aalert(document.cookie)' is not a web address"},
+      {"JavaScript://x", "error: 'JavaScript://x' is not a web address"},
+      {"  javascript:alert(1)", "error: 'javascript:alert(1)' is not a web address"},
+      {"data://text/html,<script>x</script>", "error: 'data://text/html,<script>x</script>' is not a web address"},
+      {"DATA:text/html,x", "error: 'DATA:text/html,x' is not a web address"},
+      {"vbscript://x", "error: 'vbscript://x' is not a web address"},
+      {"VBScript:msgbox", "error: 'VBScript:msgbox' is not a web address"},
+      {"\x01javascript://x", "error: '\x01javascript://x' is not a web address"},
+      {"java\tscript://x", hint},
+      // Names that only begin like them are other schemes or hosts.
+      {"javascripts://x", "javascripts://x"},
+      {"data.example.com/x", "https://data.example.com/x"},
   };
   for (const auto& c : cases) EXPECT_EQ(normalized_target(entry("open", {}, "url", c.target), W), c.stored) << c.target;
 }

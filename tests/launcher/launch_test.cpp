@@ -4,6 +4,8 @@
 #include "items/items_helpers.h"
 #include "launcher/launch.h"
 #include "launcher/launches.h"
+#include "lib/white_space.h"
+#include "support/launch_items.h"
 #include "session/session.h"
 
 namespace velkin {
@@ -169,6 +171,50 @@ TEST(LaunchItems, EqualOrdersKeepTheirPlaceAndNegativeZeroSortsFirst) {
   auto out = launch_items(launcher, lister, entries);
   EXPECT_EQ(launcher.launched(), (std::vector<std::string>{"d", "b", "a", "c"}));
   EXPECT_TRUE(out.pending.empty());
+}
+
+TEST(LaunchItems, ScriptAddressesAreNeverHandedOn) {
+  FakeLauncher launcher;
+  FakeWindowLister lister;
+  struct Case {
+    const char* id;
+    std::optional<std::string> app;
+    std::optional<std::string> kind;
+    std::string target;
+    bool refused;
+  } cases[] = {
+      {"js", std::nullopt, "url", "javascript://%0Aalert(document.cookie)", true},
+      {"data", std::nullopt, "url", "data://text/html,<script>x</script>", true},
+      {"vb", std::nullopt, "url", "VBScript://x", true},
+      {"tab", std::nullopt, "url", "java\tscript:alert(1)", true},
+      {"lead", std::nullopt, "url", " \x01javascript:alert(1)", true},
+      {"nokind", std::nullopt, std::nullopt, "javascript:alert(1)", true},
+      {"withapp", "/usr/bin/browser", "url", "javascript:alert(1)", true},
+      {"web", std::nullopt, "url", "https://example.com/javascript:x", false},
+      {"file", "/usr/bin/editor", "file", "/home/me/data:1", false},
+  };
+  std::vector<WorkspaceItem> entries;
+  for (const auto& c : cases) {
+    auto w = testing::launch_item("open", c.app, c.kind, c.target, c.id);
+    w.match_app = c.app ? std::optional<std::string>("nothing-runs-this") : std::nullopt;
+    entries.push_back(w);
+  }
+  auto out = launch_items(launcher, lister, entries);
+  ASSERT_EQ(out.results.size(), std::size(cases));
+  std::vector<std::string> launched;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
+    const auto& r = out.results[i];
+    EXPECT_EQ(r.item_id, c.id);
+    if (c.refused) {
+      EXPECT_EQ(r.result, "failed") << c.id;
+      EXPECT_EQ(r.message, "'" + trim_white_space(c.target) + "' is not a web address") << c.id;
+    } else {
+      EXPECT_EQ(r.result, "launched") << c.id;
+      launched.push_back(c.id);
+    }
+  }
+  EXPECT_EQ(launcher.launched(), launched);
 }
 
 // ---- Settling held launches ----

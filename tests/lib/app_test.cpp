@@ -95,6 +95,19 @@ TEST(Startup, AnUnreadableThemeIsReportedNotFatal) {
   EXPECT_FALSE(app.host().theme().has_value());
 }
 
+TEST(Startup, AStoredNumberBeyondTheFloatRangeIsABadSettingNotACrash) {
+  TempDir dir;
+  prepare(dir.path(), "INSERT INTO setting VALUES ('ui.theme', '1e400', 1), ('app.launch_at_login', '1e400', 1)");
+  TestApp app(dir.path(), 1709640000000, false);
+  ::testing::internal::CaptureStderr();
+  ASSERT_TRUE(app.start());
+  std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("launch at login: bad setting 'app.launch_at_login': "), std::string::npos) << err;
+  EXPECT_NE(err.find("theme: bad setting 'ui.theme': "), std::string::npos) << err;
+  EXPECT_TRUE(app.call("settings_set", {{"key", "ui.theme"}, {"value", "dark"}}).ok);
+  EXPECT_EQ(app.host().theme(), Theme::Dark);
+}
+
 TEST(Startup, SavedFocusBarPositionsAreReadAndClamped) {
   struct Case {
     const char* stored;

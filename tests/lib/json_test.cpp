@@ -34,5 +34,64 @@ TEST(JsonText, RepeatedKeysAreRemembered) {
   EXPECT_FALSE(error.empty());
 }
 
+std::string nested(int depth, const std::string& inner = "1") {
+  return std::string(depth, '[') + inner + std::string(depth, ']');
+}
+
+TEST(JsonText, NestingBeyondTheLimitIsRefusedNotRecursedInto) {
+  std::string error;
+  auto at_limit = parse_json(nested(kJsonMaxDepth), &error);
+  ASSERT_TRUE(at_limit) << error;
+  EXPECT_EQ(dump_json(*at_limit), nested(kJsonMaxDepth));
+  for (int depth : {kJsonMaxDepth + 1, 200000}) {
+    error.clear();
+    EXPECT_FALSE(parse_json(nested(depth), &error)) << depth;
+    EXPECT_EQ(error, "nesting deeper than 256 levels");
+    EXPECT_FALSE(parse_json_tracked(nested(depth), &error)) << depth;
+    EXPECT_EQ(error, "nesting deeper than 256 levels");
+  }
+  // Objects count as arrays do; the top-level key that holds the deep value is named.
+  std::string deep_object;
+  for (int i = 0; i < 100000; ++i) deep_object += "{\"k\":";
+  deep_object += "1" + std::string(100000, '}');
+  std::optional<std::string> key;
+  EXPECT_FALSE(parse_json_tracked(R"({"fine":[1],"junk":)" + deep_object + "}", &error, &key));
+  EXPECT_EQ(key, "junk");
+  key.reset();
+  EXPECT_FALSE(parse_json_tracked(nested(300), &error, &key));
+  EXPECT_FALSE(key) << "a top level that is no object has no key to name";
+}
+
+TEST(JsonText, ReaderFailuresAreAnswersNotExceptions) {
+  for (const char* text : {"1e400", "[-1e400]", "{\"a\":", "", "tru", "\"\xFF\""}) {
+    std::string error;
+    EXPECT_FALSE(parse_json(text, &error)) << text;
+    EXPECT_FALSE(error.empty()) << text;
+    EXPECT_FALSE(parse_json_tracked(text, &error)) << text;
+  }
+}
+
+TEST(JsonText, ObjectMembersAreSplitWithTheirOwnText) {
+  auto m = json_object_members(R"( { "invoke" : "a" , "args":{"id":"x","id":"y","n":[1,"]}"]} ,"\u0061":null, "n":-1.5e3 } )");
+  ASSERT_TRUE(m);
+  ASSERT_EQ(m->size(), 4u);
+  EXPECT_EQ((*m)[0].key, "invoke");
+  EXPECT_EQ((*m)[0].text, "\"a\"");
+  EXPECT_EQ((*m)[1].key, "args");
+  EXPECT_EQ((*m)[1].text, R"({"id":"x","id":"y","n":[1,"]}"]})");
+  EXPECT_EQ((*m)[2].key, "a");
+  EXPECT_EQ((*m)[2].text, "null");
+  EXPECT_EQ((*m)[3].text, "-1.5e3");
+  EXPECT_TRUE(json_object_members("{}"));
+  // Deep values are only delimited.
+  auto deep = json_object_members(R"({"args":)" + nested(500000) + "}");
+  ASSERT_TRUE(deep);
+  EXPECT_EQ((*deep)[0].text.size(), 1000001u);
+  for (const char* bad : {"", "[]", "{", "{\"a\"}", "{\"a\":}", "{\"a\":1,}", "{\"a\":1} x", "{a:1}", "{\"a\":[1}",
+                          "{\"a\":\"x}"}) {
+    EXPECT_FALSE(json_object_members(bad)) << bad;
+  }
+}
+
 }  // namespace
 }  // namespace velkin

@@ -57,6 +57,15 @@ TEST_F(FarAhead, AWeekBoardACenturyAheadMakesOnlyItsOwnWeek) {
                                                                "2124-03-09"}));
 }
 
+TEST_F(FarAhead, AStoredListNestedTooDeepCountsAsNoneMadeAhead) {
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  run_sql(app, "INSERT OR REPLACE INTO setting (key, value, updated_at) VALUES ('recurrence.generated_ahead', ?1, 1)",
+          {R"({"junk":)" + deep + R"(,"a":1,"b":2})"});
+  auto far = app.call("board_week", {{"startDate", "2124-03-06"}});
+  ASSERT_TRUE(far.ok) << dump_json(far.value);
+  EXPECT_EQ(far.value[0]["tasks"].size(), 1u);
+}
+
 TEST_F(FarAhead, ADeletedDayAheadIsNeverMadeAgain) {
   EXPECT_TRUE(view_window(app, "2030-03-04", "2030-03-10"));
   auto made = occurrences_of(app, rule);

@@ -198,5 +198,29 @@ TEST(SettingsStore, TypedReadsReportWrongTypes) {
   EXPECT_EQ(app.call("settings_get").error_code(), "internal");
 }
 
+TEST(SettingsStore, StoredValuesBeyondTheReadersRangeAreBadSettings) {
+  TestApp app;
+  const std::string deep = std::string(300, '[') + std::string(300, ']');
+  for (const auto& key : known_setting_keys()) {
+    for (const std::string& stored : {std::string("1e400"), std::string("-1e400"), deep}) {
+      {
+        auto conn = app.db().lock();
+        testing::exec_sql(*conn, "DELETE FROM setting");
+        testing::exec_sql(*conn, "INSERT INTO setting VALUES ('" + key + "', '" + stored + "', 1)");
+        auto v = get_setting(*conn, key);
+        ASSERT_FALSE(v.ok()) << key << " " << stored.substr(0, 10);
+        EXPECT_EQ(v.error().kind(), AppError::Kind::Internal);
+        EXPECT_EQ(v.error().text().rfind("bad setting '" + key + "': ", 0), 0u) << v.error().text();
+        if (stored == deep) {
+          EXPECT_EQ(v.error().text(), "bad setting '" + key + "': nesting deeper than 256 levels");
+        }
+      }
+      auto all = app.call("settings_get");
+      EXPECT_EQ(all.error_code(), "internal") << key;
+      EXPECT_EQ(all.message().rfind("bad setting '" + key + "': ", 0), 0u) << all.message();
+    }
+  }
+}
+
 }  // namespace
 }  // namespace velkin

@@ -69,6 +69,11 @@ TEST(Updater, ManifestNewerOlderAndBroken) {
   EXPECT_FALSE(same->has_value());
   EXPECT_FALSE(parse_manifest(ok, "0.2.0", "windows-x86_64").ok());
   EXPECT_FALSE(parse_manifest("not json", "0.2.0", "linux-x86_64").ok());
+  // Nested too deep to be read, wherever the depth is.
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  auto too_deep = parse_manifest(R"({"junk":)" + deep + R"(,"a":1,"b":2,"version":"0.3.0"})", "0.2.0", "linux-x86_64");
+  ASSERT_FALSE(too_deep.ok());
+  EXPECT_EQ(too_deep.error().text(), "Could not fetch a valid release JSON from the remote");
   EXPECT_FALSE(parse_manifest(R"({"version":"0.3.0","platforms":{"linux-x86_64":{"url":"http://dl.example.org/v.run","signature":"c2ln"}}})",
                               "0.2.0", "linux-x86_64")
                    .ok());

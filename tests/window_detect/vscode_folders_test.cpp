@@ -111,6 +111,17 @@ TEST(EditorFolders, BrokenSourcesAddNothingAndOthersStillCount) {
   sqlite3_close(holder);
 }
 
+TEST(EditorFolders, AFileNestedTooDeepAddsNothing) {
+  TempDir root;
+  fs::path user = root.path() / "User";
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  write(user / "globalStorage" / "storage.json",
+        R"({"junk":)" + deep + R"(,"a":1,"b":2,"windowsState": {"lastActiveWindow": {"folder": "file:///home/a"}}})");
+  write_recent(user / "globalStorage" / "state.vscdb", R"({"entries": [{"folderUri": "file:///home/r"}], "junk":)" + deep + "}");
+  write_workspace(user, "w", "file:///home/w", fs::file_time_type::clock::now());
+  EXPECT_EQ(load_vscode_folders(user, P), (std::vector<std::string>{"/home/w"}));
+}
+
 TEST(EditorFolders, OnlyTheNewest400Workspaces) {
   TempDir root;
   fs::path user = root.path() / "User";

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "commands/page_message.h"
 #include "host/app_context.h"
 #include "host/gtk/gtk_window.h"
 #include "host/host.h"
@@ -138,7 +139,7 @@ class GtkHost final : public Host {
     }
   };
   void evaluate_event(GtkAppWindow& w, const std::string& script);
-  void run_call(const std::string& label, Json message, std::function<void(bool, Json)> reply);
+  void run_call(const std::string& label, PageMessage message, std::function<void(bool, Json)> reply);
   void run_shell_call(const std::string& label, const std::string& name, const Json& args,
                       std::function<void(bool, Json)> reply);
   // Answers the chosen paths, or null when the picker was cancelled.

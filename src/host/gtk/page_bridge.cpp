@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "commands/dispatch.h"
+#include "commands/page_message.h"
 #include "host/gtk/gtk_host.h"
 #include "host/gtk/main_loop.h"
 #include "host/gtk/page_assets.h"
@@ -129,20 +130,18 @@ void GtkHost::handle_page_message(const std::string& label, const std::string& p
     reply(false, Json("calls are accepted only from the program's own page"));
     return;
   }
-  Json m = Json::parse(message, nullptr, false);
-  if (m.is_discarded() || !m.is_object()) {
-    reply(false, Json("invalid message: expected a JSON object"));
+  std::string refusal;
+  auto m = read_page_message(message, &refusal);
+  if (!m) {
+    reply(false, Json(refusal));
     return;
   }
-  auto run = [this, label, m = std::move(m), reply = std::move(reply)]() mutable {
-    if (m.contains("invoke") && m["invoke"].is_string()) {
+  auto run = [this, label, m = std::move(*m), reply = std::move(reply)]() mutable {
+    if (m.kind == PageMessage::Kind::Invoke) {
       run_call(label, std::move(m), std::move(reply));
-    } else if (m.contains("shell") && m["shell"].is_string()) {
-      Json args = m.contains("args") ? m["args"] : Json::object();
-      run_shell_call(label, m["shell"].get<std::string>(), args, std::move(reply));
-    } else {
-      reply(false, Json("invalid message: no command named"));
+      return;
     }
+    run_shell_call(label, m.name, m.shell_args, std::move(reply));
   };
   if (!ready_) {
     held_calls_.push_back(std::move(run));
@@ -151,11 +150,12 @@ void GtkHost::handle_page_message(const std::string& label, const std::string& p
   run();
 }
 
-void GtkHost::run_call(const std::string& label, Json message, std::function<void(bool, Json)> reply) {
+void GtkHost::run_call(const std::string& label, PageMessage message, std::function<void(bool, Json)> reply) {
   Call call;
-  call.name = message["invoke"].get<std::string>();
+  call.name = std::move(message.name);
   call.window_label = label;
-  if (message.contains("args")) call.args_json = dump_json(message["args"]);
+  // The arguments' own text: dispatch reads it as it reads every host's calls.
+  call.args_json = std::move(message.args_json);
   // Answers may come from any thread; the page is answered on the main thread.
   auto shared = std::make_shared<std::function<void(bool, Json)>>(std::move(reply));
   call.reply = [this, shared](bool ok, Json value) {
