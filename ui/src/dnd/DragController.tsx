@@ -15,6 +15,7 @@ import {
   useSensors,
   type CollisionDetection,
   type DragEndEvent,
+  type DragOverEvent,
   type DragStartEvent,
   type KeyboardCoordinateGetter,
 } from "@dnd-kit/core";
@@ -25,6 +26,7 @@ import { moveBlockRange, newBlockRange, PX_PER_MINUTE } from "../helpers/calenda
 import { dayBlocksStore } from "../stores/dayBlocksStore";
 import { tasksStore } from "../stores/tasksStore";
 import { weekBoardStore } from "../stores/weekBoardStore";
+import { dragState } from "./dragState";
 import { dropAction, dropNeighbours, isControlTarget, settleZone, type DragData } from "./rules";
 import { endSettle, startSettle } from "./settle";
 
@@ -137,12 +139,20 @@ export function DragController({ children }: { children: ReactNode }) {
     const data = e.active.data.current as DragData;
     source.current = data;
     keyboard.current = e.activatorEvent instanceof KeyboardEvent;
+    dragState.setState({ dragging: true, overId: null, overList: null });
     setShown(data.task ? { data, width: e.active.rect.current.initial?.width ?? 240 } : null);
+  }
+
+  function onDragOver(e: DragOverEvent) {
+    const over = e.over;
+    const list = (over?.data.current?.sortable as { containerId?: string } | undefined)?.containerId;
+    dragState.setState({ overId: over ? String(over.id) : null, overList: list ?? null });
   }
 
   function finish() {
     source.current = null;
     pointerY.current = null;
+    dragState.setState({ dragging: false, overId: null, overList: null });
     setShown(null);
   }
 
@@ -208,6 +218,7 @@ export function DragController({ children }: { children: ReactNode }) {
       measuring={{ droppable: { strategy: MeasuringStrategy.Always } }}
       autoScroll={AUTO_SCROLL}
       onDragStart={onDragStart}
+      onDragOver={onDragOver}
       onDragEnd={onDragEnd}
       onDragCancel={finish}
     >
