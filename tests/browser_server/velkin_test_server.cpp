@@ -190,7 +190,10 @@ std::string shim_script() {
   }
   // How many calls have not been answered yet, for tests that wait for a quiet page.
   window.__velkinPendingCalls = function () { return inFlight + waiting.length; };
+  // Every call's name as the page makes it, for tests that check what was not sent.
+  window.__velkinSent = [];
   window.webkit = { messageHandlers: { velkin: { postMessage: function (message) {
+    try { var m = JSON.parse(message); window.__velkinSent.push(m.invoke || m.shell); } catch (e) { window.__velkinSent.push("unreadable"); }
     return new Promise(function (ok, fail) { waiting.push({ message: message, ok: ok, fail: fail }); next(); });
   } } } };
   var source = new EventSource("/__bridge/events?window=" + encodeURIComponent(label));

@@ -237,6 +237,17 @@ export class Browser {
     });
   }
 
+  // The commands the page has sent so far, as it sent them (the request events above can
+  // come later than the call).
+  sent(page: Page = this.page): Promise<string[]> {
+    return page.evaluate(() => [...((window as unknown as { __velkinSent?: string[] }).__velkinSent ?? [])]);
+  }
+
+  // Until the page has the answer to every call it made.
+  async quiet(page: Page = this.page): Promise<void> {
+    await page.waitForFunction(() => (window as unknown as { __velkinPendingCalls?: () => number }).__velkinPendingCalls?.() === 0);
+  }
+
   static async start(viewport = { width: 1100, height: 820 }): Promise<Browser> {
     if (!existsSync(chromiumPath)) throw new Error(`${chromiumPath} is missing (script/bootstrap installs chromium)`);
     const profile = mkdtempSync(join(tmpdir(), "velkin-chromium-"));
@@ -285,6 +296,19 @@ export class Browser {
     await this.context.close().catch(() => undefined);
     rmSync(this.profile, { recursive: true, force: true });
   }
+}
+
+// Until the page has handled what came before and drawn a frame: what an input caused
+// is on screen, or was never going to be.
+export async function settled(page: Page): Promise<void> {
+  await page.evaluate(
+    () =>
+      new Promise<void>((ok) => {
+        const c = new MessageChannel();
+        c.port1.onmessage = () => requestAnimationFrame(() => ok());
+        c.port2.postMessage(null);
+      }),
+  );
 }
 
 // Polls until check() answers true, for at most `ms`.

@@ -1,7 +1,7 @@
 import type { Locator, Page } from "playwright-core";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { IDLE } from "../src/helpers/fixtures";
-import { Browser, Core, endTest, eventually } from "./harness";
+import { Browser, Core, endTest, eventually, settled } from "./harness";
 
 let core: Core;
 let browser: Browser;
@@ -76,12 +76,25 @@ async function drag(page: Page, from: { x: number; y: number }, to: { x: number;
   await page.mouse.up();
 }
 
-// Keys at a person's pace: the keyboard drag listens from the next turn on.
-async function keys(page: Page, ...names: string[]) {
-  for (const name of names) {
-    await page.keyboard.press(name);
-    await page.waitForTimeout(60);
-  }
+// A keyboard drag, step by step, each step waiting for the state it leads to: picked up
+// (the floating preview shows), over a target (the drag's live announcement names it),
+// let go (no card is dragged any more).
+async function pickUp(page: Page) {
+  await page.keyboard.press("Space");
+  await page.locator(".drag-preview").waitFor();
+}
+
+async function moveOver(page: Page, key: string, target: string) {
+  await page.keyboard.press(key);
+  await eventually(`the drag is over ${target}`, async () =>
+    (await page.locator('[id^="DndLiveRegion"]').allTextContents()).some((t) => t.endsWith(`droppable area ${target}.`)),
+  );
+}
+
+async function letGo(page: Page, key = "Space") {
+  await page.keyboard.press(key);
+  await page.locator(".task-card.dragging").waitFor({ state: "detached" });
+  await page.locator(".drag-preview:not(.drag-settling)").waitFor({ state: "detached" });
 }
 
 // Grabs a card by its title line (not its controls).
@@ -185,7 +198,10 @@ describe("the main window against the real core", () => {
     const page = await openMain();
     await card("Bravo").waitFor();
     await card("Bravo").focus();
-    await keys(page, "Space", "ArrowUp", "Space");
+    const [alphaId, bravoId] = await Promise.all(["Alpha", "Bravo"].map(idOf));
+    await pickUp(page);
+    await moveOver(page, "ArrowUp", `day:${TODAY}:${alphaId}`);
+    await letGo(page);
     await eventually("Bravo is first", async () => (await storedDay(TODAY)).join() === "Bravo,Alpha");
     await eventually("the board shows it", async () => (await dayTitles(TODAY)).join() === "Bravo,Alpha");
     // The card keeps the focus after it settled.
@@ -193,10 +209,14 @@ describe("the main window against the real core", () => {
       (await page.evaluate(() => document.activeElement?.getAttribute("aria-label") ?? "")).startsWith("Bravo."),
     );
 
-    // Picked up and put down again with Escape: nothing changes.
-    await keys(page, "Space", "ArrowDown", "Escape");
-    await page.waitForTimeout(200);
+    // Picked up and put down again with Escape: nothing changes and nothing is sent.
+    const sent = (await browser.sent()).length;
+    await pickUp(page);
+    await moveOver(page, "ArrowDown", `day:${TODAY}:${alphaId}`);
+    await letGo(page, "Escape");
+    expect((await browser.sent()).slice(sent).filter((c) => c.startsWith("task_"))).toEqual([]);
     expect(await storedDay(TODAY)).toEqual(["Bravo", "Alpha"]);
+    expect(bravoId).not.toBe(alphaId);
 
     await card("Alpha").focus();
     await page.keyboard.press("Enter");
@@ -206,8 +226,46 @@ describe("the main window against the real core", () => {
     await editor.waitFor({ state: "hidden" });
     // A click on a card's control is the control's own: the Start button does not open the editor.
     await card("Alpha").getByRole("button", { name: "Start a pomodoro for Alpha" }).click({ force: true });
-    await page.waitForTimeout(100);
+    await settled(page);
     expect(await editor.count()).toBe(0);
+  });
+
+  it("plans the week by keyboard: a card goes to the next day and back, and from Sunday onto the calendar", async () => {
+    const alpha = await createTask({ title: "Alpha", scheduled_date: TODAY });
+    await createTask({ title: "Bravo", scheduled_date: TODAY });
+    const charlie = await createTask({ title: "Charlie", scheduled_date: "2025-03-13" });
+    const sunday = await createTask({ title: "Sunday chores", scheduled_date: "2025-03-16", planned_minutes: 30 });
+    const page = await openMain();
+    await card("Charlie").waitFor();
+
+    // Right: beside Charlie, the card at the same height on Thursday.
+    await card("Alpha").focus();
+    await pickUp(page);
+    await moveOver(page, "ArrowRight", `day:2025-03-13:${charlie.id}`);
+    await letGo(page);
+    await eventually("Alpha is stored on Thursday", async () => (await stored(alpha.id)).scheduled_date === "2025-03-13");
+    await eventually("the board shows it first on Thursday", async () => (await dayTitles("2025-03-13")).join() === "Alpha,Charlie");
+    expect(await dayTitles(TODAY)).toEqual(["Bravo"]);
+
+    // Left: back onto Wednesday.
+    await eventually("Alpha has the focus", async () =>
+      (await page.evaluate(() => document.activeElement?.getAttribute("aria-label") ?? "")).startsWith("Alpha."),
+    );
+    await pickUp(page);
+    await moveOver(page, "ArrowLeft", `day:${TODAY}:${(await idOf("Bravo"))}`);
+    await letGo(page);
+    await eventually("Alpha is back on Wednesday", async () => (await stored(alpha.id)).scheduled_date === TODAY);
+    await browser.screenshot("board-after-keyboard-days");
+
+    // Past Sunday the next drop list is the day calendar beside the board: a time block.
+    await card("Sunday chores").focus();
+    await pickUp(page);
+    await moveOver(page, "ArrowRight", "calendar-day");
+    await letGo(page);
+    await eventually("the block is stored", async () => (await blockRows()).length === 1);
+    const [[start, end, date]] = await blockRows();
+    expect([end - start, date]).toEqual([30, TODAY]);
+    expect(String((await core.query(`SELECT task_id FROM time_block`))[0][0])).toBe(sunday.id);
   });
 
   it("plans a time block by dragging a card onto the calendar, resizes and moves it, and undoes a move that removed it", async () => {

@@ -7,7 +7,6 @@ import {
   DndContext,
   DragOverlay,
   KeyboardCode,
-  KeyboardSensor,
   MeasuringStrategy,
   PointerSensor,
   pointerWithin,
@@ -27,6 +26,7 @@ import { dayBlocksStore } from "../stores/dayBlocksStore";
 import { tasksStore } from "../stores/tasksStore";
 import { weekBoardStore } from "../stores/weekBoardStore";
 import { dragState } from "./dragState";
+import { clearKeyboardChoice, keyboardChoice, TaskKeyboardSensor } from "./keyboard";
 import { dropAction, dropNeighbours, isControlTarget, settleZone, type DragData } from "./rules";
 import { endSettle, startSettle } from "./settle";
 
@@ -102,7 +102,7 @@ interface Shown {
 export function DragController({ children }: { children: ReactNode }) {
   const sensors = useSensors(
     useSensor(TaskPointerSensor, { activationConstraint: { distance: 8 } }),
-    useSensor(KeyboardSensor, { coordinateGetter, keyboardCodes }),
+    useSensor(TaskKeyboardSensor, { coordinateGetter, keyboardCodes }),
   );
   const source = useRef<DragData | null>(null);
   const pointerY = useRef<number | null>(null);
@@ -117,7 +117,12 @@ export function DragController({ children }: { children: ReactNode }) {
     const candidates = args.droppableContainers.filter((c) => dropAction(src, c.data.current as DragData) !== null);
     const pointer = args.pointerCoordinates;
     pointerY.current = pointer ? pointer.y : null;
-    if (!pointer) return closestCorners({ ...args, droppableContainers: candidates });
+    if (!pointer) {
+      const found = closestCorners({ ...args, droppableContainers: candidates });
+      const choice = keyboardChoice();
+      const first = found.find((c) => c.id === choice);
+      return first ? [first, ...found.filter((c) => c !== first)] : found;
+    }
     const hits = pointerWithin({ ...args, droppableContainers: candidates }).filter((hit) => {
       let clip = clips.current.get(hit.id);
       if (!clip) {
@@ -135,6 +140,7 @@ export function DragController({ children }: { children: ReactNode }) {
 
   function onDragStart(e: DragStartEvent) {
     endSettle();
+    clearKeyboardChoice();
     clips.current.clear();
     const data = e.active.data.current as DragData;
     source.current = data;
@@ -150,6 +156,7 @@ export function DragController({ children }: { children: ReactNode }) {
   }
 
   function finish() {
+    clearKeyboardChoice();
     source.current = null;
     pointerY.current = null;
     dragState.setState({ dragging: false, overId: null, overList: null });
