@@ -231,9 +231,9 @@ export class Browser {
     page.on("console", (m) => {
       if (m.type() === "error" && !m.text().startsWith("Failed to load resource")) this.errors.push(m.text());
     });
-    // The page asks for nothing it does not have; the browser's own icon request aside.
+    // The page asks for nothing it does not have, a page icon included.
     page.on("response", (r) => {
-      if (r.status() >= 400 && new URL(r.url()).pathname !== "/favicon.ico") this.errors.push(`${r.status()} ${r.url()}`);
+      if (r.status() >= 400) this.errors.push(`${r.status()} ${r.url()}`);
     });
   }
 
@@ -309,6 +309,27 @@ export async function settled(page: Page): Promise<void> {
         c.port2.postMessage(null);
       }),
   );
+}
+
+// A keyboard drag, step by step, each step waiting for the state it leads to: picked up
+// (the floating preview shows), over a target (the drag's live announcement names it),
+// let go (no card is dragged any more).
+export async function pickUp(page: Page): Promise<void> {
+  await page.keyboard.press("Space");
+  await page.locator(".drag-preview").waitFor();
+}
+
+export async function moveOver(page: Page, key: string, target: string): Promise<void> {
+  await page.keyboard.press(key);
+  await eventually(`the drag is over ${target}`, async () =>
+    (await page.locator('[id^="DndLiveRegion"]').allTextContents()).some((t) => t.endsWith(`droppable area ${target}.`)),
+  );
+}
+
+export async function letGo(page: Page, key = "Space"): Promise<void> {
+  await page.keyboard.press(key);
+  await page.locator(".task-card.dragging").waitFor({ state: "detached" });
+  await page.locator(".drag-preview:not(.drag-settling)").waitFor({ state: "detached" });
 }
 
 // Polls until check() answers true, for at most `ms`.

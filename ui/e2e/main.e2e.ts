@@ -1,7 +1,7 @@
 import type { Locator, Page } from "playwright-core";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { IDLE } from "../src/helpers/fixtures";
-import { Browser, Core, endTest, eventually, settled } from "./harness";
+import { Browser, Core, endTest, eventually, letGo, moveOver, pickUp, settled } from "./harness";
 
 let core: Core;
 let browser: Browser;
@@ -76,27 +76,6 @@ async function drag(page: Page, from: { x: number; y: number }, to: { x: number;
   await page.mouse.up();
 }
 
-// A keyboard drag, step by step, each step waiting for the state it leads to: picked up
-// (the floating preview shows), over a target (the drag's live announcement names it),
-// let go (no card is dragged any more).
-async function pickUp(page: Page) {
-  await page.keyboard.press("Space");
-  await page.locator(".drag-preview").waitFor();
-}
-
-async function moveOver(page: Page, key: string, target: string) {
-  await page.keyboard.press(key);
-  await eventually(`the drag is over ${target}`, async () =>
-    (await page.locator('[id^="DndLiveRegion"]').allTextContents()).some((t) => t.endsWith(`droppable area ${target}.`)),
-  );
-}
-
-async function letGo(page: Page, key = "Space") {
-  await page.keyboard.press(key);
-  await page.locator(".task-card.dragging").waitFor({ state: "detached" });
-  await page.locator(".drag-preview:not(.drag-settling)").waitFor({ state: "detached" });
-}
-
 // Grabs a card by its title line (not its controls).
 async function grip(l: Locator): Promise<{ x: number; y: number }> {
   const title = l.locator(".task-title");
@@ -152,6 +131,17 @@ describe("the main window against the real core", () => {
     await browser.screenshot("board-after-quick-add");
   });
 
+  it("names a page icon that loads, so no browser asks for a missing one", async () => {
+    const page = await openMain();
+    // What a browser would load: the declared icon, else /favicon.ico.
+    const icon = await page.evaluate(async () => {
+      const link = document.querySelector<HTMLLinkElement>('link[rel~="icon"]');
+      const href = link ? link.href : new URL("/favicon.ico", location.href).href;
+      return { href, ok: (await fetch(href)).ok };
+    });
+    expect(icon).toEqual({ href: "data:,", ok: true });
+  });
+
   it("shows a back end without focus-session commands as an error, not a broken page", async () => {
     const page = await openMain();
     if (await core.has("session_current")) return; // the sessions are in the core
@@ -178,11 +168,11 @@ describe("the main window against the real core", () => {
     expect(browser.commands.filter((c) => c === "task_schedule")).toHaveLength(1);
 
     // Dropped back where it was: nothing is sent.
-    const sent = browser.commands.length;
+    const sent = (await browser.sent()).length;
     const bravo = await grip(card("Bravo"));
     await drag(page, bravo, { x: bravo.x, y: bravo.y + 3 });
-    await page.waitForTimeout(300);
-    expect(browser.commands.slice(sent).filter((c) => c === "task_schedule" || c === "task_reorder")).toEqual([]);
+    await page.locator(".task-card.dragging").waitFor({ state: "detached" });
+    expect((await browser.sent()).slice(sent).filter((c) => c === "task_schedule" || c === "task_reorder")).toEqual([]);
 
     // Alpha onto Thursday's empty list.
     const thursday = page.locator(`.board-day[data-date="2025-03-13"] .task-drop-zone`);
@@ -230,6 +220,39 @@ describe("the main window against the real core", () => {
     expect(await editor.count()).toBe(0);
   });
 
+  it("ticks one checklist item after another by keyboard in the card's popover", async () => {
+    const task = await createTask({ title: "Pack for the trip", scheduled_date: TODAY });
+    await core.invoke("task_checklist_save", {
+      taskId: task.id,
+      items: ["Passport", "Charger", "Tickets"].map((text) => ({ text, done: false })),
+    });
+    const page = await openMain();
+    const chip = card("Pack for the trip").getByRole("button", { name: "Checklist for Pack for the trip: 0/3 done" });
+    await chip.focus();
+    const popover = page.getByRole("dialog", { name: "Checklist for Pack for the trip" });
+    await popover.getByRole("checkbox", { name: "Passport" }).waitFor();
+    const done = async () => (await core.query("SELECT text FROM checklist_item WHERE done = 1 ORDER BY text")).map((r) => String(r[0])).join();
+    const focused = () => page.evaluate(() => document.activeElement?.closest("label")?.textContent ?? document.activeElement?.tagName);
+
+    await page.keyboard.press("Tab");
+    expect(await focused()).toBe("Passport");
+    await page.keyboard.press("Space");
+    await eventually("Passport is stored done", async () => (await done()) === "Passport");
+    await browser.quiet();
+    // The save kept the focus on the box and the popover open.
+    expect(await focused()).toBe("Passport");
+    await page.keyboard.press("Tab");
+    await page.keyboard.press("Space");
+    await eventually("Charger is stored done too", async () => (await done()) === "Charger,Passport");
+    await browser.quiet();
+    expect(await focused()).toBe("Charger");
+    await popover.getByRole("checkbox", { name: "Charger" }).and(page.locator(":checked")).waitFor();
+    await page.locator(".checklist-popover").screenshot({ path: browser.screenshotPath("checklist-by-keyboard") });
+    await page.keyboard.press("Escape");
+    await popover.waitFor({ state: "hidden" });
+    await page.getByRole("button", { name: "Checklist for Pack for the trip: 2/3 done" }).waitFor();
+  });
+
   it("plans the week by keyboard: a card goes to the next day and back, and from Sunday onto the calendar", async () => {
     const alpha = await createTask({ title: "Alpha", scheduled_date: TODAY });
     await createTask({ title: "Bravo", scheduled_date: TODAY });
@@ -275,9 +298,13 @@ describe("the main window against the real core", () => {
     await calendar.getByText("Drag a task here to plan time").waitFor();
     const grid = page.locator(".calendar-grid");
     const box = (await grid.boundingBox())!;
+    const boardScroll = () => page.locator(".board-scroll").evaluate((el) => el.scrollLeft);
+    const scrolled = await boardScroll();
     // 11:00 is 660 minutes at 4 px each below the grid's top.
     await drag(page, await grip(card("Draft slides")), { x: box.x + box.width / 2, y: box.y + 660 * 4 + 5 });
     await eventually("the block is stored", async () => JSON.stringify(await blockRows()) === JSON.stringify([[660, 720, TODAY]]));
+    // Carried past the board's edge, the card did not slide the board along.
+    expect(await boardScroll()).toBe(scrolled);
     const block = page.getByRole("group", { name: "Draft slides, 11:00 to 12:00" });
     await block.waitFor();
     await eventually("the board counts the blocked time", async () => (await card("Draft slides").textContent())!.includes("blocked 1h"));
@@ -301,7 +328,7 @@ describe("the main window against the real core", () => {
     const thursday = page.locator(`.board-day[data-date="2025-03-13"] .task-drop-zone`);
     await page.locator('.board-day[data-date="2025-03-13"]').evaluate((el) => el.scrollIntoView({ inline: "start", block: "nearest" }));
     await page.locator(".board-scroll").evaluate((el) => (el.scrollLeft -= 200));
-    await page.waitForTimeout(100);
+    await settled(page);
     await drag(page, await grip(card("Draft slides")), await centre(thursday));
     const toast = page.getByRole("status").filter({ hasText: "Moved task; its previous time blocks were removed." });
     await toast.waitFor();
@@ -347,7 +374,7 @@ describe("the main window against the real core", () => {
     expect(await page.getByRole("tabpanel").count()).toBe(0);
     // The overdue count stays in sight.
     await page.getByLabel("1 overdue").waitFor();
-    await page.waitForTimeout(300);
+    await eventually("the panel is narrow", async () => (await page.getByRole("complementary", { name: "Planning panel" }).boundingBox())!.width === 60);
     await browser.screenshot("both-collapsed");
 
     // The Calendar tab of a collapsed panel selects the tab, then expands the panel.
@@ -428,18 +455,26 @@ describe("the main window against the real core", () => {
     await eventually("it left the board", async () => (await dayTitles(TODAY)).join() === "Other");
     expect(await core.storedSetting("ui.right_panel_collapsed")).toBe(true);
 
-    // Held over the collapsed Calendar tab for more than 400 ms.
+    // Held over the collapsed Calendar tab: nothing before 400 ms, the calendar after. The
+    // page's clock stands still meanwhile, so only the held time counts.
     const tab = await centre(page.getByRole("tab", { name: "Calendar" }));
     const from = await grip(card("Other"));
     await page.mouse.move(from.x, from.y);
     await page.mouse.down();
     await page.mouse.move(from.x + 4, from.y + 12, { steps: 4 });
+    await page.locator(".drag-preview").waitFor();
+    await page.clock.pauseAt(NOW);
+    const sent = (await browser.sent()).length;
     await page.mouse.move(tab.x, tab.y, { steps: 12 });
-    await page.waitForTimeout(150);
-    expect(await core.storedSetting("ui.right_panel_collapsed")).toBe(true); // not yet
-    await page.waitForTimeout(500);
+    await page.locator("#tab-calendar.drop-over").waitFor();
+    await page.clock.runFor(399);
+    await browser.quiet();
+    expect((await browser.sent()).slice(sent)).not.toContain("settings_set"); // not yet
+    expect(await core.storedSetting("ui.right_panel_collapsed")).toBe(true);
+    await page.clock.runFor(2);
     await page.getByRole("region", { name: "Day calendar" }).waitFor();
     expect(await core.storedSetting("ui.right_panel_collapsed")).toBe(false);
+    await page.clock.resume();
     await page.keyboard.press("Escape");
     await page.mouse.up();
   });
@@ -469,7 +504,9 @@ describe("the main window against the real core", () => {
     // Once a day only.
     await page.reload();
     await page.getByRole("region", { name: "Week board" }).waitFor();
-    await page.waitForTimeout(500);
+    await card("Call the plumber").waitFor();
+    await browser.quiet();
+    await settled(page);
     expect(await dialog.count()).toBe(0);
   });
 });
@@ -560,7 +597,9 @@ describe("the look of the main window", () => {
     await checklist.getByRole("checkbox", { name: "Calendar" }).click();
     await eventually("the item is stored", async () => Number((await core.query("SELECT COUNT(*) FROM checklist_item WHERE done = 1"))[0][0]) === 2);
     await browser.screenshot("main-checklist-light");
+    // The ticked box keeps the focus, so the popover stays until the pointer and the focus leave.
     await page.mouse.move(0, 0);
+    await page.getByRole("heading", { name: "Home", level: 1 }).click();
     await checklist.waitFor({ state: "hidden" });
 
     await browser.followTheme("dark");

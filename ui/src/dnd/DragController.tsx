@@ -19,7 +19,7 @@ import {
   type KeyboardCoordinateGetter,
 } from "@dnd-kit/core";
 import { sortableKeyboardCoordinates } from "@dnd-kit/sortable";
-import { useCallback, useEffect, useRef, useState, type PointerEvent as ReactPointerEvent, type ReactNode } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState, type PointerEvent as ReactPointerEvent, type ReactNode } from "react";
 import { useStore } from "zustand";
 import { moveBlockRange, newBlockRange, PX_PER_MINUTE } from "../helpers/calendar";
 import { dayBlocksStore } from "../stores/dayBlocksStore";
@@ -84,9 +84,16 @@ function visibleClip(node: HTMLElement | null): Clip {
   return clip;
 }
 
-// Scroll a list only when the pointer nears its very edge: picking up a card in the
-// first visible day must not slide the board.
-const AUTO_SCROLL = { threshold: { x: 0.06, y: 0.1 } };
+// Scroll a list only when the pointer nears its very edge from inside: picking up a card
+// in the first visible day must not slide the board, nor carrying one past the board's
+// edge to the calendar beside it.
+const AUTO_THRESHOLD = { x: 0.06, y: 0.1 };
+
+function pointerInside(el: Element, p: { x: number; y: number } | null): boolean {
+  if (!p) return false;
+  const r = el === document.scrollingElement ? { left: 0, top: 0, right: innerWidth, bottom: innerHeight } : el.getBoundingClientRect();
+  return p.x >= r.left && p.x <= r.right && p.y >= r.top && p.y <= r.bottom;
+}
 
 const previewClass: Record<string, string> = {
   board: "board-card-preview",
@@ -106,6 +113,14 @@ export function DragController({ children }: { children: ReactNode }) {
   );
   const source = useRef<DragData | null>(null);
   const pointerY = useRef<number | null>(null);
+  const pointerAt = useRef<{ x: number; y: number } | null>(null);
+  // Where the board stood when the drag began: a card carried past its edge to the
+  // calendar or the panel leaves the board where the user had it.
+  const boardAt = useRef<[Element, number][]>([]);
+  const autoScroll = useMemo(
+    () => ({ threshold: AUTO_THRESHOLD, canScroll: (el: Element) => pointerInside(el, pointerAt.current) }),
+    [],
+  );
   const keyboard = useRef(false);
   const clips = useRef(new Map<string | number, Clip>());
   const [shown, setShown] = useState<Shown | null>(null);
@@ -117,6 +132,7 @@ export function DragController({ children }: { children: ReactNode }) {
     const candidates = args.droppableContainers.filter((c) => dropAction(src, c.data.current as DragData) !== null);
     const pointer = args.pointerCoordinates;
     pointerY.current = pointer ? pointer.y : null;
+    pointerAt.current = pointer;
     if (!pointer) {
       const found = closestCorners({ ...args, droppableContainers: candidates });
       const choice = keyboardChoice();
@@ -142,6 +158,7 @@ export function DragController({ children }: { children: ReactNode }) {
     endSettle();
     clearKeyboardChoice();
     clips.current.clear();
+    boardAt.current = [...document.querySelectorAll(".board-scroll")].map((el) => [el, el.scrollLeft]);
     const data = e.active.data.current as DragData;
     source.current = data;
     keyboard.current = e.activatorEvent instanceof KeyboardEvent;
@@ -155,10 +172,15 @@ export function DragController({ children }: { children: ReactNode }) {
     dragState.setState({ overId: over ? String(over.id) : null, overList: list ?? null });
   }
 
+  function restoreBoard() {
+    for (const [el, left] of boardAt.current) el.scrollLeft = left;
+  }
+
   function finish() {
     clearKeyboardChoice();
     source.current = null;
     pointerY.current = null;
+    pointerAt.current = null;
     dragState.setState({ dragging: false, overId: null, overList: null });
     setShown(null);
   }
@@ -169,6 +191,7 @@ export function DragController({ children }: { children: ReactNode }) {
     const previewNode = document.querySelector<HTMLElement>(".drag-preview");
     finish();
     const { over, active } = e;
+    if ((over?.data.current as DragData | undefined)?.surface !== "board") restoreBoard();
     if (!src || !over) return;
     if (weekBoardStore.getState().busy || dayBlocksStore.getState().busy || tasksStore.getState().planningBusy) return;
     const target = over.data.current as DragData;
@@ -223,11 +246,14 @@ export function DragController({ children }: { children: ReactNode }) {
       sensors={sensors}
       collisionDetection={collisionDetection}
       measuring={{ droppable: { strategy: MeasuringStrategy.Always } }}
-      autoScroll={AUTO_SCROLL}
+      autoScroll={autoScroll}
       onDragStart={onDragStart}
       onDragOver={onDragOver}
       onDragEnd={onDragEnd}
-      onDragCancel={finish}
+      onDragCancel={() => {
+        restoreBoard();
+        finish();
+      }}
     >
       {children}
       <DragOverlay dropAnimation={null}>

@@ -218,10 +218,11 @@ export function ChecklistChip({ task }: { task: BoardTask }) {
                 {items.map((item) => (
                   <li key={item.id}>
                     <label className="check-row">
+                      {/* Not disabled while saving: the focus would drop to the page and close the popover. */}
                       <input
                         type="checkbox"
                         checked={item.done}
-                        disabled={saving}
+                        aria-disabled={saving || undefined}
                         onChange={(e) => void toggle(item, e.target.checked)}
                       />
                       <span className={item.done ? "done-text" : undefined}>{item.text}</span>
