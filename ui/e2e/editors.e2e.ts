@@ -3,7 +3,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import type { Locator, Page } from "playwright-core";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
-import { Browser, Core, endTest, eventually } from "./harness";
+import { Browser, Core, endTest, eventually, letGo, moveOver, pickUp } from "./harness";
 
 let core: Core;
 let browser: Browser;
@@ -85,6 +85,8 @@ async function openEditor(title: string): Promise<Locator> {
   const editor = browser.page.getByRole("dialog", { name: "Edit task" });
   await editor.waitFor();
   await editor.getByRole("button", { name: "Save" }).and(editor.locator(":enabled")).waitFor();
+  // Everything the editor and the page asked for has come back: nothing re-renders under the test.
+  await browser.quiet();
   return editor;
 }
 
@@ -228,6 +230,7 @@ describe("the task editor against the real core", () => {
     await createTask({ title: "Stretch" });
     const page = await openMain();
     await page.getByRole("tab", { name: /Tasks/ }).click();
+    await page.getByRole("tabpanel").getByText("Stretch").waitFor();
     const editor = await openEditor("Stretch");
     await choose(editor.getByRole("combobox", { name: "Frequency" }), "Daily");
     expect(await editor.getByLabel("Day").inputValue()).toBe(TODAY);
@@ -435,9 +438,13 @@ describe("the workspace editor against the real core", () => {
     await workspace.locator(".ws-row").first().waitFor();
     await eventually("the mark goes", async () => (await page.locator(".workspace.drop-target").count()) === 0);
     expect(await workspace.locator(".ws-name").allTextContents()).toEqual(["/home/dana/notes"]);
-    // Outside the section nothing happens.
+    // Outside the section nothing happens. The events come in order, so once a later one
+    // shows, the outside drop was handled.
     await core.fileDrop("drop", ["/home/dana/elsewhere"], { x: 5, y: 5 });
-    await page.waitForTimeout(200);
+    await core.fileDrop("enter", ["/home/dana/notes"], inside);
+    await page.locator(".workspace.drop-target").waitFor();
+    await core.fileDrop("leave", []);
+    await eventually("the mark goes", async () => (await page.locator(".workspace.drop-target").count()) === 0);
     expect(await workspace.locator(".ws-row").count()).toBe(1);
 
     // Used before: the shared folder is offered; the unused command can be deleted.
@@ -486,13 +493,6 @@ describe("the workspace editor against the real core", () => {
   });
 });
 
-async function keys(page: Page, ...names: string[]) {
-  for (const name of names) {
-    await page.keyboard.press(name);
-    await page.waitForTimeout(60);
-  }
-}
-
 async function projectTitles(): Promise<string[]> {
   return browser.page.getByRole("region", { name: "Project tasks" }).locator(".task-card .task-title").allTextContents();
 }
@@ -515,7 +515,7 @@ describe("the shell's picker in the workspace editor", () => {
     add = await openAdd(workspace);
     await add.getByRole("tab", { name: "Paste or browse" }).click();
     await add.getByRole("button", { name: "Choose files…" }).click();
-    await page.waitForTimeout(200);
+    await browser.quiet();
     expect(await add.isVisible()).toBe(true);
 
     // A program file from the app picker's Browse.
@@ -642,7 +642,9 @@ describe("the project views against the real core", () => {
     await eventually("the new task is listed", async () => (await projectTitles()).includes("Plant tomatoes"));
     expect(await row(`SELECT project_id, scheduled_date FROM task WHERE title = 'Plant tomatoes'`)).toEqual([garden.id, null]);
     await card("Build fence").focus();
-    await keys(page, "Space", "ArrowUp", "Space");
+    await pickUp(page);
+    await moveOver(page, "ArrowUp", `project:${garden.id}:${(await row(`SELECT id FROM task WHERE title = 'Order seeds'`))[0]}`);
+    await letGo(page);
     await eventually("Build fence moved up", async () => (await projectTitles()).join() === "Dig beds,Build fence,Order seeds,Plant tomatoes");
     const stored = await core.query(`SELECT title FROM task WHERE project_id = ${q(garden.id)} ORDER BY sort_order, id`);
     expect(stored.map((r) => r[0])).toEqual(["Dig beds", "Build fence", "Order seeds", "Plant tomatoes"]);
@@ -806,39 +808,40 @@ describe("the custom select against the real core", () => {
     };
 
     // Closed, a letter chooses at once, then the next one with that letter.
-    await keys(page, "c");
-    expect(await select.textContent()).toContain("Chores");
-    await keys(page, "c");
-    expect(await select.textContent()).toContain("Code review");
+    await page.keyboard.press("c");
+    await expect.poll(() => select.textContent()).toContain("Chores");
+    await page.keyboard.press("c");
+    await expect.poll(() => select.textContent()).toContain("Code review");
     expect(await list.count()).toBe(0);
 
     // Open at the chosen one; move, wrap nowhere past the ends.
-    await keys(page, "ArrowDown");
+    await page.keyboard.press("ArrowDown");
     await list.waitFor();
-    expect(await active()).toBe("Code review");
-    await keys(page, "Home");
-    expect(await active()).toBe("No project");
-    await keys(page, "ArrowUp");
-    expect(await active()).toBe("No project");
-    await keys(page, "End");
-    expect(await active()).toBe("Admin");
-    await keys(page, "ArrowDown");
-    expect(await active()).toBe("Admin");
-    await keys(page, "ArrowUp", "ArrowUp");
-    expect(await active()).toBe("Chores");
+    await expect.poll(active).toBe("Code review");
+    await page.keyboard.press("Home");
+    await expect.poll(active).toBe("No project");
+    await page.keyboard.press("ArrowUp");
+    await expect.poll(active).toBe("No project");
+    await page.keyboard.press("End");
+    await expect.poll(active).toBe("Admin");
+    await page.keyboard.press("ArrowDown");
+    await expect.poll(active).toBe("Admin");
+    await page.keyboard.press("ArrowUp");
+    await page.keyboard.press("ArrowUp");
+    await expect.poll(active).toBe("Chores");
     // A letter moves forward from the active one, wrapping.
-    await keys(page, "a");
-    expect(await active()).toBe("Admin");
+    await page.keyboard.press("a");
+    await expect.poll(active).toBe("Admin");
     await browser.screenshot("select-open-light");
-    await keys(page, "Enter");
+    await page.keyboard.press("Enter");
     await list.waitFor({ state: "hidden" });
     expect(await select.textContent()).toContain("Admin");
     expect(await select.evaluate((el) => el === document.activeElement)).toBe(true);
 
     // Escape closes the list alone.
-    await keys(page, "Space");
+    await page.keyboard.press("Space");
     await list.waitFor();
-    await keys(page, "Escape");
+    await page.keyboard.press("Escape");
     await list.waitFor({ state: "hidden" });
     expect(await editor.isVisible()).toBe(true);
     expect(await editor.getByRole("alertdialog").count()).toBe(0);

@@ -321,6 +321,11 @@ export async function pickUp(page: Page): Promise<void> {
 
 export async function moveOver(page: Page, key: string, target: string): Promise<void> {
   await page.keyboard.press(key);
+  await overArea(page, target);
+}
+
+// Until the running drag is over that target, as its live announcement says.
+export async function overArea(page: Page, target: string): Promise<void> {
   await eventually(`the drag is over ${target}`, async () =>
     (await page.locator('[id^="DndLiveRegion"]').allTextContents()).some((t) => t.endsWith(`droppable area ${target}.`)),
   );

@@ -1,7 +1,7 @@
 import type { Locator, Page } from "playwright-core";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { IDLE } from "../src/helpers/fixtures";
-import { Browser, Core, endTest, eventually, letGo, moveOver, pickUp, settled } from "./harness";
+import { Browser, Core, endTest, eventually, letGo, moveOver, overArea, pickUp, settled } from "./harness";
 
 let core: Core;
 let browser: Browser;
@@ -66,13 +66,18 @@ async function centre(l: Locator): Promise<{ x: number; y: number }> {
   return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
 }
 
-// A person's drag: press, move past the 8-pixel threshold, travel in steps, let go.
-async function drag(page: Page, from: { x: number; y: number }, to: { x: number; y: number }) {
+// A person's drag: press, move past the 8-pixel threshold, travel in steps, and let go
+// once the page shows the drag where it should be (over a target id, or what `ready`
+// waits for), however long the page takes to follow the pointer.
+async function drag(page: Page, from: { x: number; y: number }, to: { x: number; y: number }, ready: string | (() => Promise<unknown>)) {
   await page.mouse.move(from.x, from.y);
   await page.mouse.down();
   await page.mouse.move(from.x + 4, from.y + 12, { steps: 4 });
+  await page.locator(".drag-preview, .calendar-block.moving, .sidebar .dragging").first().waitFor();
   await page.mouse.move(to.x, to.y, { steps: 18 });
   await page.mouse.move(to.x, to.y + 1, { steps: 2 });
+  if (typeof ready === "string") await overArea(page, ready);
+  else await ready();
   await page.mouse.up();
 }
 
@@ -162,7 +167,7 @@ describe("the main window against the real core", () => {
 
     // Charlie onto the upper half of Alpha: first of the day.
     const alpha = await card("Alpha").boundingBox();
-    await drag(page, await grip(card("Charlie")), { x: alpha!.x + alpha!.width / 2, y: alpha!.y + 8 });
+    await drag(page, await grip(card("Charlie")), { x: alpha!.x + alpha!.width / 2, y: alpha!.y + 8 }, `day:${TODAY}:${await idOf("Alpha")}`);
     await eventually("Charlie is first", async () => (await storedDay(TODAY)).join() === "Charlie,Alpha,Bravo");
     await eventually("the board shows it", async () => (await dayTitles(TODAY)).join() === "Charlie,Alpha,Bravo");
     expect(browser.commands.filter((c) => c === "task_schedule")).toHaveLength(1);
@@ -170,13 +175,13 @@ describe("the main window against the real core", () => {
     // Dropped back where it was: nothing is sent.
     const sent = (await browser.sent()).length;
     const bravo = await grip(card("Bravo"));
-    await drag(page, bravo, { x: bravo.x, y: bravo.y + 3 });
+    await drag(page, bravo, { x: bravo.x, y: bravo.y + 3 }, `day:${TODAY}:${await idOf("Bravo")}`);
     await page.locator(".task-card.dragging").waitFor({ state: "detached" });
     expect((await browser.sent()).slice(sent).filter((c) => c === "task_schedule" || c === "task_reorder")).toEqual([]);
 
     // Alpha onto Thursday's empty list.
     const thursday = page.locator(`.board-day[data-date="2025-03-13"] .task-drop-zone`);
-    await drag(page, await grip(card("Alpha")), await centre(thursday));
+    await drag(page, await grip(card("Alpha")), await centre(thursday), "day:2025-03-13");
     await eventually("Alpha is on Thursday", async () => (await stored((await idOf("Alpha")))).scheduled_date === "2025-03-13");
     await eventually("the board shows it", async () => (await dayTitles("2025-03-13")).join() === "Alpha");
     expect(await dayTitles(TODAY)).toEqual(["Charlie", "Bravo"]);
@@ -301,7 +306,7 @@ describe("the main window against the real core", () => {
     const boardScroll = () => page.locator(".board-scroll").evaluate((el) => el.scrollLeft);
     const scrolled = await boardScroll();
     // 11:00 is 660 minutes at 4 px each below the grid's top.
-    await drag(page, await grip(card("Draft slides")), { x: box.x + box.width / 2, y: box.y + 660 * 4 + 5 });
+    await drag(page, await grip(card("Draft slides")), { x: box.x + box.width / 2, y: box.y + 660 * 4 + 5 }, "calendar-day");
     await eventually("the block is stored", async () => JSON.stringify(await blockRows()) === JSON.stringify([[660, 720, TODAY]]));
     // Carried past the board's edge, the card did not slide the board along.
     expect(await boardScroll()).toBe(scrolled);
@@ -313,12 +318,12 @@ describe("the main window against the real core", () => {
     await page.locator(".calendar-scroll").evaluate((el) => (el.scrollTop = 600 * 4));
     const bottom = (await page.getByRole("button", { name: "Resize end of Draft slides" }).boundingBox())!;
     const from = { x: bottom.x + bottom.width / 2, y: bottom.y + bottom.height / 2 };
-    await drag(page, from, { x: from.x, y: from.y + 120 });
+    await drag(page, from, { x: from.x, y: from.y + 120 }, () => page.getByRole("group", { name: "Draft slides, 11:00 to 12:30" }).waitFor());
     await eventually("the block ends at 12:30", async () => JSON.stringify(await blockRows()) === JSON.stringify([[660, 750, TODAY]]));
     // The whole block an hour up.
     await page.locator(".calendar-scroll").evaluate((el) => (el.scrollTop = 540 * 4));
     const title = await centre(page.locator(".calendar-block .block-title"));
-    await drag(page, title, { x: title.x, y: title.y - 240 });
+    await drag(page, title, { x: title.x, y: title.y - 240 }, () => page.getByRole("group", { name: "Draft slides, 10:00 to 11:30" }).waitFor());
     await eventually("the block runs 10:00 to 11:30", async () => JSON.stringify(await blockRows()) === JSON.stringify([[600, 690, TODAY]]));
     await page.getByRole("group", { name: "Draft slides, 10:00 to 11:30" }).waitFor();
 
@@ -329,7 +334,7 @@ describe("the main window against the real core", () => {
     await page.locator('.board-day[data-date="2025-03-13"]').evaluate((el) => el.scrollIntoView({ inline: "start", block: "nearest" }));
     await page.locator(".board-scroll").evaluate((el) => (el.scrollLeft -= 200));
     await settled(page);
-    await drag(page, await grip(card("Draft slides")), await centre(thursday));
+    await drag(page, await grip(card("Draft slides")), await centre(thursday), "day:2025-03-13");
     const toast = page.getByRole("status").filter({ hasText: "Moved task; its previous time blocks were removed." });
     await toast.waitFor();
     expect(await blockRows()).toEqual([]);
@@ -409,15 +414,16 @@ describe("the main window against the real core", () => {
       (await core.query("SELECT name FROM project ORDER BY sort_order, id")).map((r) => String(r[0])).join();
     expect(await projectOrder()).toBe("Alpha,Bravo,Charlie");
     const alpha = (await nav.getByRole("button", { name: "Alpha (0 open)" }).boundingBox())!;
-    await drag(page, await centre(nav.getByRole("button", { name: "Charlie (0 open)" })), { x: alpha.x + alpha.width / 2, y: alpha.y + 4 });
+    const alphaProject = String((await core.query("SELECT id FROM project WHERE name = 'Alpha'"))[0][0]);
+    await drag(page, await centre(nav.getByRole("button", { name: "Charlie (0 open)" })), { x: alpha.x + alpha.width / 2, y: alpha.y + 4 }, alphaProject);
     await eventually("Charlie comes first", async () => (await projectOrder()) === "Charlie,Alpha,Bravo");
     expect(await nav.locator(".project-item .nav-label.truncate").allTextContents()).toEqual(["Charlie", "Alpha", "Bravo"]);
 
     // From the No project group into Bravo's group.
     const panel = page.getByRole("tabpanel");
     const bravo = panel.getByRole("region", { name: "Bravo" });
-    await drag(page, await grip(card("Loose task", panel)), await centre(bravo.locator(".task-list.unscheduled")));
     const bravoId = String((await core.query("SELECT id FROM project WHERE name = 'Bravo'"))[0][0]);
+    await drag(page, await grip(card("Loose task", panel)), await centre(bravo.locator(".task-list.unscheduled")), `panel:${bravoId}:unscheduled`);
     await eventually("the task is in Bravo", async () => (await stored(await idOf("Loose task"))).project_id === bravoId);
     await bravo.getByText("Loose task").waitFor();
     await nav.getByRole("button", { name: "Bravo (1 open)" }).waitFor();
@@ -450,7 +456,7 @@ describe("the main window against the real core", () => {
     const page = await openMain();
     await card("Stretch goal").waitFor();
 
-    await drag(page, await grip(card("Stretch goal")), await centre(page.getByRole("tab", { name: /^Tasks/ })));
+    await drag(page, await grip(card("Stretch goal")), await centre(page.getByRole("tab", { name: /^Tasks/ })), "tasks-tab");
     await eventually("it has no day", async () => (await stored(await idOf("Stretch goal"))).scheduled_date === null);
     await eventually("it left the board", async () => (await dayTitles(TODAY)).join() === "Other");
     expect(await core.storedSetting("ui.right_panel_collapsed")).toBe(true);
