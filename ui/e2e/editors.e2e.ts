@@ -497,6 +497,76 @@ async function projectTitles(): Promise<string[]> {
   return browser.page.getByRole("region", { name: "Project tasks" }).locator(".task-card .task-title").allTextContents();
 }
 
+// Whether an element shows: inside the window and every scrolling box around it.
+async function inSight(l: Locator): Promise<boolean> {
+  return l.evaluate((el) => {
+    const r = el.getBoundingClientRect();
+    if (r.top < 0 || r.bottom > innerHeight || r.left < 0 || r.right > innerWidth) return false;
+    for (let p = el.parentElement; p; p = p.parentElement) {
+      if (!/(auto|scroll)/.test(getComputedStyle(p).overflowY)) continue;
+      const c = p.getBoundingClientRect();
+      if (r.top < c.top || r.bottom > c.bottom) return false;
+    }
+    // Nothing (a sticky row of buttons) lies over it.
+    const top = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+    return top !== null && el.contains(top);
+  });
+}
+
+// Adds a typed web address or path to a workspace.
+async function paste(workspace: Locator, text: string) {
+  const add = await openAdd(workspace);
+  await add.getByRole("tab", { name: "Paste or browse" }).click();
+  await add.getByLabel("Link or path").fill(text);
+  await add.locator(".paste-preview").waitFor();
+  await add.getByLabel("Link or path").press("Enter");
+  await add.waitFor({ state: "hidden" });
+}
+
+describe("refused workspace saves", () => {
+  it("shows the task editor's refusal in sight and marks the repeated address", async () => {
+    await browser.page.setViewportSize({ width: 800, height: 600 });
+    const task = await createTask({ title: "Plan the launch", scheduled_date: TODAY, notes: "Long notes\n".repeat(8) });
+    await core.invoke("task_checklist_save", {
+      taskId: task.id,
+      items: Array.from({ length: 8 }, (_, i) => ({ text: `Step ${i + 1}`, done: false })),
+    });
+    const page = await openMain();
+    const editor = await openEditor("Plan the launch");
+    const workspace = workspaceOf(editor);
+    await paste(workspace, "example.org");
+    await paste(workspace, "https://example.org/");
+    await editor.getByRole("button", { name: "Save" }).click();
+    const refusal = editor.getByRole("alert").filter({ hasText: "the same item is in the workspace twice" });
+    await refusal.waitFor();
+    await expect.poll(() => inSight(refusal)).toBe(true);
+    const rows = workspace.locator(".ws-row");
+    expect(await rows.evaluateAll((els) => els.map((e) => e.classList.contains("refused")))).toEqual([false, true]);
+    await browser.screenshot("editor-workspace-refused");
+    expect(await core.invoke("workspace_get", { taskId: task.id })).toEqual([]);
+    await page.setViewportSize({ width: 1440, height: 900 });
+  });
+
+  it("shows the project page's refusal by its Save workspace button and marks the repeated address", async () => {
+    await browser.page.setViewportSize({ width: 800, height: 600 });
+    const garden = await createProject("Garden");
+    for (const title of ["Dig beds", "Order seeds", "Build fence", "Plant tomatoes"]) await createTask({ title, project_id: garden.id });
+    const page = await openMain();
+    await page.getByRole("button", { name: "Garden (4 open)" }).click();
+    const view = page.getByRole("region", { name: "Garden" });
+    const workspace = view.getByRole("region", { name: "Workspace", exact: true });
+    await workspace.waitFor();
+    await paste(workspace, "example.org");
+    await paste(workspace, "https://example.org/");
+    await view.getByRole("button", { name: "Save workspace" }).click();
+    const refusal = view.locator(".ws-save").getByRole("alert").filter({ hasText: "the same item is in the workspace twice" });
+    await refusal.waitFor();
+    await expect.poll(() => inSight(refusal)).toBe(true);
+    expect(await workspace.locator(".ws-row").evaluateAll((els) => els.map((e) => e.classList.contains("refused")))).toEqual([false, true]);
+    await browser.screenshot("project-workspace-refused");
+  });
+});
+
 describe("the shell's picker in the workspace editor", () => {
   it("adds chosen folders and a chosen program, adds a command by hand, and does nothing for a cancelled picker", async () => {
     const task = await createTask({ title: "Set up laptop", scheduled_date: TODAY });

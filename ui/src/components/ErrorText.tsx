@@ -5,7 +5,8 @@ import { useEffect, useRef } from "react";
 export function ErrorText({ error, reveal }: { error: string | null; reveal?: boolean }) {
   const line = useRef<HTMLParagraphElement>(null);
   useEffect(() => {
-    if (reveal && error !== null) line.current?.scrollIntoView({ block: "nearest" });
+    // The middle, clear of a form's sticky buttons.
+    if (reveal && error !== null) line.current?.scrollIntoView({ block: "center" });
   }, [reveal, error]);
   if (error === null) return null;
   return (
