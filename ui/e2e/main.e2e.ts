@@ -433,6 +433,26 @@ describe("the main window against the real core", () => {
     await page.getByRole("region", { name: "Bravo" }).getByLabel("Project name").waitFor();
   });
 
+  it("fits the Home heading and the panel bar into the main window's own 800 × 600", async () => {
+    const { page } = browser;
+    await page.setViewportSize({ width: 800, height: 600 });
+    await openMain();
+    const fits = await page.evaluate(() => {
+      const range = document.querySelector<HTMLElement>(".week-range")!;
+      const thisWeek = Array.from(document.querySelectorAll<HTMLButtonElement>(".week-nav button")).find((b) => b.textContent === "This week")!;
+      const pane = document.querySelector(".middle-pane")!.getBoundingClientRect();
+      const toggle = document.querySelector(".panel-toggle")!.getBoundingClientRect();
+      const lineHeight = parseFloat(getComputedStyle(thisWeek).lineHeight) || 20;
+      return {
+        rangeWhole: range.scrollWidth <= range.clientWidth && range.getBoundingClientRect().right <= pane.right,
+        thisWeekOneLine: thisWeek.getBoundingClientRect().height < lineHeight * 2,
+        toggleClearOfEdge: innerWidth - toggle.right >= 8,
+      };
+    });
+    await browser.screenshot("main-800x600");
+    expect(fits).toEqual({ rangeWhole: true, thisWeekOneLine: true, toggleClearOfEdge: true });
+  });
+
   it("collapses the sidebar in a narrow window until it is expanded, and again after a resize", async () => {
     const { page } = browser;
     await page.setViewportSize({ width: 1000, height: 760 });
