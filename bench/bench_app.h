@@ -8,10 +8,10 @@
 #include <random>
 #include <string>
 
+#include "app/app.h"
+#include "app/configuration.h"
 #include "db/db.h"
 #include "host/headless/headless_host.h"
-#include "lib/app.h"
-#include "lib/app_context.h"
 #include "lib/clock.h"
 #include "platform/fake/fake_platform.h"
 

@@ -27,28 +27,28 @@ endif()
 set(VELKIN_WIN32_SYSTEM_LIBS ole32 oleaut32 uuid shell32 shlwapi propsys version dwmapi winhttp bcrypt advapi32 user32
   gdi32 kernel32)
 
-# ---- velkin_core ----
-include("${CMAKE_SOURCE_DIR}/cmake/core_sources.cmake")
-add_library(velkin_core STATIC ${VELKIN_CORE_SOURCES} "${VELKIN_ICON_CPP}")
-target_include_directories(velkin_core PUBLIC "${CMAKE_SOURCE_DIR}/src" "${VELKIN_WIN32_STAGE}")
-target_link_libraries(velkin_core PUBLIC ZLIB::ZLIB Threads::Threads ${VELKIN_WIN32_SYSTEM_LIBS})
-target_compile_options(velkin_core PRIVATE ${VELKIN_WARNINGS})
+# ---- velkin_core: the layers of cmake/layers.cmake ----
+add_library(velkin_options INTERFACE)
+target_include_directories(velkin_options INTERFACE "${VELKIN_WIN32_STAGE}")
 # Windows 10 and later; the wide-character API throughout.
-target_compile_definitions(velkin_core PUBLIC _WIN32_WINNT=0x0A00 WINVER=0x0A00 UNICODE _UNICODE NOMINMAX
-  $<$<NOT:$<CONFIG:Release>>:VELKIN_LOCK_ORDER_CHECKS>
-  PRIVATE VELKIN_UPDATE_ENDPOINT="${VELKIN_UPDATE_ENDPOINT}" VELKIN_UPDATE_PUBKEY="${VELKIN_UPDATE_PUBKEY}")
+target_compile_definitions(velkin_options INTERFACE _WIN32_WINNT=0x0A00 WINVER=0x0A00 UNICODE _UNICODE NOMINMAX
+  $<$<NOT:$<CONFIG:Release>>:VELKIN_LOCK_ORDER_CHECKS>)
+# The Linux build checks the layers' headers; once is enough.
+set(VELKIN_CHECK_LAYER_HEADERS OFF)
+set(VELKIN_LIB_DEPS Threads::Threads ${VELKIN_WIN32_SYSTEM_LIBS})
+set(VELKIN_DB_DEPS)
+set(VELKIN_DOMAIN_DEPS ZLIB::ZLIB ${VELKIN_WIN32_SYSTEM_LIBS})
+include("${CMAKE_SOURCE_DIR}/cmake/layers.cmake")
 
 # ---- the Win32 platform layer ----
-file(GLOB VELKIN_WIN32_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/src/platform/win32/*.cpp")
-add_library(velkin_win32_platform STATIC ${VELKIN_WIN32_SOURCES})
-target_link_libraries(velkin_win32_platform PUBLIC velkin_core)
-target_compile_options(velkin_win32_platform PRIVATE ${VELKIN_WARNINGS})
+velkin_layer(velkin_win32_platform platform_win32 platform/win32)
+target_link_libraries(velkin_win32_platform PUBLIC velkin_domain)
 
 # ---- the scripted fakes and the headless host ----
-add_library(velkin_win32_fakes STATIC "${CMAKE_SOURCE_DIR}/src/platform/fake/fake_platform.cpp"
-  "${CMAKE_SOURCE_DIR}/src/host/headless/headless_host.cpp")
-target_link_libraries(velkin_win32_fakes PUBLIC velkin_core)
-target_compile_options(velkin_win32_fakes PRIVATE ${VELKIN_WARNINGS})
+velkin_layer(velkin_fake_platform platform_fake platform/fake)
+target_link_libraries(velkin_fake_platform PUBLIC velkin_domain)
+velkin_layer(velkin_headless host_headless host/headless)
+target_link_libraries(velkin_headless PUBLIC velkin_core velkin_fake_platform)
 
 # ---- the Win32 test binary ----
 if(VELKIN_BUILD_TESTS)
@@ -96,7 +96,7 @@ if(VELKIN_BUILD_TESTS)
   add_executable(velkin_win32_tests ${VELKIN_WIN32_TEST_SOURCES} ${VELKIN_WIN32_OWN_TESTS}
     tests/win32/sqlite_absent.c)
   target_include_directories(velkin_win32_tests PRIVATE "${CMAKE_SOURCE_DIR}/tests")
-  target_link_libraries(velkin_win32_tests PRIVATE velkin_win32_platform velkin_win32_fakes gtest gmock gtest_main)
+  target_link_libraries(velkin_win32_tests PRIVATE velkin_win32_platform velkin_headless gtest gmock gtest_main)
   target_compile_options(velkin_win32_tests PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${VELKIN_WARNINGS}>)
   target_compile_definitions(velkin_win32_tests PRIVATE VELKIN_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     VELKIN_WIN32_TESTS=1)

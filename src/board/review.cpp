@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <set>
 
-#include "commands/record_reader.h"
 #include "db/repo_board.h"
 #include "recurrence/occurrence.h"
 #include "session/session.h"
@@ -16,25 +15,6 @@ namespace {
 constexpr const char* kLastShownKey = "review.last_shown_date";
 
 }  // namespace
-
-Decoded<std::vector<ReviewChoice>> read_review_choices(const Json& v) {
-  using Out = Decoded<std::vector<ReviewChoice>>;
-  if (!v.is_array()) return Out::fail(type_mismatch_reason(v, "a sequence"));
-  std::vector<ReviewChoice> out;
-  out.reserve(v.size());
-  for (const auto& e : v) {
-    RecordReader r(e, "ReviewChoice");
-    ReviewChoice c;
-    c.task_id = r.text("task_id");
-    c.action = r.text("action");
-    if (!r.ok()) return Out::fail(r.reason());
-    if (c.action != "today" && c.action != "leave" && c.action != "unschedule") {
-      return Out::fail("unknown variant `" + c.action + "`, expected one of `today`, `leave`, `unschedule`");
-    }
-    out.push_back(std::move(c));
-  }
-  return Out::ok(std::move(out));
-}
 
 bool due_for_review(const Task& t, const std::string& day) {
   // Day texts compare as text in date order.

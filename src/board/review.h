@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "commands/args.h"
 #include "db/connection.h"
 #include "lib/clock.h"
 #include "lib/json.h"
@@ -17,7 +16,6 @@ struct ReviewChoice {
   std::string action;  // "today", "leave" or "unschedule"
 };
 
-Decoded<std::vector<ReviewChoice>> read_review_choices(const Json& v);
 
 // Open, planned on a day before `day`, and not left on the day it is on.
 bool due_for_review(const Task& task, const std::string& day);

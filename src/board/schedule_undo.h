@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "commands/args.h"
 #include "db/repo_board.h"
 #include "lib/json.h"
 
@@ -24,10 +23,5 @@ struct ScheduleUndo {
 };
 
 Json schedule_undo_json(const ScheduleUndo& u);
-
-// A list of blocks as the page sends them back: every element with all seven fields.
-Decoded<std::vector<Block>> read_blocks(const Json& v);
-// The undo record as a command argument; the three dates may be absent (null).
-Decoded<ScheduleUndo> read_schedule_undo(const Json& v);
 
 }  // namespace velkin

@@ -18,6 +18,25 @@ struct Decoded {
   static Decoded fail(std::string r) { return {std::nullopt, std::move(r)}; }
 };
 
+// Reasons in the JSON reader's words.
+std::string type_mismatch_reason(const Json& v, const std::string& expected);
+
+// A JSON array read element by element with `read_one`; the first element that does not
+// fit stops the reading with its reason.
+template <class T, class ReadOne>
+Decoded<std::vector<T>> read_list(const Json& v, ReadOne&& read_one) {
+  using Out = Decoded<std::vector<T>>;
+  if (!v.is_array()) return Out::fail(type_mismatch_reason(v, "a sequence"));
+  std::vector<T> out;
+  out.reserve(v.size());
+  for (const auto& e : v) {
+    Decoded<T> d = read_one(e);
+    if (!d.value) return Out::fail(std::move(d.reason));
+    out.push_back(std::move(*d.value));
+  }
+  return Out::ok(std::move(out));
+}
+
 // Reads a command's parameters in order. After the first refusal every later read
 // answers a default and records nothing, so a handler reads all, then checks refused().
 class Args {
@@ -87,7 +106,5 @@ class Args {
   std::string refusal_;
 };
 
-// Reasons in the JSON reader's words.
-std::string type_mismatch_reason(const Json& v, const std::string& expected);
 
 }  // namespace velkin

@@ -1,6 +1,7 @@
 #include "commands/args.h"
 #include "commands/handle_state.h"
 #include "commands/handlers.h"
+#include "commands/workspace_records.h"
 #include "db/db.h"
 #include "items/item.h"
 #include "items/item_status.h"

@@ -1,6 +1,7 @@
 #include "commands/args.h"
 #include "commands/handle_state.h"
 #include "commands/handlers.h"
+#include "commands/project_records.h"
 #include "db/db.h"
 #include "launcher/launches.h"
 #include "lib/clock.h"

@@ -1,6 +1,7 @@
 #include "commands/args.h"
 #include "commands/handle_state.h"
 #include "commands/handlers.h"
+#include "commands/rule_records.h"
 #include "db/db.h"
 #include "lib/clock.h"
 #include "recurrence/repeat_rules.h"

@@ -1,6 +1,7 @@
 #include "board/review.h"
 
 #include "commands/args.h"
+#include "commands/board_records.h"
 #include "commands/handle_state.h"
 #include "commands/handlers.h"
 #include "db/db.h"

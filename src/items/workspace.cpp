@@ -101,9 +101,4 @@ Json workspace_json(const std::vector<WorkspaceItem>& items) {
   return json_array(items, workspace_item_json);
 }
 
-CommandReply respond_workspace(const Result<std::vector<WorkspaceItem>>& r) {
-  if (!r) return CommandReply::error(r.error());
-  return CommandReply::success(workspace_json(*r));
-}
-
 }  // namespace velkin

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "commands/dispatch.h"
 #include "db/connection.h"
 #include "items/item.h"
 #include "lib/json.h"
@@ -47,6 +46,5 @@ Result<std::vector<WorkspaceItem>> enabled_workspace_entries(Connection& conn, c
 Json workspace_item_json(const WorkspaceItem& w);
 Json workspace_json(const std::vector<WorkspaceItem>& items);
 // The answer of the workspace commands: the list, or the error object.
-CommandReply respond_workspace(const Result<std::vector<WorkspaceItem>>& r);
 
 }  // namespace velkin

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "commands/args.h"
 #include "db/connection.h"
 #include "items/item.h"
 #include "items/links.h"
@@ -26,10 +25,6 @@ struct WorkspaceEntryInput {
   std::optional<std::string> label;
   bool enabled = true;
 };
-
-// A list of entries, each an object with the snake_case keys or an array of the seven
-// values in declared order (the last, enabled, may be left off).
-Decoded<std::vector<WorkspaceEntryInput>> read_workspace_entries(const Json& v);
 
 // Two items with the same key are the same item: kind, app path, target kind and
 // target, paths compared by path_key and web addresses without case in scheme and host.

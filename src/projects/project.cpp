@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "commands/record_reader.h"
 #include "lib/ulid.h"
 #include "lib/white_space.h"
 #include "tasks/task_store.h"
@@ -35,17 +34,6 @@ bool is_palette_key(const std::string& key) {
 }
 
 }  // namespace
-
-Decoded<ProjectPatch> read_project_patch(const Json& v) {
-  RecordReader r(v, "ProjectPatch");
-  ProjectPatch p;
-  p.name = r.opt_text("name");
-  p.notes = r.patch_text("notes");
-  p.color = r.opt_text("color");
-  p.status = r.opt_text("status");
-  if (!r.ok()) return Decoded<ProjectPatch>::fail(r.reason());
-  return Decoded<ProjectPatch>::ok(std::move(p));
-}
 
 Json serialize_project(const Project& p) {
   Json j = Json::object();

@@ -7,7 +7,6 @@
 #include <string_view>
 #include <vector>
 
-#include "commands/args.h"
 #include "db/connection.h"
 #include "lib/clock.h"
 #include "lib/json.h"
@@ -44,7 +43,6 @@ struct ProjectPatch {
   std::optional<std::string> status;
 };
 
-Decoded<ProjectPatch> read_project_patch(const Json& v);
 
 Json serialize_project(const Project& p);
 Json serialize_projects(const std::vector<Project>& projects);

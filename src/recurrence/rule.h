@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "commands/args.h"
 #include "db/connection.h"
 #include "lib/json.h"
 #include "lib/result.h"
@@ -38,9 +37,6 @@ struct RecurrenceRow {
 };
 
 Json rule_json(const Rule& rule);
-// An object with the six keys (weekdays, month_day and end_date may be absent), or an
-// array of the six values in field order.
-Decoded<Rule> read_rule(const Json& v);
 
 // The first failing check: the start day, the interval, the fields of the frequency, the end day.
 Status validate_rule(const Rule& rule);

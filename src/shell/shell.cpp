@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "db/db.h"
-#include "lib/app_context.h"
+#include "host/app_context.h"
 #include "lib/clock.h"
 #include "session/session.h"
 #include "shell/requests.h"

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/app_context.h"
+#include "host/app_context.h"
 #include "lib/json.h"
 #include "lib/result.h"
 

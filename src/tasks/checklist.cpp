@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <set>
 
-#include "commands/record_reader.h"
 #include "lib/ulid.h"
 #include "lib/white_space.h"
 #include "tasks/task_store.h"
@@ -19,23 +18,6 @@ ChecklistItem map_checklist_row(const Row& r) {
 }
 
 }  // namespace
-
-Decoded<std::vector<ChecklistInput>> read_checklist_inputs(const Json& v) {
-  using Out = Decoded<std::vector<ChecklistInput>>;
-  if (!v.is_array()) return Out::fail(type_mismatch_reason(v, "a sequence"));
-  std::vector<ChecklistInput> items;
-  items.reserve(v.size());
-  for (const auto& e : v) {
-    RecordReader r(e, "ChecklistInput");
-    ChecklistInput in;
-    in.id = r.opt_text("id");
-    in.text = r.text("text");
-    in.done = r.boolean("done");
-    if (!r.ok()) return Out::fail(r.reason());
-    items.push_back(std::move(in));
-  }
-  return Out::ok(std::move(items));
-}
 
 Json checklist_item_json(const ChecklistItem& i) {
   Json j = Json::object();

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "commands/args.h"
 #include "db/connection.h"
 #include "lib/clock.h"
 #include "lib/json.h"
@@ -31,8 +30,6 @@ struct ChecklistInput {
   std::string text;
   bool done = false;
 };
-
-Decoded<std::vector<ChecklistInput>> read_checklist_inputs(const Json& v);
 
 Json checklist_item_json(const ChecklistItem& item);
 Json checklist_json(const std::vector<ChecklistItem>& items);

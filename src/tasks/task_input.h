@@ -4,8 +4,6 @@
 #include <optional>
 #include <string>
 
-#include "commands/args.h"
-#include "lib/json.h"
 
 namespace velkin {
 
@@ -29,8 +27,5 @@ struct TaskPatch {
   std::optional<std::optional<int64_t>> planned_minutes;
   std::optional<std::optional<std::string>> next_step;
 };
-
-Decoded<NewTask> read_new_task(const Json& v);
-Decoded<TaskPatch> read_task_patch(const Json& v);
 
 }  // namespace velkin

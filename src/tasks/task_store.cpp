@@ -133,9 +133,4 @@ Json serialize_tasks(const std::vector<Task>& tasks) {
   return json_array(tasks, serialize_task);
 }
 
-CommandReply respond_task(const Result<Task>& result) {
-  if (!result) return CommandReply::error(result.error());
-  return CommandReply::success(serialize_task(*result));
-}
-
 }  // namespace velkin

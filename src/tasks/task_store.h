@@ -6,7 +6,6 @@
 #include <string_view>
 #include <vector>
 
-#include "commands/dispatch.h"
 #include "db/connection.h"
 #include "lib/json.h"
 #include "lib/result.h"
@@ -75,6 +74,5 @@ Result<std::string> clean_task_title(std::string_view text);
 
 Json serialize_task(const Task& task);
 Json serialize_tasks(const std::vector<Task>& tasks);
-CommandReply respond_task(const Result<Task>& result);
 
 }  // namespace velkin

@@ -3,10 +3,10 @@
 #include <filesystem>
 #include <functional>
 
+#include "app/configuration.h"
 #include "commands/args.h"
 #include "commands/dispatch.h"
 #include "host/headless/headless_host.h"
-#include "lib/app_context.h"
 
 namespace velkin {
 namespace {

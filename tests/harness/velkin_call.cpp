@@ -27,9 +27,9 @@
 #include <memory>
 #include <string>
 
+#include "app/app.h"
+#include "app/configuration.h"
 #include "host/headless/headless_host.h"
-#include "lib/app.h"
-#include "lib/app_context.h"
 #include "lib/clock.h"
 #include "platform/fake/fake_platform.h"
 #include "session/ticker.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "app/app.h"
 #include "host/gtk/gtk_host.h"
-#include "lib/app.h"
 #include "support/test_app.h"
 
 // Whether GTK found a display; the tests of real windows skip without one.

@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "commands/rule_records.h"
 #include "recurrence/occurrence.h"
-#include "recurrence/rule.h"
 #include "recurrence/recurrence_helpers.h"
+#include "recurrence/rule.h"
 
 namespace velkin::testing {
 namespace {

@@ -20,7 +20,7 @@ done
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Debug >/dev/null
 fi
-ninja -C "$build"
+cmake --build "$build"
 
 if [ "${VELKIN_WIN32_INNER:-}" != 1 ]; then
   prefix=$(mktemp -d /tmp/velkin-wine.XXXXXX)

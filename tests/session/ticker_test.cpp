@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "lib/app_context.h"
-#include "shell/shell.h"
+#include "host/app_context.h"
 #include "session/session_helpers.h"
+#include "shell/shell.h"
 
 namespace velkin::testing {
 namespace {

@@ -6,12 +6,12 @@
 #include <memory>
 #include <string>
 
+#include "app/app.h"
+#include "db/db.h"
+#include "host/app_context.h"
 #include "host/headless/headless_host.h"
-#include "lib/app.h"
-#include "lib/app_context.h"
 #include "lib/clock.h"
 #include "platform/fake/fake_platform.h"
-#include "db/db.h"
 #include "support/temp_dir.h"
 
 namespace velkin::testing {

@@ -79,18 +79,23 @@ TEST(Win32Apps, BitmapPixelsBecomeStraightRgba) {
 }
 
 TEST(Win32Apps, CatalogAndIconsAnswerWithoutTheShell) {
-  // Wine's Shell has no Applications folder and few item images: the calls answer
-  // (empty, or none) and never fail.
+  // Wine's Shell has no Applications folder and draws no item images: the folder lists
+  // nothing, and every existing file gets the same one-pixel opaque black image.
   win32::WinAppCatalog catalog;
-  auto entries = catalog.app_entries();
-  for (const auto& e : entries) EXPECT_FALSE(e.path.empty() && !e.name);
+  EXPECT_TRUE(catalog.app_entries().empty());
   EXPECT_FALSE(catalog.icon_image("C:\\no\\such\\program.exe"));
   auto icon = catalog.icon_image(testing::probe_program().string());
-  if (icon) {
-    EXPECT_GT(icon->width, 0u);
-    EXPECT_EQ(icon->rgba.size(), size_t(icon->width) * icon->height * 4);
-  }
+  ASSERT_TRUE(icon);
+  EXPECT_EQ(icon->width, 1u);
+  EXPECT_EQ(icon->height, 1u);
+  EXPECT_EQ(icon->rgba, (std::vector<uint8_t>{0, 0, 0, 255}));
   IconCache cache;
+  // An image found reaches the page as that image's PNG, and is kept.
+  auto found = app_icon_value(catalog, cache, testing::probe_program().string(), PathStyle::Windows);
+  ASSERT_TRUE(found.ok());
+  EXPECT_EQ(*found, png_data_address(encode_png(*icon)));
+  EXPECT_EQ(cache.lookup(icon_cache_key(testing::probe_program().string(), PathStyle::Windows)),
+            std::optional<std::optional<std::string>>(*found));
   auto first = app_icon_value(catalog, cache, "C:\\NO\\Such\\Program.exe", PathStyle::Windows);
   ASSERT_TRUE(first.ok());
   EXPECT_FALSE(*first);

@@ -54,12 +54,51 @@ class Win32Autostart : public ::testing::Test {
   win32::RunKeyAutostart autostart{kName, L"C:\\Program Files\\Velkin\\velkin.exe"};
 };
 
-TEST_F(Win32Autostart, RunValueRoundTrip) {
-  // A new profile may lack the Run key; switching on creates it.
-  auto off = autostart.is_enabled();
-  if (off.ok()) {
-    EXPECT_FALSE(*off);
+// HKEY_CURRENT_USER mapped, for this process, onto an empty key of the real one: a
+// profile that has no Run key yet.
+class FreshProfile {
+ public:
+  FreshProfile() {
+    RegDeleteTreeW(HKEY_CURRENT_USER, kProfileKey);
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, kProfileKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key_, nullptr) ==
+        ERROR_SUCCESS) {
+      mapped_ = RegOverridePredefKey(HKEY_CURRENT_USER, key_) == ERROR_SUCCESS;
+    }
   }
+  ~FreshProfile() {
+    if (mapped_) RegOverridePredefKey(HKEY_CURRENT_USER, nullptr);
+    if (key_) RegCloseKey(key_);
+    RegDeleteTreeW(HKEY_CURRENT_USER, kProfileKey);
+  }
+  FreshProfile(const FreshProfile&) = delete;
+  FreshProfile& operator=(const FreshProfile&) = delete;
+  bool mapped() const { return mapped_; }
+
+ private:
+  static constexpr const wchar_t* kProfileKey = L"SOFTWARE\\VelkinTest\\FreshProfile";
+  HKEY key_ = nullptr;
+  bool mapped_ = false;
+};
+
+TEST_F(Win32Autostart, AMissingRunKeyIsNotEnabled) {
+  FreshProfile fresh;
+  ASSERT_TRUE(fresh.mapped());
+  HKEY probe = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, kRunKey, 0, KEY_QUERY_VALUE, &probe), ERROR_FILE_NOT_FOUND);
+
+  auto off = autostart.is_enabled();
+  ASSERT_TRUE(off.ok()) << off.error().text();
+  EXPECT_FALSE(*off);
+  // Switching on creates the key; switching off again leaves it empty.
+  ASSERT_TRUE(autostart.set_enabled(true).ok());
+  EXPECT_TRUE(get_value(kRunKey));
+  EXPECT_EQ(*autostart.is_enabled(), true);
+  ASSERT_TRUE(autostart.set_enabled(false).ok());
+  EXPECT_EQ(*autostart.is_enabled(), false);
+}
+
+TEST_F(Win32Autostart, RunValueRoundTrip) {
+  EXPECT_EQ(*autostart.is_enabled(), false);
   ASSERT_TRUE(autostart.set_enabled(true).ok());
   auto value = get_value(kRunKey);
   ASSERT_TRUE(value);

@@ -126,6 +126,42 @@ TEST(Win32Launcher, BatchFilesRunInTheInterpreterWithPlainArgumentsOnly) {
   }
 }
 
+// The current folder for the length of a scope.
+class CurrentFolder {
+ public:
+  explicit CurrentFolder(const fs::path& folder) : before_(fs::current_path()) { fs::current_path(folder); }
+  ~CurrentFolder() { fs::current_path(before_); }
+  CurrentFolder(const CurrentFolder&) = delete;
+  CurrentFolder& operator=(const CurrentFolder&) = delete;
+
+ private:
+  fs::path before_;
+};
+
+TEST(Win32Launcher, ABareBatchFileNameRunsTheCopyThatWasFound) {
+  ItemLauncher launcher(std::make_shared<win32::WinProcessControl>(), PathStyle::Windows);
+  ProbeCopy probe;
+  // The copy beside the running program is the one found; a copy of the same name in
+  // the current folder must not run instead.
+  const std::string name = "velkin_found_batch.bat";
+  const fs::path beside = testing::test_binary_folder() / name;
+  struct Remove {
+    fs::path file;
+    ~Remove() { fs::remove(file); }
+  } remove_beside{beside};
+  std::ofstream(beside) << "@\"" << probe.utf8() << "\" beside %1\r\n";
+  std::ofstream(probe.dir.path() / name) << "@\"" << probe.utf8() << "\" planted %1\r\n";
+  CurrentFolder here(probe.dir.path());
+  auto found = win32::find_program(name);
+  ASSERT_TRUE(found);
+  EXPECT_TRUE(fs::equivalent(*found, beside));
+  auto r = launcher.launch_item(launch_item("open", name, std::string("url"), std::string("x"), "b"));
+  ASSERT_EQ(text(r), "Started");
+  auto args = probe_arguments(probe.program);
+  ASSERT_TRUE(args);
+  EXPECT_EQ(*args, (std::vector<std::string>{"beside", "x"}));
+}
+
 TEST(Win32Launcher, CommandsRunInAConsoleOnce) {
   ItemLauncher launcher(std::make_shared<win32::WinProcessControl>(), PathStyle::Windows);
   ProbeCopy probe("probe.exe");

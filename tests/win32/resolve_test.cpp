@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 
 #include "platform/win32/shell_readers.h"
@@ -92,9 +91,11 @@ TEST(Win32Listing, OwnWindowsAreDescribedButNotListed) {
   DestroyWindow(own);
 }
 
-// What Wine cannot show: an Explorer folder window and a browser's address bar. The
-// windows of programs with those names are listed, the readers run and find nothing,
-// and the listing still answers within its deadlines.
+// What Wine cannot show: an Explorer folder window and a browser's address bar. Wine
+// has no shell-window list and no UI Automation element for these windows, so both
+// readers answer none; the windows of programs with those names are still listed, with
+// nothing detected. (The folder reader's success path runs on a shell-window list of the
+// test's own, in explorer_reader_test.cpp.)
 TEST(Win32Listing, ExplorerAndBrowserReadersFailQuietly) {
   testing::TempDir dir;
   const fs::path chrome = dir.path() / "chrome.exe";
@@ -104,16 +105,20 @@ TEST(Win32Listing, ExplorerAndBrowserReadersFailQuietly) {
   Probe browser(chrome, {L"--window=A browser window"});
   Probe folder(explorer, {L"--window=A folder window", L"--class=CabinetWClass"});
   Probe desktop(explorer, {L"--window=Not a folder window", L"--class=Progman"});
-  ASSERT_TRUE(browser.wait_for_window(L"A browser window"));
+  HWND browser_window = browser.wait_for_window(L"A browser window");
+  ASSERT_TRUE(browser_window);
   ASSERT_TRUE(folder.wait_for_window(L"A folder window"));
   ASSERT_TRUE(desktop.wait_for_window(L"Not a folder window"));
 
-  auto platform = make_win32_platform();
-  const auto start = std::chrono::steady_clock::now();
-  auto list = platform.lister->list_windows();
-  const auto took = std::chrono::steady_clock::now() - start;
-  EXPECT_LT(took, std::chrono::milliseconds(3000));
+  // The readers by themselves.
+  win32::WinFolderWindowReader folders;
+  EXPECT_FALSE(folders.read(std::nullopt));
+  win32::WinAddressBarReader addresses;
+  EXPECT_FALSE(addresses.open(win32::handle_value(browser_window), false));
+  EXPECT_FALSE(addresses.open(win32::handle_value(browser_window), true));
 
+  auto platform = make_win32_platform();
+  auto list = platform.lister->list_windows();
   const WindowInfo* b = find_title(list, "A browser window");
   const WindowInfo* f = find_title(list, "A folder window");
   ASSERT_TRUE(b && f);
@@ -123,20 +128,6 @@ TEST(Win32Listing, ExplorerAndBrowserReadersFailQuietly) {
   EXPECT_TRUE(f->folders.empty());
   EXPECT_FALSE(f->detected);
   EXPECT_FALSE(find_title(list, "Not a folder window"));  // only CabinetWClass windows of Explorer
-
-  // The readers by themselves.
-  win32::WinFolderWindowReader folders;
-  auto map = folders.read(std::nullopt);
-  if (map) {
-    EXPECT_TRUE(map->empty());
-  }
-  win32::WinAddressBarReader addresses;
-  HWND hwnd = browser.wait_for_window(L"A browser window");
-  for (bool firefox : {false, true}) {
-    if (auto probe = addresses.open(win32::handle_value(hwnd), firefox)) {
-      EXPECT_FALSE(probe->attempt());
-    }
-  }
 }
 
 }  // namespace

@@ -3,7 +3,10 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
+#include <future>
 #include <string>
+#include <thread>
 
 #include "lib/win32_text.h"
 #include "platform/win32/focusbar.h"
@@ -91,7 +94,8 @@ TEST(Win32Windows, ForegroundTitleIsCutWhereTheListingReadsItWhole) {
   EXPECT_EQ(fg->handle, handle_value(h));
   EXPECT_EQ(fg->pid, GetCurrentProcessId());
   EXPECT_EQ(fg->title, std::string(4095, 'x'));
-  const RawWindow* listed = find(win32::enumerate_windows(), h);
+  const auto list = win32::enumerate_windows();
+  const RawWindow* listed = find(list, h);
   ASSERT_TRUE(listed);
   EXPECT_EQ(listed->title.size(), 5000u);
 }
@@ -108,6 +112,98 @@ TEST(Win32Windows, ForegroundWithoutATitle) {
   EXPECT_FALSE(find(win32::enumerate_windows(), h));
   EXPECT_EQ(win32::window_class(h), "VelkinTestWindow");
   EXPECT_EQ(win32::window_class(nullptr), "");
+}
+
+// A window of this process on a thread of its own that serves no messages while it
+// is busy, as a UI thread in the middle of its work does. A message sent to it then is
+// noted and served, so a reader that waits on it is caught without hanging.
+class BusyWindow {
+ public:
+  explicit BusyWindow(const std::wstring& title)
+      : ready_(CreateEventW(nullptr, TRUE, FALSE, nullptr)), release_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = window_proc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"VelkinBusyWindow";
+    RegisterClassW(&wc);
+    thread_ = std::thread([this, title] { run(title); });
+    WaitForSingleObject(ready_, INFINITE);
+  }
+  ~BusyWindow() {
+    SetEvent(release_);
+    thread_.join();
+    CloseHandle(release_);
+    CloseHandle(ready_);
+  }
+  BusyWindow(const BusyWindow&) = delete;
+  BusyWindow& operator=(const BusyWindow&) = delete;
+
+  HWND hwnd() const { return hwnd_; }
+  bool in_front() const { return in_front_; }
+  // Text requests that reached the window by message while its thread was busy.
+  int asked_while_busy() const { return asked_while_busy_.load(); }
+
+ private:
+  static LRESULT CALLBACK window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_GETTEXT || msg == WM_GETTEXTLENGTH) {
+      if (auto* self = reinterpret_cast<BusyWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA)); self && self->busy_) {
+        ++self->asked_while_busy_;
+      }
+    }
+    return DefWindowProcW(hwnd, msg, wp, lp);
+  }
+
+  void run(const std::wstring& title) {
+    hwnd_ = CreateWindowExW(0, L"VelkinBusyWindow", title.c_str(), WS_OVERLAPPEDWINDOW, 40, 40, 200, 100, nullptr,
+                            nullptr, GetModuleHandleW(nullptr), nullptr);
+    if (hwnd_) {
+      SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+      ShowWindow(hwnd_, SW_SHOWNORMAL);
+      SetForegroundWindow(hwnd_);
+      in_front_ = testing::wait_until([&] {
+        Windows::pump();
+        return GetForegroundWindow() == hwnd_;
+      });
+    }
+    busy_ = true;
+    SetEvent(ready_);
+    // Busy: only a message sent from another thread wakes the thread, and is served.
+    while (MsgWaitForMultipleObjects(1, &release_, FALSE, INFINITE, QS_SENDMESSAGE) == WAIT_OBJECT_0 + 1) {
+      MSG msg;
+      PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    }
+    busy_ = false;
+    if (hwnd_) DestroyWindow(hwnd_);
+    Windows::pump();
+  }
+
+  HANDLE ready_;
+  HANDLE release_;
+  std::thread thread_;
+  HWND hwnd_ = nullptr;
+  bool in_front_ = false;
+  std::atomic<bool> busy_{false};
+  std::atomic<int> asked_while_busy_{0};
+};
+
+TEST(Win32Windows, OwnWindowsAreReadWithoutWaitingOnTheirThread) {
+  BusyWindow busy(L"Busy window of ours");
+  ASSERT_TRUE(busy.hwnd());
+  ASSERT_TRUE(busy.in_front());
+
+  // From a worker, as the tracker reads the foreground window.
+  auto fg = std::async(std::launch::async, [] { return win32::foreground_window(); }).get();
+  ASSERT_TRUE(fg);
+  EXPECT_EQ(fg->handle, handle_value(busy.hwnd()));
+  EXPECT_EQ(fg->pid, GetCurrentProcessId());
+  EXPECT_EQ(fg->title, "Busy window of ours");
+  EXPECT_EQ(busy.asked_while_busy(), 0);
+
+  auto list = std::async(std::launch::async, [] { return win32::enumerate_windows(); }).get();
+  const RawWindow* listed = find(list, busy.hwnd());
+  ASSERT_TRUE(listed);
+  EXPECT_EQ(listed->title, "Busy window of ours");
+  EXPECT_EQ(busy.asked_while_busy(), 0);
 }
 
 TEST(Win32Windows, IdleTimeAcrossTheTickWrap) {

@@ -7,7 +7,6 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <map>
@@ -18,13 +17,13 @@
 #include <thread>
 #include <vector>
 
+#include "host/app_context.h"
+#include "host/gtk/gtk_window.h"
 #include "host/host.h"
-#include "lib/app_context.h"
 #include "lib/thread_pool.h"
 
 namespace velkin::gtk {
 
-class GtkHost;
 class GtkTray;
 
 struct GtkHostOptions {
@@ -33,18 +32,6 @@ struct GtkHostOptions {
   // The start-at-login service; none: the XDG autostart entry.
   std::unique_ptr<AutostartService> autostart;
   unsigned blocking_threads = 8;
-};
-
-// What other threads may ask of a window without waiting for the main thread.
-struct WindowSnapshot {
-  bool visible = false;
-  bool minimized = false;
-  bool maximized = false;
-  PhysicalPosition position;  // outer, with the window manager's frame
-  PhysicalSize size;
-  PhysicalSize inner;
-  double scale = 1.0;
-  uint64_t xid = 0;
 };
 
 // What the page asks of the file and folder picker.
@@ -61,66 +48,6 @@ struct OpenDialogRequest {
 
 // The picker's arguments from the page; the refusal text when they do not fit.
 std::optional<std::string> read_open_dialog_request(const Json& args, OpenDialogRequest& out);
-
-class GtkAppWindow final : public Window {
- public:
-  GtkAppWindow(GtkHost& host, WindowConfig config);
-  ~GtkAppWindow() override;
-
-  std::string label() const override { return config_.label; }
-  Status show() override;
-  Status hide() override;
-  Status unminimize() override;
-  Status set_focus() override;
-  Result<bool> is_visible() const override;
-  Result<bool> is_minimized() const override;
-  Result<bool> is_maximized() const override;
-  Result<PhysicalPosition> outer_position() const override;
-  Result<PhysicalSize> outer_size() const override;
-  Result<PhysicalSize> inner_size() const override;
-  Status set_position(PhysicalPosition p) override;
-  Status set_size(LogicalSize s) override;
-  Result<double> scale_factor() const override;
-  Status set_always_on_top(bool on) override;
-  Result<NativeHandle> native_handle() const override;
-
-  // Main thread only.
-  GtkWindow* gtk_window() const { return window_; }
-  WebKitWebView* web_view() const { return view_; }
-  const WindowConfig& config() const { return config_; }
-  void build(WebKitWebView* related, WebKitWebContext* context, WebKitSettings* settings);
-  void load_page();
-  void refresh_snapshot();
-  WindowSnapshot snapshot() const;
-  // The move and the resize the window events have not told yet (none the first time).
-  struct GeometryChange {
-    std::optional<PhysicalPosition> moved;
-    std::optional<PhysicalSize> resized;
-  };
-  GeometryChange take_geometry_change();
-  // A drag of the window started from its page; it lasts while the primary button is down.
-  void begin_user_move();
-  // Any thread.
-  bool user_moving() const;
-  // Keep-above and on top of that band, without taking the focus.
-  void raise_above();
-
- private:
-  // Runs fn now on the main thread, or posts it there and answers success.
-  Status on_main(std::function<void()> fn);
-
-  GtkHost& host_;
-  WindowConfig config_;
-  GtkWindow* window_ = nullptr;
-  WebKitWebView* view_ = nullptr;
-  WebKitUserContentManager* ucm_ = nullptr;
-  mutable std::mutex mutex_;
-  WindowSnapshot snapshot_;
-  std::optional<PhysicalPosition> reported_position_;  // main thread only
-  std::optional<PhysicalSize> reported_size_;
-  std::atomic<bool> user_moving_{false};
-  guint drag_watch_ = 0;
-};
 
 class GtkHost final : public Host {
  public:

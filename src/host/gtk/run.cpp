@@ -10,9 +10,9 @@
 #include <optional>
 #include <string>
 
+#include "app/app.h"
+#include "app/configuration.h"
 #include "host/gtk/gtk_host.h"
-#include "lib/app.h"
-#include "lib/app_context.h"
 #include "platform/linux/linux_platform.h"
 #include "shell/shell.h"
 

@@ -10,8 +10,8 @@
 #include <mutex>
 #include <thread>
 
+#include "host/app_context.h"
 #include "host/host.h"
-#include "lib/app_context.h"
 #include "lib/thread_pool.h"
 
 namespace velkin {

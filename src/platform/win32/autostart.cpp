@@ -44,6 +44,8 @@ std::wstring RunKeyAutostart::command() const { return L"\"" + program_ + L"\"";
 Result<bool> RunKeyAutostart::is_enabled() {
   Key run;
   if (LSTATUS rc = RegOpenKeyExW(HKEY_CURRENT_USER, kRunKey, 0, KEY_QUERY_VALUE, run.put()); rc != ERROR_SUCCESS) {
+    // A fresh profile can lack the key: nothing is registered there.
+    if (rc == ERROR_FILE_NOT_FOUND) return false;
     return registry_error(rc);
   }
   DWORD type = 0;

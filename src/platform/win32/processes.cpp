@@ -153,7 +153,9 @@ std::optional<StartFailure> WinProcessControl::start_program(const std::string& 
     }
     auto cmd = find_program("cmd");
     if (!cmd) return StartFailure{true, "app not found"};
-    std::wstring inner = program_command_line(program, argument);
+    // The path that was found, never the name as typed: the interpreter would look
+    // for a bare name in the current folder first.
+    std::wstring inner = program_command_line(path_to_utf8(*found), argument);
     error = create_process(*cmd, L"\"cmd\" /d /c \"" + inner + L"\"", DETACHED_PROCESS, pi);
   } else {
     error = create_process(*found, program_command_line(program, argument), DETACHED_PROCESS, pi);

@@ -15,6 +15,30 @@ std::string window_class(HWND hwnd) {
   return wide_to_utf8(std::wstring_view(buffer, static_cast<size_t>(n)));
 }
 
+namespace {
+
+// GetWindowTextW asks a window of this process for its text by message, which waits on
+// the thread that owns it: a busy UI thread, or one joining the very thread that asks.
+// Our own windows' text is read from the window itself instead, as it is for others.
+int read_window_text(HWND hwnd, DWORD pid, wchar_t* buffer, int size) {
+  if (pid == GetCurrentProcessId()) return InternalGetWindowText(hwnd, buffer, size);
+  return GetWindowTextW(hwnd, buffer, size);
+}
+
+// The whole text of one of our own windows, whose length cannot be asked without a
+// message either.
+std::wstring own_window_text(HWND hwnd) {
+  std::wstring buffer(256, L'\0');
+  for (;;) {
+    int n = InternalGetWindowText(hwnd, buffer.data(), static_cast<int>(buffer.size()));
+    if (n <= 0) return {};
+    if (static_cast<size_t>(n) + 1 < buffer.size()) return buffer.substr(0, static_cast<size_t>(n));
+    buffer.assign(buffer.size() * 2, L'\0');
+  }
+}
+
+}  // namespace
+
 std::optional<ForegroundWindow> foreground_window() {
   HWND hwnd = GetForegroundWindow();
   if (!hwnd) return std::nullopt;
@@ -22,7 +46,7 @@ std::optional<ForegroundWindow> foreground_window() {
   GetWindowThreadProcessId(hwnd, &pid);
   if (pid == 0) return std::nullopt;
   std::wstring buffer(4096, L'\0');
-  int n = GetWindowTextW(hwnd, buffer.data(), 4096);
+  int n = read_window_text(hwnd, pid, buffer.data(), 4096);
   ForegroundWindow w;
   if (n > 0) w.title = wide_to_utf8(std::wstring_view(buffer.data(), static_cast<size_t>(n)));
   w.handle = handle_value(hwnd);
@@ -40,17 +64,24 @@ BOOL CALLBACK enum_window_proc(HWND hwnd, LPARAM param) {
   if ((ex & WS_EX_TOOLWINDOW) && !(ex & WS_EX_APPWINDOW)) return TRUE;
   DWORD cloaked = 0;
   if (SUCCEEDED(DwmGetWindowAttribute(hwnd, DWMWA_CLOAKED, &cloaked, sizeof cloaked)) && cloaked != 0) return TRUE;
-  int length = GetWindowTextLengthW(hwnd);
-  if (length <= 0) return TRUE;
-  std::wstring buffer(static_cast<size_t>(length) + 1, L'\0');
-  int n = GetWindowTextW(hwnd, buffer.data(), length + 1);
-  if (n <= 0) return TRUE;
-  RawWindow w;
-  w.title = wide_to_utf8(std::wstring_view(buffer.data(), static_cast<size_t>(n)));
-  w.class_name = window_class(hwnd);
-  w.handle = handle_value(hwnd);
+  // The process first: our own windows' text is read without a message.
   DWORD pid = 0;
   GetWindowThreadProcessId(hwnd, &pid);
+  std::wstring title;
+  if (pid == GetCurrentProcessId()) {
+    title = own_window_text(hwnd);
+  } else {
+    int length = GetWindowTextLengthW(hwnd);
+    if (length <= 0) return TRUE;
+    std::wstring buffer(static_cast<size_t>(length) + 1, L'\0');
+    int n = GetWindowTextW(hwnd, buffer.data(), length + 1);
+    if (n > 0) title.assign(buffer.data(), static_cast<size_t>(n));
+  }
+  if (title.empty()) return TRUE;
+  RawWindow w;
+  w.title = wide_to_utf8(title);
+  w.class_name = window_class(hwnd);
+  w.handle = handle_value(hwnd);
   w.pid = pid;
   list.push_back(std::move(w));
   return TRUE;  // never stop early

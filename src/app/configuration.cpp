@@ -1,6 +1,6 @@
-#include "lib/app_context.h"
+#include "app/configuration.h"
 
-#include "lib/embedded_icon.h"
+#include "app/embedded_icon.h"
 
 #ifndef VELKIN_UPDATE_ENDPOINT
 #define VELKIN_UPDATE_ENDPOINT ""

@@ -28,7 +28,7 @@ struct UpdaterConfig {
   std::string pubkey;
 };
 
-// The configuration built into the program: identity, windows, icon, updater.
+// The program's configuration: identity, windows, icon, updater.
 struct AppContext {
   std::string product_name;
   std::string version;
@@ -38,7 +38,5 @@ struct AppContext {
   Icon default_window_icon;
   UpdaterConfig updater;
 };
-
-AppContext build_app_context();
 
 }  // namespace velkin

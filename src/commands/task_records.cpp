@@ -1,4 +1,4 @@
-#include "tasks/task_input.h"
+#include "commands/task_records.h"
 
 #include "commands/record_reader.h"
 
@@ -28,6 +28,23 @@ Decoded<TaskPatch> read_task_patch(const Json& v) {
   p.next_step = r.patch_text("next_step");
   if (!r.ok()) return Decoded<TaskPatch>::fail(r.reason());
   return Decoded<TaskPatch>::ok(std::move(p));
+}
+
+Decoded<std::vector<ChecklistInput>> read_checklist_inputs(const Json& v) {
+  return read_list<ChecklistInput>(v, [](const Json& e) {
+    RecordReader r(e, "ChecklistInput");
+    ChecklistInput in;
+    in.id = r.opt_text("id");
+    in.text = r.text("text");
+    in.done = r.boolean("done");
+    if (!r.ok()) return Decoded<ChecklistInput>::fail(r.reason());
+    return Decoded<ChecklistInput>::ok(std::move(in));
+  });
+}
+
+CommandReply respond_task(const Result<Task>& result) {
+  if (!result) return CommandReply::error(result.error());
+  return CommandReply::success(serialize_task(*result));
 }
 
 }  // namespace velkin

@@ -5,8 +5,8 @@
 #include <optional>
 #include <thread>
 
+#include "app/configuration.h"
 #include "host/host.h"
-#include "lib/app_context.h"
 #include "lib/channel.h"
 #include "lib/clock.h"
 #include "platform/platform.h"

@@ -1,0 +1,163 @@
+// The host's native dialogs: the save dialog of the core and the page's file and folder picker.
+
+#include "host/gtk/gtk_host.h"
+
+namespace velkin::gtk {
+
+// ---- the save dialog ----
+
+namespace {
+
+GtkFileChooserNative* make_save_dialog(GtkHost& host, const SaveDialogRequest& request) {
+  GtkWindow* parent = nullptr;
+  if (auto w = host.app_window(request.parent)) parent = w->gtk_window();
+  GtkFileChooserNative* dialog =
+      gtk_file_chooser_native_new(nullptr, parent, GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
+  GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+  gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+  if (!request.default_name.empty()) gtk_file_chooser_set_current_name(chooser, request.default_name.c_str());
+  if (!request.extensions.empty()) {
+    GtkFileFilter* filter = gtk_file_filter_new();
+    gtk_file_filter_set_name(filter, request.filter_name.c_str());
+    for (const auto& ext : request.extensions) gtk_file_filter_add_pattern(filter, ("*." + ext).c_str());
+    gtk_file_chooser_add_filter(chooser, filter);
+  }
+  return dialog;
+}
+
+std::optional<std::string> chosen_path(GtkFileChooserNative* dialog, gint response) {
+  if (response != GTK_RESPONSE_ACCEPT) return std::nullopt;
+  char* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog));
+  if (!name) return std::nullopt;
+  std::string path = name;
+  g_free(name);
+  return path;
+}
+
+}  // namespace
+
+void GtkHost::show_save_dialog(const SaveDialogRequest& request, std::shared_ptr<PendingDialog> pending) {
+  {
+    std::lock_guard lock(mutex_);
+    if (shut_down_) {
+      pending->finish(std::nullopt);
+      return;
+    }
+  }
+  GtkFileChooserNative* dialog = make_save_dialog(*this, request);
+  struct Waiting {
+    std::shared_ptr<PendingDialog> pending;
+  };
+  auto* waiting = new Waiting{std::move(pending)};
+  g_signal_connect_data(
+      dialog, "response",
+      G_CALLBACK(+[](GtkNativeDialog* d, gint response, gpointer data) {
+        auto* w = static_cast<Waiting*>(data);
+        w->pending->finish(chosen_path(GTK_FILE_CHOOSER_NATIVE(d), response));
+        g_object_unref(d);
+      }),
+      waiting, [](gpointer data, GClosure*) { delete static_cast<Waiting*>(data); }, GConnectFlags(0));
+  gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
+}
+
+std::optional<std::string> GtkHost::save_dialog(const SaveDialogRequest& request) {
+  auto pending = std::make_shared<PendingDialog>();
+  {
+    std::lock_guard lock(mutex_);
+    if (shut_down_) return std::nullopt;
+    dialogs_.push_back(pending);
+  }
+  std::optional<std::string> answer;
+  if (on_main_thread()) {
+    GtkFileChooserNative* dialog = make_save_dialog(*this, request);
+    gint response = gtk_native_dialog_run(GTK_NATIVE_DIALOG(dialog));
+    answer = chosen_path(dialog, response);
+    g_object_unref(dialog);
+  } else {
+    // The dialog lives on the main thread; this worker waits for its answer.
+    post_main([this, request, pending] { show_save_dialog(request, pending); });
+    answer = pending->wait();
+  }
+  std::lock_guard lock(mutex_);
+  std::erase(dialogs_, pending);
+  return answer;
+}
+
+// ---- the file and folder picker ----
+
+std::optional<std::string> read_open_dialog_request(const Json& args, OpenDialogRequest& r) {
+  r = OpenDialogRequest{};
+  if (!args.is_object()) return "invalid args for dialog_open: expected an object";
+  auto flag = [&](const char* key, bool& out) -> bool {
+    if (!args.contains(key)) return true;
+    if (!args[key].is_boolean()) return false;
+    out = args[key].get<bool>();
+    return true;
+  };
+  if (!flag("directory", r.directory) || !flag("multiple", r.multiple)) {
+    return "invalid args for dialog_open: directory and multiple are booleans";
+  }
+  if (args.contains("filters")) {
+    const Json& filters = args["filters"];
+    if (!filters.is_array()) return "invalid args for dialog_open: filters is a list";
+    for (const auto& f : filters) {
+      if (!f.is_object() || !f.contains("name") || !f["name"].is_string() || !f.contains("extensions") ||
+          !f["extensions"].is_array()) {
+        return "invalid args for dialog_open: a filter has a name and extensions";
+      }
+      OpenDialogFilter filter{f["name"].get<std::string>(), {}};
+      for (const auto& e : f["extensions"]) {
+        // Only plain endings: a pattern of the picker is built from each.
+        if (!e.is_string() || e.get<std::string>().empty() ||
+            e.get<std::string>().find_first_of("*?[]/\\") != std::string::npos) {
+          return "invalid args for dialog_open: an extension is a plain file ending";
+        }
+        filter.extensions.push_back(e.get<std::string>());
+      }
+      r.filters.push_back(std::move(filter));
+    }
+  }
+  return std::nullopt;
+}
+
+void GtkHost::show_open_dialog(const std::string& label, const OpenDialogRequest& request,
+                               std::function<void(bool, Json)> reply) {
+  GtkWindow* parent = nullptr;
+  if (auto w = app_window(label)) parent = w->gtk_window();
+  GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
+      nullptr, parent, request.directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN,
+      nullptr, nullptr);
+  GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+  gtk_file_chooser_set_select_multiple(chooser, request.multiple);
+  gtk_file_chooser_set_local_only(chooser, TRUE);
+  for (const auto& f : request.filters) {
+    GtkFileFilter* filter = gtk_file_filter_new();
+    gtk_file_filter_set_name(filter, f.name.c_str());
+    for (const auto& ext : f.extensions) gtk_file_filter_add_pattern(filter, ("*." + ext).c_str());
+    gtk_file_chooser_add_filter(chooser, filter);
+  }
+  auto* waiting = new std::function<void(bool, Json)>(std::move(reply));
+  g_signal_connect_data(
+      dialog, "response",
+      G_CALLBACK(+[](GtkNativeDialog* d, gint response, gpointer data) {
+        auto& answer = *static_cast<std::function<void(bool, Json)>*>(data);
+        Json paths = nullptr;
+        if (response == GTK_RESPONSE_ACCEPT) {
+          paths = Json::array();
+          GSList* names = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(d));
+          for (GSList* l = names; l; l = l->next) {
+            paths.push_back(static_cast<const char*>(l->data));
+            g_free(l->data);
+          }
+          g_slist_free(names);
+        }
+        answer(true, std::move(paths));
+        g_object_unref(d);
+      }),
+      waiting, [](gpointer data, GClosure*) { delete static_cast<std::function<void(bool, Json)>*>(data); },
+      GConnectFlags(0));
+  gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
+}
+
+
+}  // namespace velkin::gtk

@@ -1,0 +1,100 @@
+#pragma once
+
+// One top-level window of the desktop host with its WebKitGTK view on the page.
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "host/app_context.h"
+#include "host/host.h"
+
+namespace velkin::gtk {
+
+class GtkHost;
+
+// What other threads may ask of a window without waiting for the main thread.
+struct WindowSnapshot {
+  bool visible = false;
+  bool minimized = false;
+  bool maximized = false;
+  PhysicalPosition position;  // outer, with the window manager's frame
+  PhysicalSize size;
+  PhysicalSize inner;
+  double scale = 1.0;
+  uint64_t xid = 0;
+};
+
+// The window a signal handler is connected for: found again by label, so a handler
+// never outlives what it points to.
+struct WindowRef {
+  GtkHost* host;
+  std::string label;
+};
+
+class GtkAppWindow final : public Window {
+ public:
+  GtkAppWindow(GtkHost& host, WindowConfig config);
+  ~GtkAppWindow() override;
+
+  std::string label() const override { return config_.label; }
+  Status show() override;
+  Status hide() override;
+  Status unminimize() override;
+  Status set_focus() override;
+  Result<bool> is_visible() const override;
+  Result<bool> is_minimized() const override;
+  Result<bool> is_maximized() const override;
+  Result<PhysicalPosition> outer_position() const override;
+  Result<PhysicalSize> outer_size() const override;
+  Result<PhysicalSize> inner_size() const override;
+  Status set_position(PhysicalPosition p) override;
+  Status set_size(LogicalSize s) override;
+  Result<double> scale_factor() const override;
+  Status set_always_on_top(bool on) override;
+  Result<NativeHandle> native_handle() const override;
+
+  // Main thread only.
+  GtkWindow* gtk_window() const { return window_; }
+  WebKitWebView* web_view() const { return view_; }
+  const WindowConfig& config() const { return config_; }
+  void build(WebKitWebView* related, WebKitWebContext* context, WebKitSettings* settings);
+  void load_page();
+  void refresh_snapshot();
+  WindowSnapshot snapshot() const;
+  // The move and the resize the window events have not told yet (none the first time).
+  struct GeometryChange {
+    std::optional<PhysicalPosition> moved;
+    std::optional<PhysicalSize> resized;
+  };
+  GeometryChange take_geometry_change();
+  // A drag of the window started from its page; it lasts while the primary button is down.
+  void begin_user_move();
+  // Any thread.
+  bool user_moving() const;
+  // Keep-above and on top of that band, without taking the focus.
+  void raise_above();
+
+ private:
+  // Runs fn now on the main thread, or posts it there and answers success.
+  Status on_main(std::function<void()> fn);
+
+  GtkHost& host_;
+  WindowConfig config_;
+  GtkWindow* window_ = nullptr;
+  WebKitWebView* view_ = nullptr;
+  WebKitUserContentManager* ucm_ = nullptr;
+  mutable std::mutex mutex_;
+  WindowSnapshot snapshot_;
+  std::optional<PhysicalPosition> reported_position_;  // main thread only
+  std::optional<PhysicalSize> reported_size_;
+  std::atomic<bool> user_moving_{false};
+  guint drag_watch_ = 0;
+};
+
+}  // namespace velkin::gtk

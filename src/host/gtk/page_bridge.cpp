@@ -1,0 +1,247 @@
+#include "host/gtk/page_bridge.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "commands/dispatch.h"
+#include "host/gtk/gtk_host.h"
+#include "host/gtk/main_loop.h"
+#include "host/gtk/page_assets.h"
+
+namespace velkin::gtk {
+
+namespace {
+
+bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+
+// One pending answer to a page's call: WebKit's reply object and the message's own
+// JS context. Answered exactly once on the main thread; dropped unanswered, it
+// answers with a refusal so the page's promise settles.
+struct PageReply {
+  WebKitScriptMessageReply* reply;
+  JSCContext* context;
+  bool answered = false;
+
+  static void answer_now(WebKitScriptMessageReply* reply, JSCContext* context, bool ok, const Json& value) {
+    Json envelope = Json::object();
+    envelope["ok"] = ok;
+    envelope[ok ? "value" : "error"] = value;
+    // Sent as JSON text: a structured value crossing to the web process loses the
+    // order of object members, and the page reads the text itself.
+    std::string text = dump_json(envelope);
+    JSCValue* v = jsc_value_new_string(context, text.c_str());
+    webkit_script_message_reply_return_value(reply, v);
+    g_object_unref(v);
+  }
+
+  void answer(bool ok, const Json& value) {
+    if (answered) return;
+    answered = true;
+    answer_now(reply, context, ok, value);
+  }
+
+  ~PageReply() {
+    WebKitScriptMessageReply* r = reply;
+    JSCContext* c = context;
+    bool done = answered;
+    auto finish = [r, c, done] {
+      if (!done) answer_now(r, c, false, Json("the call ended without an answer"));
+      webkit_script_message_reply_unref(r);
+      g_object_unref(c);
+    };
+    // WebKit objects are released on the main thread only.
+    auto* fn = new std::function<void()>(finish);
+    g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, run_posted, fn, free_posted);
+  }
+};
+
+}  // namespace
+
+void on_scheme_request(WebKitURISchemeRequest* request, gpointer) {
+  const char* method = webkit_uri_scheme_request_get_http_method(request);
+  const char* uri = webkit_uri_scheme_request_get_uri(request);
+  PageResponse r = respond_to_page_request(method ? method : "GET", uri ? uri : "");
+  if (r.status == 500) {
+    // A stored stream that does not decode: the request fails as an I/O error.
+    std::string text(r.body.begin(), r.body.end());
+    GError* e = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, text.c_str());
+    webkit_uri_scheme_request_finish_error(request, e);
+    g_error_free(e);
+    return;
+  }
+  auto* body = new std::vector<uint8_t>(std::move(r.body));
+  GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
+                                             [](gpointer p) { delete static_cast<std::vector<uint8_t>*>(p); }, body);
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
+  webkit_uri_scheme_response_set_status(response, static_cast<guint>(r.status), r.status == 200 ? "OK" : nullptr);
+  webkit_uri_scheme_response_set_content_type(response, r.content_type.c_str());
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+  g_bytes_unref(bytes);
+}
+
+gboolean on_page_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
+  auto* ref = static_cast<WindowRef*>(data);
+  auto w = ref->host->app_window(ref->label);
+  auto pending = std::make_shared<PageReply>();
+  pending->reply = webkit_script_message_reply_ref(reply);
+  pending->context = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
+  std::string message;
+  if (jsc_value_is_string(value)) {
+    char* text = jsc_value_to_string(value);
+    message = text ? text : "";
+    g_free(text);
+  }
+  const char* uri = w && w->web_view() ? webkit_web_view_get_uri(w->web_view()) : nullptr;
+  ref->host->handle_page_message(ref->label, uri ? uri : "", message,
+                                 [pending](bool ok, Json v) { pending->answer(ok, v); });
+  return TRUE;
+}
+
+struct ShellCommand {
+  const char* name;
+  std::vector<std::string> windows;
+};
+
+// The shell's own services the pages may call, and from which windows.
+const std::vector<ShellCommand>& shell_commands() {
+  static const std::vector<ShellCommand> kCommands = {
+      {"start_dragging", {"focusbar"}},
+      {"dialog_open", {"main"}},
+  };
+  return kCommands;
+}
+
+bool GtkHost::trusted_page(const std::string& uri) const {
+  if (starts_with(uri, std::string(kPageOrigin) + "/")) return true;
+#ifdef VELKIN_DEV_PAGE
+  return options_.dev_page && starts_with(uri, std::string(kDevOrigin) + "/");
+#else
+  return false;
+#endif
+}
+
+void GtkHost::handle_page_message(const std::string& label, const std::string& page_uri, const std::string& message,
+                                  std::function<void(bool ok, Json value)> reply) {
+  if (!trusted_page(page_uri)) {
+    reply(false, Json("calls are accepted only from the program's own page"));
+    return;
+  }
+  Json m = Json::parse(message, nullptr, false);
+  if (m.is_discarded() || !m.is_object()) {
+    reply(false, Json("invalid message: expected a JSON object"));
+    return;
+  }
+  auto run = [this, label, m = std::move(m), reply = std::move(reply)]() mutable {
+    if (m.contains("invoke") && m["invoke"].is_string()) {
+      run_call(label, std::move(m), std::move(reply));
+    } else if (m.contains("shell") && m["shell"].is_string()) {
+      Json args = m.contains("args") ? m["args"] : Json::object();
+      run_shell_call(label, m["shell"].get<std::string>(), args, std::move(reply));
+    } else {
+      reply(false, Json("invalid message: no command named"));
+    }
+  };
+  if (!ready_) {
+    held_calls_.push_back(std::move(run));
+    return;
+  }
+  run();
+}
+
+void GtkHost::run_call(const std::string& label, Json message, std::function<void(bool, Json)> reply) {
+  Call call;
+  call.name = message["invoke"].get<std::string>();
+  call.window_label = label;
+  if (message.contains("args")) call.args_json = dump_json(message["args"]);
+  // Answers may come from any thread; the page is answered on the main thread.
+  auto shared = std::make_shared<std::function<void(bool, Json)>>(std::move(reply));
+  call.reply = [this, shared](bool ok, Json value) {
+    if (on_main_thread()) {
+      (*shared)(ok, std::move(value));
+      return;
+    }
+    post_main([shared, ok, value = std::move(value)]() mutable { (*shared)(ok, std::move(value)); });
+  };
+  if (!dispatch_command(*this, call)) (*shared)(false, Json(unknown_command_text(call.name)));
+}
+
+void GtkHost::run_shell_call(const std::string& label, const std::string& name, const Json& args,
+                             std::function<void(bool, Json)> reply) {
+  const ShellCommand* command = nullptr;
+  for (const auto& c : shell_commands()) {
+    if (name == c.name) command = &c;
+  }
+  if (!command) {
+    reply(false, Json("shell command " + name + " not found"));
+    return;
+  }
+  if (std::find(command->windows.begin(), command->windows.end(), label) == command->windows.end()) {
+    reply(false, Json(name + " not allowed on window " + label));
+    return;
+  }
+  if (name == "start_dragging") {
+    auto w = app_window(label);
+    if (!w || !w->gtk_window()) {
+      reply(false, Json("window not found"));
+      return;
+    }
+    w->begin_user_move();
+    reply(true, nullptr);
+  } else if (name == "dialog_open") {
+    OpenDialogRequest request;
+    if (auto refusal = read_open_dialog_request(args, request)) {
+      reply(false, Json(*refusal));
+      return;
+    }
+    show_open_dialog(label, request, std::move(reply));
+  }
+}
+
+// ---- events to the pages ----
+
+namespace {
+
+// The event as a script: its name and its payload's JSON text passed as string
+// literals, never spliced into the script raw.
+std::string event_script(const std::string& event, const Json& payload) {
+  return "window.__velkinEvent&&window.__velkinEvent(" + dump_json(Json(event)) + "," +
+         dump_json(Json(dump_json(payload))) + ");";
+}
+
+}  // namespace
+
+void GtkHost::evaluate_event(GtkAppWindow& w, const std::string& script) {
+  WebKitWebView* view = w.web_view();
+  if (!view) return;
+  const char* uri = webkit_web_view_get_uri(view);
+  if (!uri || !trusted_page(uri)) return;
+  webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                      nullptr, nullptr, nullptr);
+}
+
+Status GtkHost::emit(const std::string& event, const Json& payload) {
+  if (!valid_event_name(event)) return AppError::internal("invalid event name");
+  std::string script = event_script(event, payload);
+  auto deliver = [this, script] {
+    for (auto& w : app_windows()) evaluate_event(*w, script);
+  };
+  if (on_main_thread()) deliver();
+  else post_main(deliver);
+  return {};
+}
+
+Status GtkHost::emit_to(const std::string& label, const std::string& event, const Json& payload) {
+  if (!valid_event_name(event)) return AppError::internal("invalid event name");
+  std::string script = event_script(event, payload);
+  auto deliver = [this, label, script] {
+    if (auto w = app_window(label)) evaluate_event(*w, script);
+  };
+  if (on_main_thread()) deliver();
+  else post_main(deliver);
+  return {};
+}
+
+}  // namespace velkin::gtk
