@@ -226,7 +226,7 @@ describe("the page with many tasks", () => {
     }
     const panelTitle = (await firstCard.textContent())!;
     const panel = (await page.locator("#panel-tasks").boundingBox())!;
-    const fromPanel = await dragCosts(page, panelTitle, { x: panel.x + panel.width / 2, y: panel.y + panel.height - 60 }, 40);
+    const fromPanel = await dragCosts(page, panelTitle, { x: panel.x + panel.width / 2, y: panel.y + panel.height * 0.6 }, 40);
     const cardsShown = await page.locator(".task-card").count();
 
     console.log("");

@@ -140,11 +140,15 @@ export function DragController({ children }: { children: ReactNode }) {
       return first ? [first, ...found.filter((c) => c !== first)] : found;
     }
     const hits = pointerWithin({ ...args, droppableContainers: candidates }).filter((hit) => {
-      let clip = clips.current.get(hit.id);
+      // A card is clipped as its list is: one clip per list, not one per card.
+      const container = candidates.find((c) => c.id === hit.id);
+      const list = (container?.data.current?.sortable as { containerId?: string } | undefined)?.containerId;
+      const key = list ?? hit.id;
+      let clip = clips.current.get(key);
       if (!clip) {
-        const container = candidates.find((c) => c.id === hit.id);
-        clip = visibleClip(container?.node.current ?? null);
-        clips.current.set(hit.id, clip);
+        const node = list !== undefined ? (args.droppableContainers.find((c) => c.id === list)?.node.current ?? null) : null;
+        clip = visibleClip(node ?? container?.node.current ?? null);
+        clips.current.set(key, clip);
       }
       return pointer.x >= clip.left && pointer.x <= clip.right && pointer.y >= clip.top && pointer.y <= clip.bottom;
     });
@@ -245,7 +249,7 @@ export function DragController({ children }: { children: ReactNode }) {
     <DndContext
       sensors={sensors}
       collisionDetection={collisionDetection}
-      measuring={{ droppable: { strategy: MeasuringStrategy.Always } }}
+      measuring={{ droppable: { strategy: MeasuringStrategy.WhileDragging } }}
       autoScroll={autoScroll}
       onDragStart={onDragStart}
       onDragOver={onDragOver}
