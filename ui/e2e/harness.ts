@@ -13,7 +13,7 @@ const here = dirname(fileURLToPath(import.meta.url));
 export const repoRoot = resolve(here, "../..");
 export const outputDir = join(repoRoot, "test-output", "browser");
 const serverPath = process.env.VELKIN_TEST_SERVER ?? join(repoRoot, "build", "velkin-test-server");
-const distDir = join(repoRoot, "ui", "dist");
+const distDir = process.env.VELKIN_DIST ?? join(repoRoot, "ui", "dist");
 const chromiumPath = process.env.VELKIN_CHROMIUM ?? "/usr/bin/chromium";
 
 export type HostTheme = "light" | "dark" | "system" | null;
