@@ -72,6 +72,8 @@ Status AppRuntime::setup_steps(Host& host) {
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   if (ec) return AppError::internal(ec.message());
+  // One process per data folder: a second one would recover the first one's live session.
+  VK_ASSIGN(data_lock_, FolderLock::acquire(dir));
 
   // 3. Open, configure and migrate the database.
   VK_ASSIGN(Connection conn, open_and_migrate(path_to_utf8(dir / "velkin.db")));

@@ -9,6 +9,7 @@
 #include "host/host.h"
 #include "lib/channel.h"
 #include "lib/clock.h"
+#include "lib/folder_lock.h"
 #include "platform/platform.h"
 #include "shell/updater.h"
 
@@ -46,6 +47,8 @@ class AppRuntime {
 
   AppContext context_;
   AppOptions options_;
+  // Held from start-up until the runtime is dropped at the very end.
+  FolderLock data_lock_;
   StopChannel::Sender tracker_stop_;
   StopChannel::Sender ticker_stop_;
   StopChannel::Receiver tracker_rx_;

@@ -32,13 +32,14 @@ Result<WeekBoard> load_week_board(Connection& conn, const Clock& clock, const st
     return AppError::invalid("week is out of range");
   }
 
+  // Refused before anything is generated.
+  if (weekday_index(start) != 0) return AppError::invalid("week must start on Monday");
+
   VK_ASSIGN(auto tx, Transaction::begin(conn));
   WeekBoard week;
   // Due occurrences of repeat rules for these seven days, in this transaction.
   VK_ASSIGN(week.recurrences_changed,
             materialise_recurrences(conn, clock, format_day(start), format_day(add_days(start, 6))));
-  // Checked after generation, so a refused week keeps none of what it generated.
-  if (weekday_index(start) != 0) return AppError::invalid("week must start on Monday");
   for (int offset = 0; offset < 7; ++offset) {
     BoardDay day;
     day.date = format_day(add_days(start, offset));

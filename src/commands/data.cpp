@@ -41,16 +41,19 @@ Result<bool> export_to_file_task(Host& host) {
   VK_ASSIGN(auto clock, handle_state<Clock>(host, "Clock"));
   VK_ASSIGN(auto tracker, handle_state<Tracker>(host, "Tracker"));
 
-  Json document;
-  int64_t now = 0;
+  std::optional<ExportFile> file;
   {
     auto conn = db->lock();
     VK_TRY(flush_open_session_activity(*conn, *clock, *tracker));
-    now = clock->now_ms();
-    VK_ASSIGN(document, export_database(*conn, now));
+    const int64_t now = clock->now_ms();
+    VK_ASSIGN(auto created, ExportFile::create(path, now));
+    file.emplace(std::move(created));
+    // Rows go to the file as they are read, so memory stays small whatever the size; the
+    // snapshot needs the one connection, so Db is held while they are written.
+    VK_TRY(write_export_document(*conn, now, file->stream()));
   }
-  // The file is written without holding any lock.
-  VK_TRY(write_export_file(path, document, now));
+  // The flush to the disk and the rename happen without any lock.
+  VK_TRY(file->commit());
   return true;
 }
 

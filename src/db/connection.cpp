@@ -37,7 +37,7 @@ std::string Row::text(int i) const {
     fail(i, "text");
     return {};
   }
-  return *v;
+  return std::move(*v);
 }
 
 std::optional<std::string> Row::opt_text(int i) const {

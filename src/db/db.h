@@ -24,6 +24,8 @@ Result<Connection> open_database(const std::string& path);
 Status run_migrations(Connection& conn);
 // Refuses a file at a version we cannot run on, opens it and migrates it.
 Result<Connection> open_and_migrate(const std::string& path);
+// Creates the read indexes that are not part of the schema's migrations, when missing.
+Status ensure_query_indexes(Connection& conn);
 // The stored version, refused when negative or newer than this program.
 Result<int64_t> checked_schema_version(Connection& conn);
 // Ends sessions (and their open segments) that a crash left open, at their last heartbeat.

@@ -6,13 +6,19 @@
 #include "lib/win32_text.h"
 #else
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
 #include <cerrno>
 #include <exception>
 #include <iomanip>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <ostream>
+#include <set>
 #include <streambuf>
 #include <string>
 #include <system_error>
@@ -55,6 +61,13 @@ bool replace_file(const std::filesystem::path& from, const std::filesystem::path
   return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 void remove_file(const std::filesystem::path& path) { (void)DeleteFileW(path.c_str()); }
+
+// Takes the file for our own while it is written; nothing to do on Windows, where it
+// was created unshared.
+bool hold_new_file(FileHandle, const std::filesystem::path&) { return true; }
+
+// A leftover no process holds: a running export's file is open unshared, so the delete fails.
+void remove_unheld_file(const std::filesystem::path& path) { (void)DeleteFileW(path.c_str()); }
 #else
 using FileHandle = int;
 const FileHandle kNoFile = -1;
@@ -82,7 +95,79 @@ bool replace_file(const std::filesystem::path& from, const std::filesystem::path
   return ::rename(from.c_str(), to.c_str()) == 0;
 }
 void remove_file(const std::filesystem::path& path) { (void)::unlink(path.c_str()); }
+
+bool same_file(int fd, const std::filesystem::path& path) {
+  struct stat open_file {}, named {};
+  return ::fstat(fd, &open_file) == 0 && ::lstat(path.c_str(), &named) == 0 && open_file.st_dev == named.st_dev &&
+         open_file.st_ino == named.st_ino;
+}
+
+// A running export holds its file's lock until it is renamed or removed. False when another
+// export's clean-up removed the file before the lock was taken. Where the file system has no
+// such locks the file goes unlocked: the clean-up then never removes it (it needs the lock).
+bool hold_new_file(FileHandle fd, const std::filesystem::path& path) {
+  while (::flock(fd, LOCK_EX) != 0) {
+    if (errno != EINTR) return true;
+  }
+  return same_file(fd, path);
+}
+
+// Removes the file only when no export holds it and it is still the file that was locked.
+void remove_unheld_file(const std::filesystem::path& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return;
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && same_file(fd, path)) (void)::unlink(path.c_str());
+  ::close(fd);
+}
 #endif
+
+constexpr std::string_view kTempPrefix = ".velkin-export-";
+constexpr std::string_view kTempSuffix = ".tmp";
+
+// The temporary files this process is writing now.
+std::mutex running_mutex;
+std::set<std::filesystem::path> running_exports;
+
+class RunningExport {
+ public:
+  explicit RunningExport(std::filesystem::path p) : path_(std::move(p)) {
+    std::lock_guard lock(running_mutex);
+    running_exports.insert(path_);
+  }
+  ~RunningExport() {
+    std::lock_guard lock(running_mutex);
+    running_exports.erase(path_);
+  }
+  RunningExport(const RunningExport&) = delete;
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Exactly the names write_export_file gives its temporary files.
+bool is_export_temp_name(const std::string& name) {
+  if (name.size() != kTempPrefix.size() + 26 + kTempSuffix.size()) return false;
+  if (name.compare(0, kTempPrefix.size(), kTempPrefix) != 0) return false;
+  if (name.compare(name.size() - kTempSuffix.size(), kTempSuffix.size(), kTempSuffix) != 0) return false;
+  return is_ulid_text(name.substr(kTempPrefix.size(), 26));
+}
+
+// An export that crashed left its temporary file; a later one into the folder removes it.
+void remove_export_leftovers(const std::filesystem::path& dir) {
+  std::error_code ec;
+  std::filesystem::directory_iterator it(dir.empty() ? std::filesystem::path(".") : dir, ec);
+  if (ec) return;
+  for (const auto& entry : it) {
+    const std::filesystem::path path = entry.path();
+    if (!is_export_temp_name(path_to_utf8(path.filename()))) continue;
+    if (!entry.is_regular_file(ec) || entry.is_symlink(ec)) continue;
+    {
+      std::lock_guard lock(running_mutex);
+      if (running_exports.count(path)) continue;
+    }
+    remove_unheld_file(path);
+  }
+}
 
 AppError export_error(const std::string& text) { return AppError::internal("export: " + text); }
 
@@ -125,21 +210,6 @@ class FdBuffer final : public std::streambuf {
   char buf_[64 * 1024];
 };
 
-// Streams the document as the serializer produces it; empty text on success.
-std::string write_document(FileHandle fd, const Json& document) {
-  FdBuffer buffer(fd);
-  std::ostream out(&buffer);
-  try {
-    out << std::setw(2) << document << '\n';
-    out.flush();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  if (buffer.error()) return os_error_text(buffer.error());
-  if (!out) return "writing the file failed";
-  return flush_file(fd);
-}
-
 // Makes the rename itself durable; the export has already succeeded, so a failure is
 // not reported. On Windows the move was written through already.
 void sync_directory(const std::filesystem::path& dir) {
@@ -169,24 +239,100 @@ bool is_json_file_name(const std::filesystem::path& path) {
   return true;
 }
 
-Status write_export_file(const std::filesystem::path& path, const Json& document, int64_t now_ms) {
-  if (!is_json_file_name(path)) return AppError::invalid("Choose a JSON file.");
-  std::filesystem::path dir = path.parent_path();
-  std::filesystem::path temp = dir / (".velkin-export-" + new_ulid(now_ms) + ".tmp");
+struct ExportFile::Parts {
+  std::optional<RunningExport> running;
+  FileHandle fd = kNoFile;
+  std::unique_ptr<FdBuffer> buffer;
+  std::unique_ptr<std::ostream> out;
+};
 
-  FileHandle fd = create_new_file(temp);
-  if (fd == kNoFile) return export_error(last_error_text());
+Result<ExportFile> ExportFile::create(const std::filesystem::path& target, int64_t now_ms) {
+  if (!is_json_file_name(target)) return AppError::invalid("Choose a JSON file.");
+  std::filesystem::path dir = target.parent_path();
+  remove_export_leftovers(dir);
 
-  std::string failure = write_document(fd, document);
-  bool closed = close_file(fd);
+  ExportFile f;
+  f.target_ = target;
+  f.parts_ = std::make_unique<Parts>();
+  Parts& parts = *f.parts_;
+  // Another program's clean-up can remove a new file before its lock is taken; then a new name.
+  for (int attempt = 0; attempt < 3 && parts.fd == kNoFile; ++attempt) {
+    f.temp_ = dir / (std::string(kTempPrefix) + new_ulid(now_ms) + std::string(kTempSuffix));
+    parts.running.reset();
+    parts.running.emplace(f.temp_);
+    parts.fd = create_new_file(f.temp_);
+    if (parts.fd == kNoFile) {
+      f.parts_.reset();
+      return export_error(last_error_text());
+    }
+    if (!hold_new_file(parts.fd, f.temp_)) {
+      (void)close_file(parts.fd);
+      parts.fd = kNoFile;
+    }
+  }
+  if (parts.fd == kNoFile) {
+    f.parts_.reset();
+    return export_error("the temporary file was removed while it was made");
+  }
+  parts.buffer = std::make_unique<FdBuffer>(parts.fd);
+  parts.out = std::make_unique<std::ostream>(parts.buffer.get());
+  return f;
+}
+
+ExportFile::ExportFile() = default;
+ExportFile::ExportFile(ExportFile&&) noexcept = default;
+ExportFile& ExportFile::operator=(ExportFile&&) noexcept = default;
+
+ExportFile::~ExportFile() { abandon(); }
+
+std::ostream& ExportFile::stream() { return *parts_->out; }
+
+void ExportFile::abandon() {
+  if (!parts_) return;
+  if (parts_->fd != kNoFile) (void)close_file(parts_->fd);
+  remove_file(temp_);
+  parts_.reset();
+}
+
+Status ExportFile::commit() {
+  if (!parts_) return export_error("the file is already closed");
+  std::string failure;
+  std::ostream& out = *parts_->out;
+  out << '\n';
+  out.flush();
+  if (parts_->buffer->error()) failure = os_error_text(parts_->buffer->error());
+  else if (!out) failure = "writing the file failed";
+  else failure = flush_file(parts_->fd);
+#ifdef _WIN32
+  // An open unshared file cannot be moved: close first.
+  bool closed = close_file(parts_->fd);
+  parts_->fd = kNoFile;
   if (failure.empty() && !closed) failure = last_error_text();
-  if (failure.empty() && !replace_file(temp, path)) failure = last_error_text();
+  if (failure.empty() && !replace_file(temp_, target_)) failure = last_error_text();
+#else
+  // Renamed while still locked, so no clean-up takes it for a leftover in between; the data
+  // is on the disk already, so closing afterwards cannot lose it.
+  if (failure.empty() && !replace_file(temp_, target_)) failure = last_error_text();
+  (void)close_file(parts_->fd);
+  parts_->fd = kNoFile;
+#endif
   if (!failure.empty()) {
-    remove_file(temp);
+    abandon();
     return export_error(failure);
   }
-  sync_directory(dir);
+  parts_.reset();
+  sync_directory(target_.parent_path());
   return {};
+}
+
+Status write_export_file(const std::filesystem::path& path, const Json& document, int64_t now_ms) {
+  VK_ASSIGN(ExportFile file, ExportFile::create(path, now_ms));
+  try {
+    file.stream() << std::setw(2) << document;
+  } catch (const std::exception& e) {
+    return export_error(e.what());
+  }
+  return file.commit();
 }
 
 }  // namespace velkin

@@ -237,10 +237,24 @@ namespace {
 
 AppError migration_error(const std::string& text) { return AppError::internal("migration error: " + text); }
 
+constexpr int kBusyTimeoutMs = 5000;
+
+// A stored version we can run on: 0 to the current one.
+Result<int64_t> checked_version_value(int64_t v) {
+  // user_version is a signed 32-bit value.
+  if (v < 0) return migration_error("invalid user version " + std::to_string(v));
+  if (v > kSchemaVersion) {
+    return migration_error("Attempt to migrate a database with a migration number that is too high");
+  }
+  return v;
+}
+
 }  // namespace
 
 Result<Connection> open_database(const std::string& path) {
   VK_ASSIGN(Connection conn, Connection::open(path));
+  // The timeout first: switching to WAL already needs a lock another process may hold.
+  sqlite3_busy_timeout(conn.raw(), kBusyTimeoutMs);
   // journal_mode answers the mode in force; anything but wal means it did not take.
   VK_ASSIGN(auto mode, conn.query_optional<std::string>("PRAGMA journal_mode = WAL", {},
                                                         [](const Row& r) { return r.text(0); }));
@@ -248,29 +262,50 @@ Result<Connection> open_database(const std::string& path) {
     return AppError::internal("database error: journal mode is " + mode.value_or("unknown") + ", not wal");
   }
   VK_TRY(conn.exec("PRAGMA foreign_keys = ON"));
-  sqlite3_busy_timeout(conn.raw(), 5000);
   return conn;
 }
 
 Result<int64_t> checked_schema_version(Connection& conn) {
   auto v = conn.query_i64("PRAGMA user_version;");
   if (!v) return migration_error("PRAGMA user_version;: " + display_app_error(v.error()));
-  // user_version is a signed 32-bit value.
-  if (*v < 0) return migration_error("invalid user version " + std::to_string(*v));
-  if (*v > kSchemaVersion) {
-    return migration_error("Attempt to migrate a database with a migration number that is too high");
+  return checked_version_value(*v);
+}
+
+const std::vector<std::string>& query_index_statements() {
+  // Indexes for the large-data reads, outside the numbered migrations: the file keeps its
+  // user_version, so a build that does not know them still opens it, keeps them up to date
+  // as it writes, and exports the same tables (an index is not a table).
+  static const std::vector<std::string> kIndexes = {
+      "CREATE INDEX IF NOT EXISTS idx_q_task_project_status ON task(project_id, status)",
+      "CREATE INDEX IF NOT EXISTS idx_q_task_done ON task(status, completed_at)",
+      "CREATE INDEX IF NOT EXISTS idx_q_session_started ON session(started_at, id)",
+      "CREATE INDEX IF NOT EXISTS idx_q_segment_session ON session_segment(session_id, started_at, ended_at)",
+      "CREATE INDEX IF NOT EXISTS idx_q_task_project_of ON task(id, project_id)",
+      "CREATE INDEX IF NOT EXISTS idx_q_session_task_of ON session(task_id, id, ended_at)",
+  };
+  return kIndexes;
+}
+
+Status ensure_query_indexes(Connection& conn) {
+  for (const auto& sql : query_index_statements()) {
+    if (auto e = conn.exec_raw(sql)) return AppError::internal("database error: " + e->message);
   }
-  return *v;
+  return {};
 }
 
 Result<Connection> open_and_migrate(const std::string& path) {
   {
     // A file we cannot run on is refused before WAL rewrites its header, so it stays byte-identical.
+    // This first read is where opening really happens: its failure (not a database, locked
+    // beyond the busy timeout, a folder we cannot write) is a database error, not a migration's.
     VK_ASSIGN(Connection probe, Connection::open(path));
-    VK_TRY(checked_schema_version(probe));
+    sqlite3_busy_timeout(probe.raw(), kBusyTimeoutMs);
+    VK_ASSIGN(int64_t version, probe.query_i64("PRAGMA user_version;"));
+    VK_TRY(checked_version_value(version));
   }
   VK_ASSIGN(Connection conn, open_database(path));
   VK_TRY(run_migrations(conn));
+  VK_TRY(ensure_query_indexes(conn));
   return conn;
 }
 
@@ -299,14 +334,18 @@ Status run_migrations(Connection& conn) {
 }
 
 Status recover_open_sessions(Connection& conn) {
+  // A session ends at its last heartbeat, or later when the tracker stored activity after it,
+  // so that no stored span lies outside its session.
+  static const std::string kEnd =
+      "MAX(s.last_heartbeat, COALESCE((SELECT MAX(a.ended_at) FROM activity_span a WHERE a.session_id = s.id), 0))";
   VK_ASSIGN(auto tx, Transaction::begin(conn));
   VK_TRY(conn.execute(
-      "UPDATE session_segment SET ended_at = (SELECT s.last_heartbeat FROM session s WHERE s.id = session_segment.session_id),"
-      " updated_at = (SELECT s.last_heartbeat FROM session s WHERE s.id = session_segment.session_id)"
+      "UPDATE session_segment SET ended_at = (SELECT " + kEnd + " FROM session s WHERE s.id = session_segment.session_id),"
+      " updated_at = (SELECT " + kEnd + " FROM session s WHERE s.id = session_segment.session_id)"
       " WHERE ended_at IS NULL AND session_id IN (SELECT id FROM session WHERE ended_at IS NULL)"));
   VK_TRY(conn.execute(
-      "UPDATE session SET ended_at = last_heartbeat, outcome = 'recovered', updated_at = last_heartbeat"
-      " WHERE ended_at IS NULL"));
+      "UPDATE session AS s SET ended_at = " + kEnd + ", outcome = 'recovered', updated_at = " + kEnd +
+      " WHERE s.ended_at IS NULL"));
   return tx.commit();
 }
 

@@ -3,7 +3,9 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <ostream>
 #include <numeric>
 #include <string>
 #include <string_view>
@@ -100,33 +102,120 @@ std::optional<std::string> utf8_fault(std::string_view s) {
   return std::nullopt;
 }
 
-Result<Json> column_value(sqlite3_stmt* st, int i) {
+// Text gathered in a buffer and handed to the stream in large pieces: the stream's own
+// per-call cost would otherwise dominate, with several calls per value.
+class TextOut {
+ public:
+  explicit TextOut(std::ostream* stream = nullptr) : stream_(stream) {
+    if (stream_) buf_.reserve(kChunk + 4096);
+  }
+  ~TextOut() { flush(); }
+  TextOut(const TextOut&) = delete;
+  TextOut& operator=(const TextOut&) = delete;
+
+  void write(const char* p, std::streamsize n) {
+    buf_.append(p, static_cast<size_t>(n));
+    if (stream_ && buf_.size() >= kChunk) flush();
+  }
+  void put(char c) { buf_.push_back(c); }
+  void flush() {
+    if (!stream_ || buf_.empty()) return;
+    stream_->write(buf_.data(), static_cast<std::streamsize>(buf_.size()));
+    buf_.clear();
+  }
+  const std::string& text() const { return buf_; }
+
+ private:
+  static constexpr size_t kChunk = 64 * 1024;
+  std::ostream* stream_;
+  std::string buf_;
+};
+
+void put(TextOut& out, std::string_view text) { out.write(text.data(), static_cast<std::streamsize>(text.size())); }
+
+// Text in the export's quoted form: quote, backslash and control characters escaped, the
+// rest (non-ASCII and DEL included) as it is.
+void write_quoted(TextOut& out, std::string_view s) {
+  static const char kHex[] = "0123456789abcdef";
+  out.put('"');
+  size_t plain = 0;
+  for (size_t i = 0; i < s.size(); ++i) {
+    auto c = static_cast<unsigned char>(s[i]);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    out.write(s.data() + plain, static_cast<std::streamsize>(i - plain));
+    plain = i + 1;
+    switch (c) {
+      case '"': put(out, "\\\""); break;
+      case '\\': put(out, "\\\\"); break;
+      case '\b': put(out, "\\b"); break;
+      case '\t': put(out, "\\t"); break;
+      case '\n': put(out, "\\n"); break;
+      case '\f': put(out, "\\f"); break;
+      case '\r': put(out, "\\r"); break;
+      default: {
+        char u[6] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 15]};
+        out.write(u, 6);
+      }
+    }
+  }
+  out.write(s.data() + plain, static_cast<std::streamsize>(s.size() - plain));
+  out.put('"');
+}
+
+void write_integer(TextOut& out, int64_t v) {
+  char buf[24];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  out.write(buf, r.ptr - buf);
+}
+
+void write_indent(TextOut& out, int spaces) {
+  static const std::string kBlanks(64, ' ');
+  out.put('\n');
+  out.write(kBlanks.data(), spaces);
+}
+
+// One column value at the given indentation of its member line.
+Status write_value(TextOut& out, sqlite3_stmt* st, int i, int indent) {
   switch (sqlite3_column_type(st, i)) {
-    case SQLITE_INTEGER: return Json(static_cast<int64_t>(sqlite3_column_int64(st, i)));
+    case SQLITE_INTEGER: write_integer(out, sqlite3_column_int64(st, i)); return {};
     case SQLITE_FLOAT: {
       double d = sqlite3_column_double(st, i);
-      if (!std::isfinite(d)) return Json(nullptr);
-      return Json(d);
+      // The JSON library's shortest form, so numbers read back and look as before.
+      if (!std::isfinite(d)) put(out, "null");
+      else put(out, Json(d).dump());
+      return {};
     }
     case SQLITE_TEXT: {
       const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
-      std::string text(t ? t : "", static_cast<size_t>(sqlite3_column_bytes(st, i)));
+      std::string_view text(t ? t : "", static_cast<size_t>(sqlite3_column_bytes(st, i)));
       if (auto fault = utf8_fault(text)) return AppError::internal(*fault);
-      return Json(std::move(text));
+      write_quoted(out, text);
+      return {};
     }
     case SQLITE_BLOB: {
       const auto* b = static_cast<const unsigned char*>(sqlite3_column_blob(st, i));
       int len = sqlite3_column_bytes(st, i);
-      Json out = Json::array();
-      for (int k = 0; k < len; ++k) out.push_back(static_cast<int64_t>(b[k]));
-      return out;
+      if (len == 0) {
+        put(out, "[]");
+        return {};
+      }
+      out.put('[');
+      for (int k = 0; k < len; ++k) {
+        if (k > 0) out.put(',');
+        write_indent(out, indent + 2);
+        write_integer(out, b[k]);
+      }
+      write_indent(out, indent);
+      out.put(']');
+      return {};
     }
-    default: return Json(nullptr);
+    default: put(out, "null"); return {};
   }
 }
 
-// Every row of one table by its first column, members by column name.
-Result<Json> table_rows(Connection& conn, const std::string& table) {
+// Every row of one table by its first column, members by column name, written as the
+// value of the table's member.
+Status write_table_rows(Connection& conn, const std::string& table, TextOut& out) {
   Statement st(conn, "SELECT * FROM " + quote_identifier(table) + " ORDER BY 1");
   if (auto e = st.failure()) return *e;
   int columns = sqlite3_column_count(st.raw());
@@ -138,46 +227,63 @@ Result<Json> table_rows(Connection& conn, const std::string& table) {
   std::vector<int> order(static_cast<size_t>(columns));
   std::iota(order.begin(), order.end(), 0);
   std::sort(order.begin(), order.end(), [&](int a, int b) { return names[a] < names[b]; });
+  // Each member's line start and key, ready to write.
+  std::vector<std::string> keys;
+  for (int i : order) {
+    TextOut key;
+    put(key, ",\n        ");
+    write_quoted(key, names[i]);
+    put(key, ": ");
+    keys.push_back(key.text());
+  }
 
-  Json rows = Json::array();
+  bool any = false;
   while (st.step()) {
-    Json row = Json::object();
-    for (int i : order) {
-      VK_ASSIGN(Json v, column_value(st.raw(), i));
-      row[names[i]] = std::move(v);
+    put(out, any ? ",\n      {" : "[\n      {");
+    any = true;
+    for (size_t k = 0; k < order.size(); ++k) {
+      // The first member has no comma before it.
+      const std::string& key = keys[k];
+      if (k == 0) out.write(key.data() + 1, static_cast<std::streamsize>(key.size() - 1));
+      else out.write(key.data(), static_cast<std::streamsize>(key.size()));
+      VK_TRY(write_value(out, st.raw(), order[k], 8));
     }
-    rows.push_back(std::move(row));
+    if (order.empty()) put(out, "}");
+    else put(out, "\n      }");
   }
   if (auto e = st.failure()) return *e;
-  return rows;
-}
-
-Result<Json> export_tables(Connection& conn) {
-  VK_ASSIGN(auto names,
-            conn.query_all<std::string>(
-                "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name", {},
-                [](const Row& r) { return r.text(0); }));
-  Json tables = Json::object();
-  for (const auto& name : names) {
-    VK_ASSIGN(Json rows, table_rows(conn, name));
-    tables[name] = std::move(rows);
-  }
-  return tables;
+  if (any) put(out, "\n    ]");
+  else put(out, "[]");
+  return {};
 }
 
 }  // namespace
 
-Result<Json> export_database(Connection& conn, int64_t now_ms) {
+Status write_export_document(Connection& conn, int64_t now_ms, std::ostream& stream) {
   VK_ASSIGN(auto tx, Transaction::begin(conn));
-  VK_ASSIGN(Json tables, export_tables(conn));
+  TextOut out(&stream);
+  // Read in the same transaction as the rows, though written before them.
   VK_ASSIGN(int64_t version, conn.query_i64("PRAGMA user_version"));
-  VK_TRY(tx.commit());
-
-  Json doc = Json::object();
-  doc["exported_at"] = now_ms;
-  doc["schema_version"] = version;
-  doc["tables"] = std::move(tables);
-  return doc;
+  VK_ASSIGN(auto names,
+            conn.query_all<std::string>(
+                "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name", {},
+                [](const Row& r) { return r.text(0); }));
+  put(out, "{\n  \"exported_at\": ");
+  write_integer(out, now_ms);
+  put(out, ",\n  \"schema_version\": ");
+  write_integer(out, version);
+  put(out, ",\n  \"tables\": ");
+  if (names.empty()) put(out, "{}");
+  for (size_t t = 0; t < names.size(); ++t) {
+    put(out, t == 0 ? "{\n    " : ",\n    ");
+    write_quoted(out, names[t]);
+    put(out, ": ");
+    VK_TRY(write_table_rows(conn, names[t], out));
+  }
+  if (!names.empty()) put(out, "\n  }");
+  put(out, "\n}");
+  out.flush();
+  return tx.commit();
 }
 
 Status delete_settings(Connection& conn) {

@@ -1,11 +1,14 @@
 #include "items/item.h"
 
 #include <array>
+#include <mutex>
 #include <utility>
 
 
 #include "lib/case_map.h"
 #include "lib/utf8.h"
+#include "lib/white_space.h"
+#include "window_detect/file_uri.h"
 
 namespace velkin {
 
@@ -103,23 +106,76 @@ std::string app_display_name(std::string_view app_path, PathStyle style) {
 
 constexpr std::string_view kNameJoin = " \xC2\xB7 ";  // a blank, the middle dot, a blank
 
+bool starts_with_file_scheme(std::string_view target) {
+  return target.size() >= 7 && ascii_lower(target.substr(0, 7)) == "file://";
+}
+
+// A file address has no host to show: it is named by its file, as a path is.
+std::string url_name_part(const std::string& target, PathStyle style) {
+  if (!starts_with_file_scheme(target)) return url_host_part(target);
+  if (auto path = file_uri_to_path("file://" + target.substr(7), style)) {
+    std::string name = last_segment(*path, style);
+    if (!name.empty()) return name;
+  }
+  return target;
+}
+
+// The desktop's name for a program, when it gives a non-blank one.
+std::optional<std::string> desktop_app_name(DesktopNames* names, const std::string& app_path) {
+  if (!names) return std::nullopt;
+  auto name = names->app_name(app_path);
+  if (!name) return std::nullopt;
+  std::string trimmed = trim_white_space(*name);
+  if (trimmed.empty()) return std::nullopt;
+  return trimmed;
+}
+
+// Who opens a folder item without an app of its own.
+std::string folder_opener(DesktopNames* names, PathStyle style) {
+  if (names) {
+    if (auto name = names->folder_opener_name()) {
+      std::string trimmed = trim_white_space(*name);
+      if (!trimmed.empty()) return trimmed;
+    }
+  }
+  // Free desktops have many file managers; without a default, none is named.
+  return style == PathStyle::Windows ? "File Explorer" : "File manager";
+}
+
+std::mutex g_names_mutex;
+std::shared_ptr<DesktopNames> g_names;
+
 }  // namespace
 
+void set_desktop_names(std::shared_ptr<DesktopNames> names) {
+  std::lock_guard lock(g_names_mutex);
+  g_names = std::move(names);
+}
+
 std::string item_name(const Item& item, PathStyle style) {
+  std::shared_ptr<DesktopNames> names;
+  {
+    std::lock_guard lock(g_names_mutex);
+    names = g_names;
+  }
+  return item_name(item, style, names.get());
+}
+
+std::string item_name(const Item& item, PathStyle style, DesktopNames* names) {
   if (item.label && !item.label->empty()) return *item.label;
   if (item.kind == "command") return item.target ? *item.target : std::string("command");
 
   std::optional<std::string> target_part;
   if (item.target) {
-    target_part = item.target_kind == "url" ? url_host_part(*item.target) : last_segment(*item.target, style);
+    target_part = item.target_kind == "url" ? url_name_part(*item.target, style) : last_segment(*item.target, style);
   }
   if (item.app_path) {
-    std::string app = app_display_name(*item.app_path, style);
+    std::string app = desktop_app_name(names, *item.app_path).value_or(app_display_name(*item.app_path, style));
     if (!target_part) return app;
     return app + std::string(kNameJoin) + *target_part;
   }
   if (!target_part) return "item";
-  if (item.target_kind == "folder") return "File Explorer" + std::string(kNameJoin) + *target_part;
+  if (item.target_kind == "folder") return folder_opener(names, style) + std::string(kNameJoin) + *target_part;
   return *target_part;
 }
 

@@ -9,6 +9,7 @@
 #include "db/connection.h"
 #include "lib/json.h"
 #include "lib/result.h"
+#include "platform/platform.h"
 #include "window_detect/path_rules.h"
 
 namespace velkin {
@@ -54,7 +55,12 @@ Result<std::optional<Item>> item_by_id(Connection& conn, const std::string& id);
 Status delete_library_item(Connection& conn, const std::string& id);
 
 // The name an item is shown by: its label, else one made from its app and target.
+// Programs and the folder opener take the desktop's own names where it has them.
 std::string item_name(const Item& item, PathStyle style = native_path_style());
+std::string item_name(const Item& item, PathStyle style, DesktopNames* names);
+
+// The desktop's names that item_name uses from now on; none: the built-in rules.
+void set_desktop_names(std::shared_ptr<DesktopNames> names);
 
 // Writes the nine item keys into the object.
 void serialize_item(Json& object, const Item& item);

@@ -86,6 +86,31 @@ Result<std::vector<WorkspaceItem>> enabled_workspace_entries(Connection& conn, c
   return kept;
 }
 
+Result<WorkspaceApps> enabled_workspace_apps(Connection& conn, const std::string& task_id) {
+  VK_ASSIGN(auto task, conn.query_optional<std::optional<std::string>>("SELECT project_id FROM task WHERE id = ?1",
+                                                                       {task_id},
+                                                                       [](const Row& r) { return r.opt_text(0); }));
+  if (!task) return AppError::not_found("task");
+  WorkspaceApps out;
+  auto collect = [&](const Row& r) {
+    out.has_entries = true;
+    if (auto app = r.opt_text(0)) out.match_apps.push_back(std::move(*app));
+    return true;
+  };
+  if (*task) {
+    VK_ASSIGN(auto project, conn.query_optional<int64_t>("SELECT 1 FROM project WHERE id = ?1", {**task},
+                                                         [](const Row& r) { return r.i64(0); }));
+    if (!project) return AppError::not_found("project");
+    std::string sql = "SELECT i.match_app FROM project_item l JOIN item i ON i.id = l.item_id\n    WHERE l.project_id = ?1 AND l.enabled <> 0 AND ";
+    sql += ITEM_VALID;
+    VK_TRY(conn.each(sql, {**task}, collect));
+  }
+  std::string sql = "SELECT i.match_app FROM task_item l JOIN item i ON i.id = l.item_id\n    WHERE l.task_id = ?1 AND l.enabled <> 0 AND ";
+  sql += ITEM_VALID;
+  VK_TRY(conn.each(sql, {task_id}, collect));
+  return out;
+}
+
 Json workspace_item_json(const WorkspaceItem& w) {
   Json o = Json::object();
   o["read_only"] = w.read_only;

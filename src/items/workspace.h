@@ -41,6 +41,14 @@ Result<std::vector<WorkspaceItem>> project_workspace(Connection& conn, const std
 Result<std::vector<WorkspaceItem>> task_workspace(Connection& conn, const std::string& task_id);
 // What launching a task opens: its workspace's enabled entries, each item once (the
 // first appearance wins), numbered 0, 1, 2, ...
+// What the activity summary needs of enabled_workspace_entries, read lean: whether
+// there is any entry and the entries' match_app values (as stored; none left out). The
+// same errors: NotFound "task", NotFound "project".
+struct WorkspaceApps {
+  bool has_entries = false;
+  std::vector<std::string> match_apps;
+};
+Result<WorkspaceApps> enabled_workspace_apps(Connection& conn, const std::string& task_id);
 Result<std::vector<WorkspaceItem>> enabled_workspace_entries(Connection& conn, const std::string& task_id);
 
 Json workspace_item_json(const WorkspaceItem& w);

@@ -34,6 +34,7 @@ Json json_opt(const std::optional<T>& v) {
 template <class Range, class F>
 Json json_array(const Range& items, F to_json) {
   Json out = Json::array();
+  out.get_ref<Json::array_t&>().reserve(std::size(items));
   for (const auto& item : items) out.push_back(to_json(item));
   return out;
 }

@@ -45,6 +45,38 @@ std::string unescape_value(std::string_view v) {
 
 bool truthy(std::string_view v) { return v == "true"; }
 
+// A string list: values ended (or separated) by ';', with a backslash before a literal one.
+std::vector<std::string> string_list(std::string_view raw) {
+  std::vector<std::string> out;
+  std::string cur;
+  for (size_t i = 0; i < raw.size(); ++i) {
+    if (raw[i] == '\\' && i + 1 < raw.size() && raw[i + 1] == ';') {
+      cur += ';';
+      ++i;
+    } else if (raw[i] == ';') {
+      out.push_back(std::move(cur));
+      cur.clear();
+    } else {
+      cur += raw[i];
+    }
+  }
+  if (!cur.empty()) out.push_back(std::move(cur));
+  return out;
+}
+
+// The non-empty parts of a colon-separated list (PATH, XDG_DATA_DIRS...).
+std::vector<std::string> split_colons(std::string_view s) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  while (start <= s.size()) {
+    size_t end = s.find(':', start);
+    if (end == std::string_view::npos) end = s.size();
+    if (end > start) out.emplace_back(s.substr(start, end - start));
+    start = end + 1;
+  }
+  return out;
+}
+
 // The locale's fallbacks in the order the desktop-entry rules match them.
 std::vector<std::string> locale_keys(std::string_view locale) {
   std::string lang(locale), country, modifier;
@@ -83,6 +115,9 @@ bool is_executable_file(const fs::path& p) {
 #endif
 }
 
+// TryExec: a path must name an executable file; a bare name is looked up on PATH.
+bool installed(std::string_view program, std::string_view path_env);
+
 }  // namespace
 
 std::optional<DesktopEntry> parse_desktop_entry(std::string_view text, std::string_view locale) {
@@ -111,6 +146,10 @@ std::optional<DesktopEntry> parse_desktop_entry(std::string_view text, std::stri
     else if (key == "Icon") e.icon = value;
     else if (key == "NoDisplay") e.no_display = truthy(value);
     else if (key == "Hidden") e.hidden = truthy(value);
+    else if (key == "Terminal") e.terminal = truthy(value);
+    else if (key == "TryExec") e.try_exec = value;
+    else if (key == "OnlyShowIn") e.only_show_in = string_list(value);
+    else if (key == "NotShowIn") e.not_show_in = string_list(value);
     else if (key == "Name") {
       if (wanted.size() < name_rank) {
         e.name = value;
@@ -195,19 +234,38 @@ std::string messages_locale() {
 std::optional<std::string> find_program(std::string_view program, std::string_view path_env) {
   if (program.empty()) return std::nullopt;
   if (program.find('/') != std::string_view::npos) return std::string(program);
-  size_t start = 0;
-  while (start <= path_env.size()) {
-    size_t end = path_env.find(':', start);
-    if (end == std::string_view::npos) end = path_env.size();
-    std::string_view dir = path_env.substr(start, end - start);
-    // An empty entry would be the current folder.
-    if (!dir.empty() && dir.front() == '/') {
-      fs::path candidate = fs::path(std::string(dir)) / std::string(program);
-      if (is_executable_file(candidate)) return candidate.string();
-    }
-    start = end + 1;
+  // Only absolute folders: an empty or relative entry would be the current folder.
+  for (const auto& dir : split_colons(path_env)) {
+    if (dir.front() != '/') continue;
+    fs::path candidate = fs::path(dir) / std::string(program);
+    if (is_executable_file(candidate)) return candidate.string();
   }
   return std::nullopt;
+}
+
+namespace {
+
+bool installed(std::string_view program, std::string_view path_env) {
+  if (program.find('/') != std::string_view::npos) return is_executable_file(fs::path(std::string(program)));
+  return find_program(program, path_env).has_value();
+}
+
+}  // namespace
+
+std::vector<std::string> current_desktops() {
+  const char* d = std::getenv("XDG_CURRENT_DESKTOP");
+  return d ? split_colons(d) : std::vector<std::string>{};
+}
+
+bool shown_on(const DesktopEntry& entry, const std::vector<std::string>& desktops) {
+  auto names = [](const std::vector<std::string>& list, const std::string& d) {
+    return std::find(list.begin(), list.end(), d) != list.end();
+  };
+  for (const auto& d : desktops) {
+    if (names(entry.only_show_in, d)) return true;
+    if (names(entry.not_show_in, d)) return false;
+  }
+  return entry.only_show_in.empty();
 }
 
 std::vector<fs::path> xdg_data_dirs() {
@@ -219,20 +277,14 @@ std::vector<fs::path> xdg_data_dirs() {
     dirs.push_back(fs::path(home) / ".local" / "share");
   }
   const char* data = std::getenv("XDG_DATA_DIRS");
-  std::string list = data && *data ? data : "/usr/local/share:/usr/share";
-  size_t start = 0;
-  while (start <= list.size()) {
-    size_t end = list.find(':', start);
-    if (end == std::string::npos) end = list.size();
-    std::string dir = list.substr(start, end - start);
-    if (!dir.empty() && dir.front() == '/') dirs.emplace_back(dir);
-    start = end + 1;
+  for (const auto& dir : split_colons(data && *data ? data : "/usr/local/share:/usr/share")) {
+    if (dir.front() == '/') dirs.emplace_back(dir);
   }
   return dirs;
 }
 
 std::vector<DesktopApp> desktop_applications(const std::vector<fs::path>& data_dirs, std::string_view locale,
-                                             std::string_view path_env) {
+                                             std::string_view path_env, const std::vector<std::string>& desktops) {
   std::vector<DesktopApp> out;
   std::set<std::string> seen;
   for (const auto& data : data_dirs) {
@@ -260,11 +312,13 @@ std::vector<DesktopApp> desktop_applications(const std::vector<fs::path>& data_d
       auto entry = parse_desktop_entry(*text, locale);
       if (!entry || entry->type != "Application" || entry->hidden || entry->no_display) continue;
       if (!entry->name || entry->name->empty() || !entry->exec) continue;
+      if (!shown_on(*entry, desktops)) continue;
+      if (entry->try_exec && !installed(*entry->try_exec, path_env)) continue;
       auto args = split_exec(*entry->exec);
       if (!args || args->empty()) continue;
       auto program = find_program(args->front(), path_env);
       if (!program) continue;
-      out.push_back(DesktopApp{id, *entry->name, std::move(*program), entry->icon});
+      out.push_back(DesktopApp{id, *entry->name, std::move(*program), entry->icon, entry->terminal});
     }
   }
   return out;

@@ -18,6 +18,10 @@ struct DesktopEntry {
   std::optional<std::string> icon;
   bool no_display = false;
   bool hidden = false;
+  bool terminal = false;  // runs in a terminal emulator
+  std::optional<std::string> try_exec;
+  std::vector<std::string> only_show_in;
+  std::vector<std::string> not_show_in;
 };
 
 // The [Desktop Entry] group of a file's text; none without that group.
@@ -35,6 +39,13 @@ std::string messages_locale();
 // of that name in the PATH folders; the current folder is never searched.
 std::optional<std::string> find_program(std::string_view program, std::string_view path_env);
 
+// The desktops of $XDG_CURRENT_DESKTOP, in its order.
+std::vector<std::string> current_desktops();
+
+// Whether an entry is shown on those desktops: the first of them that OnlyShowIn or
+// NotShowIn names decides; none named, only entries without OnlyShowIn are.
+bool shown_on(const DesktopEntry& entry, const std::vector<std::string>& desktops);
+
 // $XDG_DATA_HOME (or ~/.local/share) then each of $XDG_DATA_DIRS (or /usr/local/share
 // and /usr/share), in precedence order.
 std::vector<std::filesystem::path> xdg_data_dirs();
@@ -44,13 +55,16 @@ struct DesktopApp {
   std::string name;
   std::string program;  // the Exec program found on PATH
   std::optional<std::string> icon;
+  bool terminal = false;
 };
 
 // The shown applications of the applications folders, in precedence order (a file id
 // found earlier hides every later file of that id, a hidden one included), files of a
 // folder by name. Entries without a name, an Exec program that can be found, or of
-// another type are left out.
+// another type are left out, as are those hidden, not for display, not for these
+// desktops, or whose TryExec program is missing.
 std::vector<DesktopApp> desktop_applications(const std::vector<std::filesystem::path>& data_dirs,
-                                             std::string_view locale, std::string_view path_env);
+                                             std::string_view locale, std::string_view path_env,
+                                             const std::vector<std::string>& desktops = current_desktops());
 
 }  // namespace velkin

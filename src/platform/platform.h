@@ -105,12 +105,24 @@ class AppCatalog {
   virtual std::optional<IconImage> icon_image(const std::string& path) = 0;
 };
 
+// The names the desktop itself gives programs, where it has names of its own (the
+// desktop entries of free desktops).
+class DesktopNames {
+ public:
+  virtual ~DesktopNames() = default;
+  // The name the desktop shows for the program at the path; none when it has none.
+  virtual std::optional<std::string> app_name(const std::string& program_path) = 0;
+  // The name of the program that opens folders by default; none when none is set.
+  virtual std::optional<std::string> folder_opener_name() = 0;
+};
+
 struct PlatformServices {
   std::shared_ptr<Foreground> foreground;
   std::shared_ptr<Idle> idle;
   std::shared_ptr<Launcher> launcher;
   std::shared_ptr<WindowLister> lister;
   std::shared_ptr<AppCatalog> apps;
+  std::shared_ptr<DesktopNames> names;  // none: the built-in naming rules
 };
 
 }  // namespace velkin

@@ -67,6 +67,15 @@ Result<std::vector<Project>> list_projects(Connection& conn) {
   return conn.query_all<Project>(std::string(kProjectSelect) + " ORDER BY p.sort_order,p.id", {}, map_project_row);
 }
 
+Result<std::unordered_map<std::string, std::pair<std::string, std::string>>> project_names(Connection& conn) {
+  std::unordered_map<std::string, std::pair<std::string, std::string>> out;
+  VK_TRY(conn.each("SELECT id, name, color FROM project", {}, [&](const Row& r) {
+    out.emplace(r.text(0), std::make_pair(r.text(1), r.text(2)));
+    return true;
+  }));
+  return out;
+}
+
 Result<std::string> clean_project_name(std::string_view text) {
   std::string name = trim_white_space(text);
   if (name.empty()) return AppError::invalid("project name must not be empty");

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "db/connection.h"
@@ -52,6 +54,8 @@ Result<std::optional<Project>> get_project(Connection& conn, const std::string& 
 Result<Project> project_required(Connection& conn, const std::string& id);
 // Every project, archived ones too, by sort_order, then id.
 Result<std::vector<Project>> list_projects(Connection& conn);
+// Every project's name and colour by id, without the count of its open tasks.
+Result<std::unordered_map<std::string, std::pair<std::string, std::string>>> project_names(Connection& conn);
 // Trimmed of white space; Invalid "project name must not be empty" when nothing is left.
 Result<std::string> clean_project_name(std::string_view text);
 // The least used palette key among the projects; ties go to the earlier key.

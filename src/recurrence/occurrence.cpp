@@ -5,6 +5,7 @@
 #include "db/repo_board.h"
 #include "items/links.h"
 #include "lib/ulid.h"
+#include "recurrence/generated_ahead.h"
 #include "session/notifier.h"
 #include "tasks/checklist.h"
 #include "tasks/task_store.h"
@@ -56,6 +57,10 @@ constexpr const char* kPruneSql =
     " AND EXISTS (SELECT 1 FROM task n WHERE n.recurrence_id = ?1"
     " AND n.occurrence_date > task.occurrence_date AND n.occurrence_date <= ?2)";
 
+// How many ungenerated days may lie between the bookmark and a window for the window to
+// make them too.
+constexpr int64_t kCatchUpDays = 28;
+
 }  // namespace
 
 Result<bool> materialise_recurrences(Connection& conn, const Clock& clock, const std::string& first,
@@ -64,34 +69,67 @@ Result<bool> materialise_recurrences(Connection& conn, const Clock& clock, const
   VK_ASSIGN(auto first_day, parse_day(first));
   VK_ASSIGN(auto last_day, parse_day(last));
   // A window wholly in the past reads and writes nothing.
-  if (last_day < std::max(today, first_day)) return false;
+  const CivilDate low = std::max(today, first_day);
+  if (last_day < low) return false;
   const std::string today_text = format_day(today);
+  const CivilDate yesterday = add_days(today, -1);
 
   VK_ASSIGN(auto rows, all_rule_rows(conn));
+  VK_ASSIGN(auto ahead, read_generated_ahead(conn));
+  bool ahead_changed = false;
   bool changed = false;
   for (const auto& row : rows) {
     VK_TRY(validate_rule(row.rule));
     VK_ASSIGN(auto done, parse_day(row.generated_through));
     VK_ASSIGN(auto start, parse_day(row.rule.start_date));
-    // Start right after generated_through rather than at the window's first day: a week
-    // viewed several weeks ahead moves generated_through past the weeks in between, which
-    // would otherwise never get their occurrences.
-    CivilDate from = std::max({today, start, add_days(done, 1)});
+    auto& ranges = ahead[row.id];
+    const std::vector<DayRange> ranges_before = ranges;
+    drop_ranges_before(ranges, today);
+
+    // Days before today are settled whether generated or not: none is ever made for them.
+    const CivilDate settled = std::max(done, yesterday);
+    // A window a few weeks past the bookmark also makes the days in between, so the weeks
+    // a user skips are there when they look back. A window further ahead makes only its own
+    // days and remembers them as generated ahead; the days in between are made once they
+    // are shown or become today. Either way a call visits a bounded number of days.
+    const bool near = days_from_epoch(low) - days_from_epoch(settled) - 1 <= kCatchUpDays;
+    const CivilDate from = near ? add_days(settled, 1) : low;
     CivilDate to = last_day;
     if (row.rule.end_date) {
       VK_ASSIGN(auto end, parse_day(*row.rule.end_date));
       to = std::min(to, end);
     }
-    for (CivilDate d = from; d <= to; d = add_days(d, 1)) {
+    // A day on or before generated_through, or in a range generated ahead, was generated
+    // once already: an occurrence the user deleted there stays deleted.
+    for (CivilDate d = std::max(from, start); d <= to; d = add_days(d, 1)) {
+      if (d <= done || in_ranges(ranges, d)) continue;
       VK_ASSIGN(bool occurs, rule_occurs_on(row.rule, d));
       if (!occurs) continue;
       VK_ASSIGN(bool inserted, generate_occurrence(conn, clock, row, format_day(d)));
       changed = changed || inserted;
     }
-    VK_TRY(conn.execute("UPDATE recurrence SET generated_through=?2 WHERE id=?1 AND generated_through < ?2",
-                        {row.id, last}));
+
+    CivilDate through = done;
+    if (near) {
+      through = absorb_ranges(ranges, std::max(settled, last_day));
+    } else {
+      add_range(ranges, DayRange{low, last_day});
+    }
+    if (ranges != ranges_before) ahead_changed = true;
+    if (through > done) {
+      VK_TRY(conn.execute("UPDATE recurrence SET generated_through=?2 WHERE id=?1 AND generated_through < ?2",
+                          {row.id, format_day(through)}));
+    }
     VK_ASSIGN(int64_t pruned, conn.execute(kPruneSql, {row.id, today_text}));
     changed = changed || pruned > 0;
+  }
+  if (ahead_changed) {
+    // Ranges of rules that no longer exist go with this write.
+    GeneratedAhead kept;
+    for (const auto& row : rows) {
+      if (auto it = ahead.find(row.id); it != ahead.end() && !it->second.empty()) kept.emplace(row.id, it->second);
+    }
+    VK_TRY(write_generated_ahead(conn, kept, clock.now_ms()));
   }
   return changed;
 }

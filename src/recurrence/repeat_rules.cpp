@@ -5,6 +5,7 @@
 
 #include "items/workspace.h"
 #include "lib/ulid.h"
+#include "recurrence/generated_ahead.h"
 #include "recurrence/occurrence.h"
 #include "tasks/checklist.h"
 #include "tasks/task_store.h"
@@ -80,9 +81,17 @@ Status regenerate_occurrences(Connection& conn, const Clock& clock, const std::s
     // survived (touched, today's, or deleted by the user) is left alone.
     VK_ASSIGN(auto from, parse_day(today));
     VK_ASSIGN(auto through, parse_day(row->generated_through));
-    for (CivilDate d = from; d <= through; d = add_days(d, 1)) {
-      VK_ASSIGN(bool occurred, rule_occurs_on(*previous, d));
-      if (!occurred) candidates.insert(format_day(d));
+    std::vector<DayRange> spans{DayRange{from, through}};
+    // Days generated ahead of the bookmark were generated under the old rule as well.
+    VK_ASSIGN(auto ahead, read_generated_ahead(conn));
+    if (auto it = ahead.find(rule_id); it != ahead.end()) {
+      for (const auto& r : it->second) spans.push_back(DayRange{std::max(r.first, from), r.last});
+    }
+    for (const auto& span : spans) {
+      for (CivilDate d = span.first; d <= span.last; d = add_days(d, 1)) {
+        VK_ASSIGN(bool occurred, rule_occurs_on(*previous, d));
+        if (!occurred) candidates.insert(format_day(d));
+      }
     }
   }
   // std::set keeps the day texts ascending, which is date order.

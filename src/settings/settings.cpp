@@ -148,15 +148,23 @@ Result<Theme> read_theme_setting(Connection& conn) {
   return Theme::System;
 }
 
-Status set_setting(Connection& conn, std::string_view key, const Json& value, int64_t now_ms) {
-  Json copy = value;
-  VK_TRY(validate_setting(key, copy));
-  std::string text = dump_json_sorted(copy);
+Status write_setting_text(Connection& conn, std::string_view key, const std::string& text, int64_t now_ms) {
   VK_TRY(conn.execute(
       "INSERT INTO setting (key, value, updated_at) VALUES (?1, ?2, ?3)"
       " ON CONFLICT(key) DO UPDATE SET value = excluded.value, updated_at = excluded.updated_at",
       {key, text, now_ms}));
   return {};
+}
+
+Status delete_setting_row(Connection& conn, std::string_view key) {
+  VK_TRY(conn.execute("DELETE FROM setting WHERE key = ?1", {key}));
+  return {};
+}
+
+Status set_setting(Connection& conn, std::string_view key, const Json& value, int64_t now_ms) {
+  Json copy = value;
+  VK_TRY(validate_setting(key, copy));
+  return write_setting_text(conn, key, dump_json_sorted(copy), now_ms);
 }
 
 }  // namespace velkin

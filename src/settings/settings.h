@@ -29,6 +29,11 @@ Result<bool> get_setting_bool(Connection& conn, std::string_view key);
 
 Result<Theme> read_theme_setting(Connection& conn);
 
+// An internal row that is no setting of the user's: written as given, never validated,
+// and not among known_setting_keys.
+Status write_setting_text(Connection& conn, std::string_view key, const std::string& text, int64_t now_ms);
+Status delete_setting_row(Connection& conn, std::string_view key);
+
 // Validates, then upserts the value as compact JSON with sorted object members.
 Status set_setting(Connection& conn, std::string_view key, const Json& value, int64_t now_ms);
 

@@ -75,6 +75,12 @@ std::array<uint8_t, 64> prehash(const std::vector<uint8_t>& data) {
 }  // namespace
 
 Status minisign_verify(std::string_view public_key, std::string_view signature, const std::vector<uint8_t>& data) {
+  VK_TRY(minisign_verify_trusted(public_key, signature, data));
+  return {};
+}
+
+Result<std::string> minisign_verify_trusted(std::string_view public_key, std::string_view signature,
+                                            const std::vector<uint8_t>& data) {
   if (!crypto_ready()) return sig_error("the crypto library did not start");
   // The public key: its file as base64, whose second line is the key itself.
   auto key_file = base64_decode(trim(public_key));
@@ -122,7 +128,7 @@ Status minisign_verify(std::string_view public_key, std::string_view signature, 
   if (!signature_holds(global->data(), signed_text.data(), signed_text.size(), pk)) {
     return sig_error("the trusted comment does not match its signature");
   }
-  return {};
+  return trusted;
 }
 
 }  // namespace velkin

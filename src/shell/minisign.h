@@ -15,5 +15,8 @@ namespace velkin {
 // four-line signature file. Both the signature and the trusted comment's global
 // signature must verify, with the key id of the public key.
 Status minisign_verify(std::string_view public_key, std::string_view signature, const std::vector<uint8_t>& data);
+// The same check; answers the trusted comment, which the key signed along with the data.
+Result<std::string> minisign_verify_trusted(std::string_view public_key, std::string_view signature,
+                                            const std::vector<uint8_t>& data);
 
 }  // namespace velkin

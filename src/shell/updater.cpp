@@ -27,6 +27,7 @@
 #include "host/host.h"
 #include "lib/clock.h"
 #include "lib/ulid.h"
+#include "lib/utf8_path.h"
 #include "session/session.h"
 #include "shell/minisign.h"
 #include "shell/shell.h"
@@ -128,6 +129,22 @@ struct Fetched {
   std::vector<uint8_t> body;
 };
 
+struct FetchLimits {
+  const char* what;  // "manifest" or "package", for the messages
+  size_t max_bytes;
+  long stall_seconds;
+  std::string ca_file;
+};
+
+AppError too_large(const FetchLimits& limits) {
+  return AppError::internal(std::string("the update ") + limits.what + " is larger than " +
+                            std::to_string(limits.max_bytes) + " bytes");
+}
+
+AppError stalled(const FetchLimits& limits) {
+  return AppError::internal("the transfer stalled: nothing arrived for " + std::to_string(limits.stall_seconds) + " s");
+}
+
 #ifdef _WIN32
 
 std::string winhttp_error(const char* step, DWORD code) {
@@ -143,11 +160,10 @@ struct InternetHandle {
   }
 };
 
-// A GET over HTTPS only (redirects too, never to plain HTTP), with the 30-second limit
-// for the whole request.
-Result<Fetched> https_get(const std::string& url) {
+// A GET over HTTPS only (redirects too, never to plain HTTP). Each wait has the stall
+// limit, the transfer as a whole none; the body may not pass the size limit.
+Result<Fetched> https_get(const std::string& url, const FetchLimits& limits) {
   if (!https_with_host(url)) return AppError::internal("not an HTTPS address: " + url);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   std::wstring wide = utf8_to_wide(url);
   URL_COMPONENTS parts{};
   parts.dwStructSize = sizeof parts;
@@ -165,7 +181,8 @@ Result<Fetched> https_get(const std::string& url) {
   InternetHandle session{WinHttpOpen(L"velkin-updater", WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
                                      WINHTTP_NO_PROXY_BYPASS, 0)};
   if (!session.h) return AppError::internal(winhttp_error("the HTTP client did not start", GetLastError()));
-  (void)WinHttpSetTimeouts(session.h, 30000, 30000, 30000, 30000);
+  const int wait_ms = static_cast<int>(limits.stall_seconds * 1000);
+  (void)WinHttpSetTimeouts(session.h, wait_ms, wait_ms, wait_ms, wait_ms);
   DWORD policy = WINHTTP_OPTION_REDIRECT_POLICY_DISALLOW_HTTPS_TO_HTTP;
   (void)WinHttpSetOption(session.h, WINHTTP_OPTION_REDIRECT_POLICY, &policy, sizeof policy);
   DWORD redirects = 5;
@@ -175,31 +192,32 @@ Result<Fetched> https_get(const std::string& url) {
   InternetHandle request{WinHttpOpenRequest(connection.h, L"GET", object.c_str(), nullptr, WINHTTP_NO_REFERER,
                                             WINHTTP_DEFAULT_ACCEPT_TYPES, WINHTTP_FLAG_SECURE)};
   if (!request.h) return AppError::internal(winhttp_error("the request", GetLastError()));
+  auto failed = [&](const char* step) -> AppError {
+    DWORD code = GetLastError();
+    if (code == ERROR_WINHTTP_TIMEOUT) return stalled(limits);
+    return AppError::internal(winhttp_error(step, code));
+  };
   if (!WinHttpSendRequest(request.h, WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0, 0) ||
       !WinHttpReceiveResponse(request.h, nullptr)) {
-    return AppError::internal(winhttp_error("the request", GetLastError()));
+    return failed("the request");
   }
   Fetched f;
   DWORD status = 0;
   DWORD size = sizeof status;
   if (!WinHttpQueryHeaders(request.h, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER, WINHTTP_HEADER_NAME_BY_INDEX,
                            &status, &size, WINHTTP_NO_HEADER_INDEX)) {
-    return AppError::internal(winhttp_error("the response", GetLastError()));
+    return failed("the response");
   }
   f.status = static_cast<long>(status);
   for (;;) {
-    if (std::chrono::steady_clock::now() > deadline) return AppError::internal("the request timed out");
     DWORD available = 0;
-    if (!WinHttpQueryDataAvailable(request.h, &available)) {
-      return AppError::internal(winhttp_error("the response", GetLastError()));
-    }
+    if (!WinHttpQueryDataAvailable(request.h, &available)) return failed("the response");
     if (available == 0) break;
+    if (available > limits.max_bytes - f.body.size()) return too_large(limits);
     size_t at = f.body.size();
     f.body.resize(at + available);
     DWORD read = 0;
-    if (!WinHttpReadData(request.h, f.body.data() + at, available, &read)) {
-      return AppError::internal(winhttp_error("the response", GetLastError()));
-    }
+    if (!WinHttpReadData(request.h, f.body.data() + at, available, &read)) return failed("the response");
     f.body.resize(at + read);
     if (read == 0) break;
   }
@@ -208,35 +226,78 @@ Result<Fetched> https_get(const std::string& url) {
 
 #else
 
-size_t collect(char* data, size_t size, size_t n, void* out) {
-  auto* body = static_cast<std::vector<uint8_t>*>(out);
-  body->insert(body->end(), data, data + size * n);
-  return size * n;
+struct Sink {
+  std::vector<uint8_t>* body;
+  size_t limit;
+  bool over = false;
+};
+
+// Ends a transfer that has received nothing for the stall limit; curl calls it at least
+// once a second, also while it waits.
+struct StallWatch {
+  std::chrono::seconds limit;
+  curl_off_t received = -1;
+  std::chrono::steady_clock::time_point last_progress = std::chrono::steady_clock::now();
+  bool stalled = false;
+};
+
+int watch_progress(void* data, curl_off_t, curl_off_t now_received, curl_off_t, curl_off_t) {
+  auto* w = static_cast<StallWatch*>(data);
+  auto now = std::chrono::steady_clock::now();
+  if (now_received != w->received) {
+    w->received = now_received;
+    w->last_progress = now;
+    return 0;
+  }
+  if (now - w->last_progress < w->limit) return 0;
+  w->stalled = true;
+  return 1;
 }
 
-// A GET over HTTPS only (redirects too), with the 30-second limit for the whole request.
-Result<Fetched> https_get(const std::string& url) {
+size_t collect(char* data, size_t size, size_t n, void* out) {
+  auto* sink = static_cast<Sink*>(out);
+  size_t len = size * n;
+  if (len > sink->limit - sink->body->size()) {
+    sink->over = true;
+    return 0;  // anything but len ends the transfer
+  }
+  sink->body->insert(sink->body->end(), data, data + len);
+  return len;
+}
+
+// A GET over HTTPS only (redirects too). A transfer that receives nothing for the stall limit fails,
+// however long a moving one takes; the body may not pass the size limit.
+Result<Fetched> https_get(const std::string& url, const FetchLimits& limits) {
   static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
   if (!initialised) return AppError::internal("the HTTP client did not start");
   if (!https_with_host(url)) return AppError::internal("not an HTTPS address: " + url);
   CURL* c = curl_easy_init();
   if (!c) return AppError::internal("the HTTP client did not start");
   Fetched f;
+  Sink sink{&f.body, limits.max_bytes};
   char error[CURL_ERROR_SIZE] = {0};
   curl_easy_setopt(c, CURLOPT_URL, url.c_str());
   curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https");
   curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "https");
   curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
-  curl_easy_setopt(c, CURLOPT_TIMEOUT, 30L);
+  StallWatch watch{std::chrono::seconds(limits.stall_seconds)};
+  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, limits.stall_seconds);
+  curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, watch_progress);
+  curl_easy_setopt(c, CURLOPT_XFERINFODATA, &watch);
+  curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.max_bytes));
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(c, CURLOPT_USERAGENT, "velkin-updater");
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, collect);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &f.body);
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error);
+  if (!limits.ca_file.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, limits.ca_file.c_str());
   CURLcode rc = curl_easy_perform(c);
   if (rc == CURLE_OK) curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &f.status);
   curl_easy_cleanup(c);
+  if (rc == CURLE_FILESIZE_EXCEEDED || (rc == CURLE_WRITE_ERROR && sink.over)) return too_large(limits);
+  if (rc == CURLE_OPERATION_TIMEDOUT || (rc == CURLE_ABORTED_BY_CALLBACK && watch.stalled)) return stalled(limits);
   if (rc != CURLE_OK) return AppError::internal(error[0] ? std::string(error) : curl_easy_strerror(rc));
   return f;
 }
@@ -257,6 +318,69 @@ std::string installer_file_name(const std::string& version, std::string_view end
   return name;
 }
 
+namespace {
+
+#ifdef _WIN32
+constexpr std::string_view kInstallerEnding = ".exe";
+#else
+constexpr std::string_view kInstallerEnding = ".run";
+#endif
+
+// Exactly the names installer_file_name gives.
+bool is_installer_file_name(const std::string& name) {
+  constexpr std::string_view prefix = "velkin-";
+  constexpr size_t kUlid = 26;
+  if (name.size() < prefix.size() + 1 + kUlid + kInstallerEnding.size()) return false;
+  if (name.compare(0, prefix.size(), prefix) != 0) return false;
+  if (name.compare(name.size() - kInstallerEnding.size(), kInstallerEnding.size(), kInstallerEnding) != 0) return false;
+  size_t ulid_at = name.size() - kInstallerEnding.size() - kUlid;
+  return name[ulid_at - 1] == '-' && is_ulid_text(name.substr(ulid_at, kUlid));
+}
+
+void remove_quietly(const std::filesystem::path& path) {
+  std::error_code ec;
+  std::filesystem::remove(path, ec);
+}
+
+}  // namespace
+
+void remove_installer_leftovers(const std::filesystem::path& folder, std::chrono::seconds min_age) {
+  std::error_code ec;
+  std::filesystem::directory_iterator it(folder, ec);
+  if (ec) return;
+  const auto now = std::filesystem::file_time_type::clock::now();
+  for (const auto& entry : it) {
+    if (!is_installer_file_name(path_to_utf8(entry.path().filename()))) continue;
+    if (entry.is_symlink(ec) || !entry.is_regular_file(ec)) continue;
+    auto written = entry.last_write_time(ec);
+    if (ec || now - written < min_age) continue;
+    // An installer still running on Windows cannot be removed; it is left for next time.
+    remove_quietly(entry.path());
+  }
+}
+
+Status check_signed_version(const std::string& trusted_comment, const std::string& version) {
+  constexpr std::string_view key = "version:";
+  std::optional<std::string> signed_version;
+  size_t i = 0;
+  while (i < trusted_comment.size()) {
+    size_t end = trusted_comment.find_first_of(" \t", i);
+    if (end == std::string::npos) end = trusted_comment.size();
+    std::string field = trusted_comment.substr(i, end - i);
+    if (field.compare(0, key.size(), key) == 0) {
+      if (signed_version) return AppError::internal("signature check failed: the trusted comment names two versions");
+      signed_version = field.substr(key.size());
+    }
+    i = end + 1;
+  }
+  if (!signed_version) return AppError::internal("signature check failed: the trusted comment names no version");
+  if (*signed_version != version) {
+    return AppError::internal("signature check failed: the package is signed as version " + *signed_version +
+                              ", not " + version);
+  }
+  return {};
+}
+
 #ifdef _WIN32
 
 std::filesystem::path default_update_folder() {
@@ -273,7 +397,8 @@ Status start_installer(const std::filesystem::path& dir, const std::string& vers
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   if (ec) return AppError::internal("update folder: " + ec.message());
-  const std::filesystem::path path = dir / installer_file_name(version, ".exe");
+  remove_installer_leftovers(dir);
+  const std::filesystem::path path = dir / installer_file_name(version, kInstallerEnding);
   // A new file only: nothing planted at the name is written through.
   HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return AppError::internal("writing the installer: " + system_error_text(GetLastError()));
@@ -301,7 +426,9 @@ Status start_installer(const std::filesystem::path& dir, const std::string& vers
   PROCESS_INFORMATION pi{};
   if (!CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE,
                       DETACHED_PROCESS | CREATE_NEW_PROCESS_GROUP, nullptr, nullptr, &si, &pi)) {
-    return AppError::internal("starting the installer: " + system_error_text(GetLastError()));
+    DWORD err = GetLastError();
+    (void)DeleteFileW(path.c_str());
+    return AppError::internal("starting the installer: " + system_error_text(err));
   }
   CloseHandle(pi.hThread);
   CloseHandle(pi.hProcess);
@@ -326,7 +453,8 @@ Status start_installer(const std::filesystem::path& dir, const std::string& vers
   std::filesystem::create_directories(dir, ec);
   if (ec) return AppError::internal("update folder: " + ec.message());
   ::chmod(dir.c_str(), 0700);
-  auto path = dir / installer_file_name(version, ".run");
+  remove_installer_leftovers(dir);
+  auto path = dir / installer_file_name(version, kInstallerEnding);
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0700);
   if (fd < 0) return AppError::internal("writing the installer: " + std::string(std::strerror(errno)));
   size_t off = 0;
@@ -352,7 +480,10 @@ Status start_installer(const std::filesystem::path& dir, const std::string& vers
   pid_t pid = 0;
   int rc = posix_spawn(&pid, program.c_str(), nullptr, &attr, argv, environ);
   posix_spawnattr_destroy(&attr);
-  if (rc != 0) return AppError::internal("starting the installer: " + std::string(std::strerror(rc)));
+  if (rc != 0) {
+    std::filesystem::remove(path, ec);
+    return AppError::internal("starting the installer: " + std::string(std::strerror(rc)));
+  }
   return {};
 }
 
@@ -362,13 +493,15 @@ namespace {
 
 class HttpsUpdater final : public UpdaterService {
  public:
-  HttpsUpdater(AppContext context, std::function<void()> before_exit)
-      : context_(std::move(context)), before_exit_(std::move(before_exit)) {}
+  HttpsUpdater(AppContext context, std::function<void()> before_exit, HttpsOptions options)
+      : context_(std::move(context)), before_exit_(std::move(before_exit)), options_(std::move(options)) {}
 
   Result<std::optional<UpdateInfo>> check() override {
+    // Installers of earlier installs that were cancelled or are long done.
+    remove_installer_leftovers(folder(), std::chrono::hours(1));
     std::optional<AppError> last;
     for (const auto& endpoint : context_.updater.endpoints) {
-      auto f = https_get(endpoint);
+      auto f = https_get(endpoint, limits("manifest", options_.manifest_limit));
       if (!f) {
         last = f.error();
         continue;
@@ -384,7 +517,7 @@ class HttpsUpdater final : public UpdaterService {
   }
 
   Result<std::vector<uint8_t>> download(const UpdateInfo& info) override {
-    VK_ASSIGN(Fetched f, https_get(info.url));
+    VK_ASSIGN(Fetched f, https_get(info.url, limits("package", options_.package_limit)));
     if (f.status < 200 || f.status > 299) {
       return AppError::internal("Download request failed with status: " + std::to_string(f.status));
     }
@@ -393,20 +526,29 @@ class HttpsUpdater final : public UpdaterService {
   }
 
   Status verify(const UpdateInfo& info, const std::vector<uint8_t>& bytes) override {
-    return minisign_verify(context_.updater.pubkey, info.signature, bytes);
+    VK_ASSIGN(std::string trusted, minisign_verify_trusted(context_.updater.pubkey, info.signature, bytes));
+    return check_signed_version(trusted, info.version);
   }
 
   Status install(const UpdateInfo& info, const std::vector<uint8_t>& bytes) override {
     if (before_exit_) before_exit_();
-    VK_TRY(start_installer(default_update_folder(), info.version, bytes));
+    VK_TRY(start_installer(folder(), info.version, bytes));
     std::fflush(nullptr);
     // The installer replaces the program: end at once, without the normal exit path.
     std::_Exit(0);
   }
 
  private:
+  FetchLimits limits(const char* what, size_t max_bytes) const {
+    return FetchLimits{what, max_bytes, options_.stall_seconds, options_.ca_file};
+  }
+  std::filesystem::path folder() const {
+    return options_.update_folder.empty() ? default_update_folder() : options_.update_folder;
+  }
+
   AppContext context_;
   std::function<void()> before_exit_;
+  HttpsOptions options_;
 };
 
 void diag(const char* prefix, const std::string& text) { std::fprintf(stderr, "%s: %s\n", prefix, text.c_str()); }
@@ -514,8 +656,15 @@ Result<std::optional<UpdateInfo>> parse_manifest(const std::string& text, const 
 
 Result<std::unique_ptr<UpdaterService>> build_https_updater(const AppContext& context,
                                                             std::function<void()> before_exit_hook) {
+  return build_https_updater_with(context, std::move(before_exit_hook), HttpsOptions{});
+}
+
+Result<std::unique_ptr<UpdaterService>> build_https_updater_with(const AppContext& context,
+                                                                 std::function<void()> before_exit_hook,
+                                                                 HttpsOptions options) {
   if (!updater_configured(context.updater)) return AppError::internal("the updater is not configured");
-  return std::unique_ptr<UpdaterService>(std::make_unique<HttpsUpdater>(context, std::move(before_exit_hook)));
+  return std::unique_ptr<UpdaterService>(
+      std::make_unique<HttpsUpdater>(context, std::move(before_exit_hook), std::move(options)));
 }
 
 void update_before_exit_hook(Host& host) {

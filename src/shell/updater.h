@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -64,13 +65,38 @@ std::string installer_file_name(const std::string& version, std::string_view end
 // (the local application data on Windows).
 std::filesystem::path default_update_folder();
 // Writes the package as a new file of its own in the folder and starts it detached in
-// the passive install mode ("--passive"; "/PASSIVE" on Windows).
+// the passive install mode ("--passive"; "/PASSIVE" on Windows). Earlier installers in the
+// folder are removed first; the file is removed again when its installer cannot start.
 Status start_installer(const std::filesystem::path& folder, const std::string& version,
                        const std::vector<uint8_t>& bytes);
 
-// The real service over HTTPS (30-second requests), minisign and the platform's installer start.
+// Whether the signed trusted comment names exactly this version ("version:<v>", one of its
+// tab- or space-separated fields), so an older signed package cannot be offered as a newer one.
+Status check_signed_version(const std::string& trusted_comment, const std::string& version);
+
+// Removes installer files that earlier installs left in the folder (failed, cancelled or
+// finished) and that were last written at least min_age ago.
+void remove_installer_leftovers(const std::filesystem::path& folder, std::chrono::seconds min_age = {});
+
+// How the HTTPS service transfers: a hostile or broken server can neither send without end
+// nor hold a request open, while a slow but moving download is never cut off.
+struct HttpsOptions {
+  size_t manifest_limit = 64 * 1024;
+  size_t package_limit = 512u * 1024u * 1024u;
+  // A transfer that receives nothing for this long fails; so does a connection that takes longer.
+  long stall_seconds = 30;
+  // Tests only: a certificate file to trust instead of the system's.
+  std::string ca_file;
+  // Where installers are written; empty: default_update_folder().
+  std::filesystem::path update_folder;
+};
+
+// The real service over HTTPS, minisign and the platform's installer start.
 Result<std::unique_ptr<UpdaterService>> build_https_updater(const AppContext& context,
                                                             std::function<void()> before_exit_hook);
+Result<std::unique_ptr<UpdaterService>> build_https_updater_with(const AppContext& context,
+                                                                 std::function<void()> before_exit_hook,
+                                                                 HttpsOptions options);
 
 // The daily check: with no update held, check, download, keep it and tell the main window.
 void check_and_download_update(Host& host);

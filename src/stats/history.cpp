@@ -89,6 +89,7 @@ Result<TaskStats> task_stats(Connection& conn, const Clock& clock, const std::st
 
 Json session_row_json(const SessionRow& r) {
   Json o = Json::object();
+  o.get_ref<Json::object_t&>().reserve(10);
   o["id"] = r.id;
   o["task_id"] = r.task_id;
   o["task_title"] = r.task_title;

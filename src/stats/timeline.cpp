@@ -22,16 +22,29 @@ std::string_view timeline_kind_text(TimelineKind k) {
 }
 
 Result<std::vector<ActivitySpan>> clip_activity_spans(Connection& conn, const std::string& session_id, int64_t now) {
-  return conn.query_all<ActivitySpan>(
-      "SELECT a.id, a.session_id, MAX(a.started_at, g.started_at),\n"
-      "  MIN(a.ended_at, COALESCE(g.ended_at, ?2)), a.app_id, a.app_name,\n"
+  // Each span cut to each segment it overlaps (an open segment ends at now), in the order
+  // of the span's start, then the segment's. The two lists are read apart and joined here:
+  // a session has few segments, and a search per span would cost more than the rest.
+  struct Segment {
+    int64_t started_at;
+    int64_t ended_at;
+  };
+  std::vector<Segment> segments;
+  VK_TRY(conn.each("SELECT started_at, COALESCE(ended_at, ?2) FROM session_segment WHERE session_id = ?1",
+                   {session_id, now}, [&](const Row& r) {
+                     Segment g{r.i64(0), r.i64(1)};
+                     if (g.ended_at > g.started_at) segments.push_back(g);
+                     return true;
+                   }));
+  std::stable_sort(segments.begin(), segments.end(),
+                   [](const Segment& a, const Segment& b) { return a.started_at < b.started_at; });
+  std::vector<ActivitySpan> out;
+  if (segments.empty()) return out;
+  VK_TRY(conn.each(
+      "SELECT a.id, a.session_id, a.started_at, a.ended_at, a.app_id, a.app_name,\n"
       "  a.window_title, a.is_idle, a.item_id FROM activity_span a\n"
-      "  JOIN session s ON s.id = a.session_id\n"
-      "  JOIN session_segment g ON g.session_id = a.session_id\n"
-      "  WHERE a.session_id = ?1 AND a.started_at < COALESCE(g.ended_at, ?2)\n"
-      "  AND a.ended_at > g.started_at AND a.ended_at > a.started_at\n"
-      "  AND COALESCE(g.ended_at, ?2) > g.started_at ORDER BY a.started_at, g.started_at",
-      {session_id, now}, [](const Row& r) {
+      "  WHERE a.session_id = ?1 AND a.ended_at > a.started_at ORDER BY a.started_at",
+      {session_id}, [&](const Row& r) {
         ActivitySpan s;
         s.id = r.text(0);
         s.session_id = r.opt_text(1);
@@ -42,13 +55,29 @@ Result<std::vector<ActivitySpan>> clip_activity_spans(Connection& conn, const st
         s.window_title = r.opt_text(6);
         s.is_idle = r.i64(7) != 0;
         s.item_id = r.opt_text(8);
-        return s;
-      });
+        size_t n = 0;
+        for (const auto& g : segments) n += s.started_at < g.ended_at && s.ended_at > g.started_at;
+        for (const auto& g : segments) {
+          if (s.started_at >= g.ended_at || s.ended_at <= g.started_at) continue;
+          ActivitySpan piece = --n == 0 ? std::move(s) : s;
+          piece.started_at = std::max(piece.started_at, g.started_at);
+          piece.ended_at = std::min(piece.ended_at, g.ended_at);
+          out.push_back(std::move(piece));
+        }
+        return true;
+      }));
+  return out;
 }
 
 Result<ActivitySummary> build_timeline(Connection& conn, const std::string& task_id, std::vector<ActivitySpan> spans) {
+  TimelineReads reads;
+  return build_timeline(conn, task_id, std::move(spans), reads);
+}
+
+Result<ActivitySummary> build_timeline(Connection& conn, const std::string& task_id, std::vector<ActivitySpan> spans,
+                                       TimelineReads& reads) {
   // 1. Each distinct item once: its name, or none when it no longer exists.
-  std::unordered_map<std::string, std::optional<std::string>> item_names;
+  auto& item_names = reads.item_names;
   for (const auto& s : spans) {
     if (!s.item_id || item_names.count(*s.item_id)) continue;
     VK_ASSIGN(auto item, item_by_id(conn, *s.item_id));
@@ -56,11 +85,16 @@ Result<ActivitySummary> build_timeline(Connection& conn, const std::string& task
   }
 
   // 2. The applications of the task's workspace.
-  VK_ASSIGN(auto entries, enabled_workspace_entries(conn, task_id));
-  std::unordered_set<std::string> task_apps;
-  for (const auto& e : entries) {
-    if (e.match_app) task_apps.insert(ascii_lower(*e.match_app));
+  auto known = reads.task_apps.find(task_id);
+  if (known == reads.task_apps.end()) {
+    VK_ASSIGN(auto entries, enabled_workspace_apps(conn, task_id));
+    TimelineReads::TaskApps apps;
+    apps.has_entries = entries.has_entries;
+    for (const auto& app : entries.match_apps) apps.apps.insert(ascii_lower(app));
+    known = reads.task_apps.emplace(task_id, std::move(apps)).first;
   }
+  const auto& task_apps = known->second.apps;
+  const bool has_entries = known->second.has_entries;
 
   // 3. Grouping; the first span of a group gives its label.
   using GroupKey = std::pair<TimelineKind, std::optional<std::string>>;
@@ -121,7 +155,7 @@ Result<ActivitySummary> build_timeline(Connection& conn, const std::string& task
   // 5. The share is left out when there is nothing to measure it against.
   out.tracked_ms = active + idle;
   out.idle_ms = idle;
-  if (active > 0 && (!entries.empty() || on_task > 0)) {
+  if (active > 0 && (has_entries || on_task > 0)) {
     out.on_task_pct = static_cast<double>(on_task) / static_cast<double>(active) * 100.0;
   }
   return out;

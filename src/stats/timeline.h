@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "db/connection.h"
@@ -40,8 +42,22 @@ struct ActivitySummary {
 // The session's spans cut to its segments (an open segment ends at now): paused time drops out.
 Result<std::vector<ActivitySpan>> clip_activity_spans(Connection& conn, const std::string& session_id, int64_t now);
 
+// What build_timeline reads, kept across the calls of one answer that summarise many
+// sessions and days: each item's name and each task's workspace applications once.
+struct TimelineReads {
+  struct TaskApps {
+    std::unordered_set<std::string> apps;  // lower-cased
+    bool has_entries = false;
+  };
+  std::unordered_map<std::string, std::optional<std::string>> item_names;
+  std::unordered_map<std::string, TaskApps> task_apps;
+};
+
 // Folds the spans into the task's summary. Reads the spans' items and the task's workspace.
 Result<ActivitySummary> build_timeline(Connection& conn, const std::string& task_id, std::vector<ActivitySpan> spans);
+// The same, reading through `reads`; the data must not change while it is in use.
+Result<ActivitySummary> build_timeline(Connection& conn, const std::string& task_id, std::vector<ActivitySpan> spans,
+                                       TimelineReads& reads);
 
 Json timeline_entry_json(const TimelineEntry& e);
 // The four keys "timeline", "tracked_ms", "idle_ms", "on_task_pct", written into `object`.

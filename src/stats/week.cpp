@@ -19,19 +19,33 @@ constexpr const char* kWeekMessage = "Choose a Monday in YYYY-MM-DD format.";
 // clock since the epoch). Every offset a regime of the zone gives counts up to and
 // including the instant of the change that ends it, so at a change forward both the
 // last local time before and the first after it show the change-over instant itself.
+// The zone's offsets by instant while one call computes its eight bounds, whose sweeps
+// overlap by more than a day; off (empty and unused) otherwise, so a change of zone
+// between calls is always seen.
+thread_local std::unordered_map<int64_t, std::optional<int64_t>>* offset_memo = nullptr;
+
+std::optional<int64_t> offset_at(int64_t seconds) {
+  if (!offset_memo) return utc_offset_at(seconds);
+  auto it = offset_memo->find(seconds);
+  if (it != offset_memo->end()) return it->second;
+  auto o = utc_offset_at(seconds);
+  offset_memo->emplace(seconds, o);
+  return o;
+}
+
 std::optional<int64_t> earliest_instant_of(int64_t local) {
   // No zone differs from UTC by more than a day, so every regime that could show this
   // local time is in force within a day of it.
   std::vector<int64_t> offsets;
   for (int64_t k = -26 * 3600; k <= 26 * 3600; k += 1800) {
-    auto o = utc_offset_at(local + k);
+    auto o = offset_at(local + k);
     if (o && std::find(offsets.begin(), offsets.end(), *o) == offsets.end()) offsets.push_back(*o);
   }
   std::optional<int64_t> best;
   for (int64_t o : offsets) {
     int64_t t = local - o;
-    auto at = utc_offset_at(t);
-    auto before = utc_offset_at(t - 1);
+    auto at = offset_at(t);
+    auto before = offset_at(t - 1);
     if ((at && *at == o) || (before && *before == o)) {
       if (!best || t < *best) best = t;
     }
@@ -66,8 +80,58 @@ Result<std::pair<std::string, int64_t>> local_day_start(const CivilDate& start, 
   return AppError::invalid(kWeekMessage);
 }
 
-Result<std::vector<TaskStats>> all_task_stats(Connection& conn, int64_t now) {
-  return collect_task_stats(conn, TASK_STATS_SELECT, {now});
+Result<std::map<std::optional<std::string>, int64_t>> actual_ms_by_project(
+    Connection& conn, int64_t now, const std::vector<std::optional<std::string>>& project_ids) {
+  // TASK_STATS_SELECT's actual_ms summed over all of each project's tasks, of every status. Sessions and segments
+  // are joined here, each read in one pass, which costs far less than a search per row.
+  struct SessionEnd {
+    std::string task_id;
+    std::optional<int64_t> ended_at;
+  };
+  std::unordered_map<std::string, SessionEnd> sessions;
+  VK_TRY(conn.each("SELECT id, task_id, ended_at FROM session", {}, [&](const Row& r) {
+    sessions.emplace(r.text(0), SessionEnd{r.text(1), r.opt_i64(2)});
+    return true;
+  }));
+  std::unordered_map<std::string, int64_t> task_ms;
+  VK_TRY(conn.each("SELECT session_id, started_at, ended_at FROM session_segment", {}, [&](const Row& r) {
+    auto it = sessions.find(r.text(0));
+    if (it == sessions.end()) return true;
+    const int64_t started = r.i64(1);
+    const auto ended = r.opt_i64(2);
+    const auto& s = it->second;
+    // As TASK_STATS_SELECT ends a segment: at the earliest of its end (else its session's,
+    // else now), its session's end (else now) and now, and never before it began.
+    int64_t end = std::min({ended ? *ended : s.ended_at.value_or(now), s.ended_at.value_or(now), now});
+    task_ms[s.task_id] += std::max<int64_t>(0, end - started);
+    return true;
+  }));
+  // Each task's project from an index, the ids in ascending order so that the searches
+  // walk the index once instead of reading its pages at random.
+  std::vector<std::pair<std::string, int64_t>> by_task(task_ms.begin(), task_ms.end());
+  std::sort(by_task.begin(), by_task.end());
+  Json ids = Json::array();
+  for (const auto& [id, ms] : by_task) ids.push_back(id);
+  std::map<std::optional<std::string>, int64_t> all;
+  if (!by_task.empty()) {
+    size_t next = 0;
+    VK_TRY(conn.each(
+        "SELECT t.id, t.project_id FROM json_each(?1) AS j\n"
+        "  CROSS JOIN task t INDEXED BY idx_q_task_project_of ON t.id = j.value ORDER BY j.key",
+        {dump_json(ids)}, [&](const Row& r) {
+          std::string id = r.text(0);
+          auto project_id = r.opt_text(1);
+          while (next < by_task.size() && by_task[next].first < id) ++next;
+          if (!r.error() && next < by_task.size() && by_task[next].first == id) all[project_id] += by_task[next].second;
+          return true;
+        }));
+  }
+  std::map<std::optional<std::string>, int64_t> out;
+  for (const auto& project_id : project_ids) {
+    auto it = all.find(project_id);
+    out[project_id] = it == all.end() ? 0 : it->second;
+  }
+  return out;
 }
 
 Result<StatsWeek> week_stats(Connection& conn, const Clock& clock, const std::string& start_date) {
@@ -80,10 +144,19 @@ Result<StatsWeek> week_stats(Connection& conn, const Clock& clock, const std::st
 #endif
   std::vector<std::string> dates;
   std::vector<int64_t> bound;
-  for (int n = 0; n <= 7; ++n) {
-    VK_ASSIGN(auto b, local_day_start(start, n));
-    dates.push_back(std::move(b.first));
-    bound.push_back(b.second);
+  {
+    std::unordered_map<int64_t, std::optional<int64_t>> memo;
+    offset_memo = &memo;
+    for (int n = 0; n <= 7; ++n) {
+      auto b = local_day_start(start, n);
+      if (!b) {
+        offset_memo = nullptr;
+        return b.error();
+      }
+      dates.push_back(std::move(b->first));
+      bound.push_back(b->second);
+    }
+    offset_memo = nullptr;
   }
   const int64_t week_start = bound[0];
   const int64_t week_end = bound[7];
@@ -92,9 +165,9 @@ Result<StatsWeek> week_stats(Connection& conn, const Clock& clock, const std::st
   // Tasks with a session in the week, of any status; their actual time is of all time.
   std::string task_sql(TASK_STATS_SELECT);
   task_sql +=
-      " WHERE EXISTS (\n"
-      "  SELECT 1 FROM session s WHERE s.task_id = t.id\n"
-      "  AND s.started_at < ?3 AND COALESCE(s.ended_at, ?1) > ?2)\n"
+      " WHERE t.id IN (\n"
+      "  SELECT s.task_id FROM session s\n"
+      "  WHERE s.started_at < ?3 AND COALESCE(s.ended_at, ?1) > ?2)\n"
       "  ORDER BY t.title COLLATE NOCASE, t.id";
   VK_ASSIGN(auto task_rows, collect_task_stats(conn, task_sql, {now, week_start, week_end}));
 
@@ -103,9 +176,10 @@ Result<StatsWeek> week_stats(Connection& conn, const Clock& clock, const std::st
   VK_TRY(conn.each(
       "SELECT s.task_id, MAX(g.started_at, ?1),\n"
       "  MIN(COALESCE(g.ended_at, s.ended_at, ?3), COALESCE(s.ended_at, ?3), ?2, ?3)\n"
-      "  FROM session_segment g JOIN session s ON s.id = g.session_id\n"
+      "  FROM session s CROSS JOIN session_segment g ON g.session_id = s.id\n"
       "  JOIN task t ON t.id = s.task_id\n"
-      "  WHERE g.started_at < MIN(?2, ?3)\n"
+      "  WHERE s.started_at < ?2 AND COALESCE(s.ended_at, ?3) > ?1\n"
+      "  AND g.started_at < MIN(?2, ?3)\n"
       "  AND MIN(COALESCE(g.ended_at, s.ended_at, ?3), COALESCE(s.ended_at, ?3), ?3) > MAX(g.started_at, ?1)",
       {week_start, week_end, now}, [&](const Row& r) {
         std::string task_id = r.text(0);
@@ -122,6 +196,7 @@ Result<StatsWeek> week_stats(Connection& conn, const Clock& clock, const std::st
   out.start_date = start_date;
 
   // Each session's spans are read once and cut to the days in memory.
+  TimelineReads reads;
   using Bucket = std::unordered_map<std::string, std::vector<ActivitySpan>>;
   std::vector<Bucket> buckets(7);
   for (auto& row : session_rows) {
@@ -137,7 +212,7 @@ Result<StatsWeek> week_stats(Connection& conn, const Clock& clock, const std::st
         buckets[n][row.task_id].push_back(std::move(piece));
       }
     }
-    VK_ASSIGN(auto summary, build_timeline(conn, row.task_id, std::move(spans)));
+    VK_ASSIGN(auto summary, build_timeline(conn, row.task_id, std::move(spans), reads));
     out.sessions.push_back(WeekSession{std::move(row), summary.on_task_pct});
   }
 
@@ -157,7 +232,7 @@ Result<StatsWeek> week_stats(Connection& conn, const Clock& clock, const std::st
       if (active == 0) continue;
       std::vector<ActivitySpan> spans;
       if (auto it = buckets[n].find(task.id); it != buckets[n].end()) spans = std::move(it->second);
-      VK_ASSIGN(auto activity, build_timeline(conn, task.id, std::move(spans)));
+      VK_ASSIGN(auto activity, build_timeline(conn, task.id, std::move(spans), reads));
       day.tasks.push_back(DayTaskStats{task.id, active, std::move(activity)});
       by_project[task.project_id] += active;
       day.total_ms += active;
@@ -169,8 +244,14 @@ Result<StatsWeek> week_stats(Connection& conn, const Clock& clock, const std::st
 
   for (const auto& task : task_rows) out.tasks.push_back(WeekTaskStats{task, week_ms[task.id]});
 
-  VK_ASSIGN(auto projects, list_projects(conn));
-  VK_ASSIGN(auto all, all_task_stats(conn, now));
+  VK_ASSIGN(auto projects, project_names(conn));
+  std::vector<std::optional<std::string>> week_projects;
+  for (const auto& wt : out.tasks) {
+    if (std::find(week_projects.begin(), week_projects.end(), wt.task.project_id) == week_projects.end()) {
+      week_projects.push_back(wt.task.project_id);
+    }
+  }
+  VK_ASSIGN(auto project_actual, actual_ms_by_project(conn, now, week_projects));
   for (const auto& wt : out.tasks) {
     const auto& pid = wt.task.project_id;
     bool listed = std::any_of(out.projects.begin(), out.projects.end(),
@@ -181,20 +262,15 @@ Result<StatsWeek> week_stats(Connection& conn, const Clock& clock, const std::st
     entry.name = "No project";
     entry.color = "no-project";
     if (pid) {
-      for (const auto& p : projects) {
-        if (p.id == *pid) {
-          entry.name = p.name;
-          entry.color = p.color;
-          break;
-        }
+      if (auto it = projects.find(*pid); it != projects.end()) {
+        entry.name = it->second.first;
+        entry.color = it->second.second;
       }
     }
     for (const auto& other : out.tasks) {
       if (other.task.project_id == pid) entry.week_ms += other.week_ms;
     }
-    for (const auto& t : all) {
-      if (t.project_id == pid) entry.actual_ms += t.actual_ms;
-    }
+    if (auto it = project_actual.find(pid); it != project_actual.end()) entry.actual_ms = it->second;
     out.projects.push_back(std::move(entry));
   }
   // Projects by name without case (full Unicode lower case), then by id; no project last.

@@ -4,6 +4,7 @@
 // and project, its activity, and the week's tasks, projects and sessions.
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -69,8 +70,10 @@ struct StatsWeek {
 // skips midnight. Invalid "Choose a Monday in YYYY-MM-DD format." when there is none.
 Result<std::pair<std::string, int64_t>> local_day_start(const CivilDate& start, int n);
 
-// Every task of every status with its all-time session time.
-Result<std::vector<TaskStats>> all_task_stats(Connection& conn, int64_t now);
+// The all-time session time of all tasks of each of the given project ids (none: the tasks
+// without a project): TASK_STATS_SELECT's actual_ms summed over every task of every status.
+Result<std::map<std::optional<std::string>, int64_t>> actual_ms_by_project(
+    Connection& conn, int64_t now, const std::vector<std::optional<std::string>>& project_ids);
 
 // The week that starts on the Monday `start_date` (written exactly as "YYYY-MM-DD").
 // The caller holds Db.

@@ -109,6 +109,8 @@ Result<std::string> clean_task_title(std::string_view text) {
 
 Json serialize_task(const Task& t) {
   Json j = Json::object();
+  // Long lists have thousands of these: no regrowth of the member list.
+  j.get_ref<Json::object_t&>().reserve(17);
   j["id"] = t.id;
   j["title"] = t.title;
   j["project_id"] = json_opt(t.project_id);

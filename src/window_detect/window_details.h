@@ -45,6 +45,7 @@ struct DetectionContext {
   bool include_own = false;
   bool detect_folders = false;
   bool detect_urls = false;
+  bool folders_guessed = false;  // explorer_folders are guesses, never listed as the window's folders
   FileManagerFolders explorer_folders;
   std::map<uint64_t, AddressChannel::Receiver> browser_urls;
   ListingFolders vscode_folders;

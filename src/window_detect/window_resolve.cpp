@@ -182,6 +182,7 @@ std::vector<WindowInfo> WindowResolver::resolve_windows(std::vector<RawWindow> w
   context.include_own = include_own;
   context.detect_folders = detect_folders;
   context.detect_urls = detect_urls;
+  context.folders_guessed = options_.folders_guessed;
   context.style = style;
   context.editors = options_.editors.get();
   context.started = std::chrono::steady_clock::now();

@@ -80,6 +80,9 @@ class WindowResolver {
   struct Options {
     std::shared_ptr<WindowSystem> system;
     std::shared_ptr<FolderWindowReader> folders;     // none: folders are never read
+    // What the reader answers is the file manager's word, not the system's: every
+    // folder it finds is only a guess.
+    bool folders_guessed = false;
     std::shared_ptr<AddressBarReader> addresses;     // none: addresses are never read
     std::shared_ptr<VscodeFolderSource> editors;     // none: editor folders are never read
     PathStyle style = native_path_style();

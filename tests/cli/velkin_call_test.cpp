@@ -83,6 +83,18 @@ TEST(VelkinCall, StartUpFailureEndsWithTheDiagnostic) {
             "with a migration number that is too high\n");
 }
 
+TEST(VelkinCall, AFolderAnotherProgramRunsOnIsRefused) {
+  TempDir dir;
+  {
+    testing::TestApp running(dir.path());
+    auto r = run_harness(dir.path(), "call settings_get {}\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "Failed to setup app: error encountered during setup hook: data folder in use: another Velkin "
+                     "process is using " + dir.path().string() + "\n");
+  }
+  EXPECT_EQ(run_harness(dir.path(), "call app_quit_pending {}\n").out, "ok null\n");
+}
+
 TEST(VelkinCall, BadLinesAndArguments) {
   TempDir dir;
   EXPECT_EQ(run_harness(dir.path(), "bogus line\n").status, 2);
@@ -118,7 +130,7 @@ TEST(VelkinCall, ScriptedDesktopForWorkspaceLaunches) {
   ASSERT_EQ(answers.size(), 3u) << r.out;
   std::vector<std::string> results;
   for (const auto& x : answers[1]["results"]) results.push_back(x["label"].get<std::string>() + " " + x["result"].get<std::string>());
-  EXPECT_EQ(results, (std::vector<std::string>{"File Explorer · site already_open", "Gimp launched"}));
+  EXPECT_EQ(results, (std::vector<std::string>{"File manager · site already_open", "Gimp launched"}));
   ASSERT_EQ(answers[1]["pending"].size(), 2u);  // a browser runs elsewhere; no window shows the file
   EXPECT_EQ(answers[1]["pending"][0]["label"], "example.com");
   std::vector<std::string> statuses;

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <fstream>
 
@@ -47,6 +50,31 @@ TEST(DataExport, MatchesTheGoldenDocument) {
   EXPECT_EQ(requests[0].filter_name, "JSON");
   EXPECT_EQ(requests[0].extensions, std::vector<std::string>{"json"});
   EXPECT_EQ(requests[0].default_name, "velkin-export.json");
+}
+
+// Every value form the writer has, in a table outside the schema, against text written once.
+TEST(DataExport, WritesEveryValueFormAsTheGoldenText) {
+  TestApp app;
+  {
+    std::string sql = read_text_file(fixture_path("export_values.sql"));
+    ASSERT_FALSE(sql.empty());
+    auto conn = app.db().lock();
+    exec_sql(*conn, sql);
+  }
+  TempDir out;
+  fs::path target = out.path() / "values.json";
+  auto r = export_to(app, target.string());
+  ASSERT_TRUE(r.ok) << r.value;
+
+  // The export time is the clock's; the rest is fixed by the fixture.
+  std::string written = read_text_file(target);
+  std::string golden = read_text_file(fixture_path("export_values_golden.json"));
+  const std::string stamp = "\"exported_at\": " + std::to_string(app.clock().now_ms());
+  auto at = written.find(stamp);
+  ASSERT_NE(at, std::string::npos);
+  written.replace(at, stamp.size(), "\"exported_at\": 0");
+  if (written != golden) write_text(fs::temp_directory_path() / "velkin-export-values.json", written);
+  EXPECT_EQ(written, golden) << "actual text left in " << (fs::temp_directory_path() / "velkin-export-values.json");
 }
 
 TEST(DataExport, ChosenNamesAreCheckedAfterTheDialog) {
@@ -138,6 +166,45 @@ TEST(DataExport, FailedWriteKeepsTheOldFileAndLeavesNoTemporaryFile) {
   EXPECT_EQ(display_app_error(r.error()).rfind("export: ", 0), 0u) << display_app_error(r.error());
   EXPECT_EQ(folder_entries(out.path()), std::vector<std::string>{"old.json"});
   EXPECT_EQ(read_text_file(target), "{\"old\": true}\n");
+}
+
+TEST(DataExport, RemovesOnlyLeftoversOfItsOwnNameThatNoExportHolds) {
+  TestApp app;
+  TempDir out;
+  const std::string stale = ".velkin-export-01HQZ0000000000000000000AA.tmp";
+  const std::string held = ".velkin-export-01HQZ0000000000000000000BB.tmp";
+  // Names that only look like ours, and entries that are not plain files.
+  const std::vector<std::string> kept_names = {
+      held,
+      ".velkin-export-01HQZ0000000000000000000AA.tmp.bak",
+      ".velkin-export-notaulid.tmp",
+      "velkin-export-01HQZ0000000000000000000AA.tmp",
+      ".velkin-export-01HQZ0000000000000000000CC.tmp",  // a folder
+      ".velkin-export-01HQZ0000000000000000000DD.tmp",  // a link to a file elsewhere
+      "velkin-export.json",
+  };
+  write_text(out.path() / stale, std::string(1 << 20, 'x'));
+  for (size_t i = 0; i < 4; ++i) write_text(out.path() / kept_names[i], "partial");
+  fs::create_directory(out.path() / kept_names[4]);
+  TempDir elsewhere;
+  write_text(elsewhere.path() / "target.tmp", "not ours");
+  fs::create_symlink(elsewhere.path() / "target.tmp", out.path() / kept_names[5]);
+  // Another program's export still writing its file holds its lock.
+  int fd = ::open((out.path() / held).c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+
+  auto r = export_to(app, (out.path() / "velkin-export.json").string());
+  ::close(fd);
+  ASSERT_TRUE(r.ok) << r.value;
+  auto expected = kept_names;
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(folder_entries(out.path()), expected);
+  EXPECT_EQ(read_text_file(elsewhere.path() / "target.tmp"), "not ours");
+
+  // Once nothing holds it, the next export removes that one too.
+  ASSERT_TRUE(export_to(app, (out.path() / "velkin-export.json").string()).ok);
+  EXPECT_FALSE(fs::exists(out.path() / held));
 }
 
 TEST(DataExport, ReplacesAnExistingFileWhole) {

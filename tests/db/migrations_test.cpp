@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "db/db.h"
 #include "db/migrations.h"
@@ -74,6 +76,33 @@ TEST(Migrations, EmptyFileReachesTheCurrentSchema) {
                                                                          "enabled", "created_at", "updated_at"}));
 }
 
+// The read indexes come at open, beside the numbered migrations: the version, the tables
+// and a file that already has them stay as they are.
+TEST(Migrations, ReadIndexesAreAddedAtOpenWithoutANewVersion) {
+  TempDir dir;
+  auto path = (dir.path() / "velkin.db").string();
+  auto index_count = [](Connection& c) {
+    return count_rows(c, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name LIKE 'idx_q_%'");
+  };
+  {
+    auto c = open_and_migrate(path);
+    ASSERT_TRUE(c.ok()) << display_app_error(c.error());
+    EXPECT_EQ(index_count(*c), 6);
+    // As an earlier build leaves the file: the same version without them.
+    auto names = c->query_all<std::string>("SELECT name FROM sqlite_master WHERE name LIKE 'idx_q_%'", {},
+                                           [](const Row& r) { return r.text(0); });
+    ASSERT_TRUE(names.ok());
+    for (const auto& name : *names) ASSERT_TRUE(c->execute("DROP INDEX " + name).ok());
+  }
+  auto c = open_and_migrate(path);
+  ASSERT_TRUE(c.ok()) << display_app_error(c.error());
+  EXPECT_EQ(index_count(*c), 6);
+  EXPECT_EQ(*c->query_i64("PRAGMA user_version"), 9);
+  EXPECT_EQ(table_names(*c), kTables);
+  ASSERT_TRUE(ensure_query_indexes(*c).ok());
+  EXPECT_EQ(index_count(*c), 6);
+}
+
 TEST(Migrations, CurrentFileRunsNothing) {
   TempDir dir;
   auto path = (dir.path() / "velkin.db").string();
@@ -106,6 +135,37 @@ TEST(Migrations, NewerOrNegativeVersionIsRefusedAndLeftByteIdentical) {
     EXPECT_EQ(read_file(path), before) << version;
     EXPECT_FALSE(std::filesystem::exists(path + "-wal")) << version;
   }
+}
+
+TEST(Migrations, AFileThatIsNotADatabaseIsADatabaseError) {
+  TempDir dir;
+  auto path = dir.path() / "velkin.db";
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << std::string(4096, 'x');
+  }
+  auto c = open_and_migrate(path.string());
+  ASSERT_FALSE(c.ok());
+  EXPECT_EQ(c.error().kind(), AppError::Kind::Internal);
+  EXPECT_EQ(display_app_error(c.error()), "database error: file is not a database");
+  EXPECT_EQ(read_file(path), std::string(4096, 'x'));
+}
+
+TEST(Migrations, AFirstStartWaitsForAnotherHoldersLock) {
+  TempDir dir;
+  auto path = (dir.path() / "velkin.db").string();
+  // Another program holds the new, still empty file locked and lets go a little later.
+  auto other = Connection::open(path);
+  ASSERT_TRUE(other.ok());
+  exec_sql(*other, "CREATE TABLE other (x); BEGIN EXCLUSIVE; INSERT INTO other VALUES (1);");
+  std::thread holder([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    exec_sql(*other, "COMMIT");
+  });
+  auto c = open_and_migrate(path);
+  holder.join();
+  ASSERT_TRUE(c.ok()) << display_app_error(c.error());
+  EXPECT_EQ(*c->query_i64("PRAGMA user_version"), 9);
 }
 
 TEST(Migrations, FromVersion2DropsTombstonesAndRetiredFeatures) {
@@ -264,6 +324,35 @@ TEST(Recovery, OpenSessionsEndAtTheirLastHeartbeat) {
   // A second run finds nothing to do.
   ASSERT_TRUE(recover_open_sessions(*c).ok());
   EXPECT_EQ(count_rows(*c, "SELECT COUNT(*) FROM session WHERE ended_at IS NULL"), 0);
+}
+
+TEST(Recovery, ASessionEndsNoEarlierThanItsLastStoredSpan) {
+  TempDir dir;
+  auto c = open_and_migrate((dir.path() / "velkin.db").string());
+  ASSERT_TRUE(c.ok());
+  // LATE: the tracker wrote activity 15 s past the last heartbeat; EARLY: its spans end before it.
+  exec_sql(*c, R"(
+    INSERT INTO task (id, title, created_at, updated_at) VALUES ('T', 't', 1, 1);
+    INSERT INTO session (id, task_id, mode, started_at, ended_at, last_heartbeat, outcome, created_at, updated_at)
+      VALUES ('LATE', 'T', 'open', 1000, NULL, 31000, NULL, 1000, 31000),
+             ('EARLY', 'T', 'open', 1000, NULL, 61000, NULL, 1000, 61000);
+    INSERT INTO session_segment (id, session_id, started_at, ended_at, created_at, updated_at)
+      VALUES ('GL', 'LATE', 1000, NULL, 1000, 1000), ('GE', 'EARLY', 1000, NULL, 1000, 1000);
+    INSERT INTO activity_span (id, session_id, started_at, ended_at, is_idle)
+      VALUES ('A1', 'LATE', 1000, 20000, 0), ('A2', 'LATE', 20000, 46000, 1), ('A3', 'EARLY', 1000, 40000, 0);
+  )");
+  ASSERT_TRUE(recover_open_sessions(*c).ok());
+  auto row = [&](const std::string& sql) {
+    auto v = c->query_optional<std::string>(sql, {}, [](const Row& r) { return r.text(0); });
+    return v && *v ? **v : std::string("(none)");
+  };
+  EXPECT_EQ(row("SELECT ended_at || ':' || updated_at || ':' || last_heartbeat || ':' || outcome FROM session WHERE id = 'LATE'"),
+            "46000:46000:31000:recovered");
+  EXPECT_EQ(row("SELECT ended_at || ':' || updated_at FROM session_segment WHERE id = 'GL'"), "46000:46000");
+  EXPECT_EQ(row("SELECT ended_at || ':' || outcome FROM session WHERE id = 'EARLY'"), "61000:recovered");
+  EXPECT_EQ(row("SELECT ended_at || '' FROM session_segment WHERE id = 'GE'"), "61000");
+  EXPECT_EQ(count_rows(*c, "SELECT COUNT(*) FROM activity_span a JOIN session s ON s.id = a.session_id"
+                           " WHERE a.ended_at > s.ended_at"), 0);
 }
 
 }  // namespace

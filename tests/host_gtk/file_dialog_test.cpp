@@ -26,6 +26,9 @@ TEST(OpenDialogRequestTest, ReadsWhatThePageSendsAndRefusesWhatDoesNotFit) {
   ASSERT_EQ(r.filters.size(), 1u);
   EXPECT_EQ(r.filters[0].name, "Programs");
   EXPECT_EQ(r.filters[0].extensions, (std::vector<std::string>{"exe", "bat"}));
+  EXPECT_EQ(r.title, "");
+  ASSERT_EQ(read_open_dialog_request({{"title", "Choose an app"}}, r), std::nullopt);
+  EXPECT_EQ(r.title, "Choose an app");
 
   const Json refused[] = {
       Json::array(),
@@ -36,6 +39,7 @@ TEST(OpenDialogRequestTest, ReadsWhatThePageSendsAndRefusesWhatDoesNotFit) {
       {{"filters", {{{"name", "All"}, {"extensions", {"*"}}}}}},
       {{"filters", {{{"name", "Up"}, {"extensions", {"../x"}}}}}},
       {{"filters", {{{"name", "Empty"}, {"extensions", {""}}}}}},
+      {{"title", 3}},
   };
   for (const auto& args : refused) {
     auto refusal = read_open_dialog_request(args, r);

@@ -162,6 +162,33 @@ TEST_F(FocusBar, FollowsTheSessionInItsPlaceOnTopAndRemembersWhereTheUserPutsIt)
   pump_for(300);
   EXPECT_EQ(frame(), dropped);
 
+  // The window manager moves it (its own Alt and drag): the user's move too, kept and
+  // saved as a drag from the page is.
+  const int ax = dropped.x + 60 * s;
+  const int ay = dropped.y + 20 * s;
+  fake_pointer_move(ax, ay);
+  pump_for(100);
+  fake_alt_key(true);
+  pump_for(50);
+  fake_primary_button(true);
+  pump_for(100);
+  for (int i = 1; i <= 5; ++i) {
+    fake_pointer_move(ax - 20 * s * i, ay + 10 * s * i);
+    pump_for(60);
+  }
+  fake_primary_button(false);
+  pump_for(50);
+  fake_alt_key(false);
+  const Rect moved{dropped.x - 100 * s, dropped.y + 50 * s, dropped.width, dropped.height};
+  EXPECT_TRUE(pump_until([&] { return frame() == moved; }, 5000)) << text(frame()) << " want " << text(moved);
+  Json want_moved = {{"x", moved.x}, {"y", moved.y}};
+  EXPECT_TRUE(pump_until([&] { return stored_position() == want_moved; }, 5000)) << stored_position().dump();
+  pump_for(1100);
+  ASSERT_TRUE(layout_focusbar(d().host(), true));
+  pump_for(300);
+  EXPECT_EQ(frame(), moved);
+  EXPECT_EQ(d().host().state().get<Shell>()->motion.lock()->position, (FocusPosition{moved.x, moved.y}));
+
   // The session ends: the bar hides.
   call("main", "session_stop", {{"outcome", "done"}, {"handoffNote", nullptr}});
   EXPECT_TRUE(pump_until([&] { return !viewable(); }, 5000));

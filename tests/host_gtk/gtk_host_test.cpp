@@ -36,6 +36,62 @@ class GtkHostTest : public ::testing::Test {
   static inline Desktop* desktop_ = nullptr;
 };
 
+// One D-Bus call to our own connection, answered while the main loop runs.
+GVariant* call_self(const char* path, const char* interface, const char* method, GVariant* args) {
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  if (!bus) return nullptr;
+  struct Answer {
+    GVariant* value = nullptr;
+    bool done = false;
+  } answer;
+  g_dbus_connection_call(
+      bus, g_dbus_connection_get_unique_name(bus), path, interface, method, args, nullptr, G_DBUS_CALL_FLAGS_NONE,
+      5000, nullptr,
+      +[](GObject* source, GAsyncResult* res, gpointer data) {
+        auto* a = static_cast<Answer*>(data);
+        a->value = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), res, nullptr);
+        a->done = true;
+      },
+      &answer);
+  pump_until([&] { return answer.done; }, 6000);
+  g_object_unref(bus);
+  return answer.value;
+}
+
+// The labels of the tray menu as a panel reads them: the menu the status notifier item
+// points at, over the menu protocol.
+std::vector<std::string> exported_menu_labels() {
+  std::vector<std::string> out;
+  GVariant* menu = call_self("/org/ayatana/NotificationItem/velkin", "org.freedesktop.DBus.Properties", "Get",
+                             g_variant_new("(ss)", "org.kde.StatusNotifierItem", "Menu"));
+  if (!menu) return out;
+  GVariant* inner = nullptr;
+  g_variant_get(menu, "(v)", &inner);
+  std::string path = g_variant_get_string(inner, nullptr);
+  g_variant_unref(inner);
+  g_variant_unref(menu);
+  const char* none[] = {nullptr};
+  GVariant* layout = call_self(path.c_str(), "com.canonical.dbusmenu", "GetLayout",
+                               g_variant_new("(ii^as)", 0, -1, none));
+  if (!layout) return out;
+  GVariant* root = g_variant_get_child_value(layout, 1);
+  GVariant* children = g_variant_get_child_value(root, 2);
+  for (gsize i = 0; i < g_variant_n_children(children); ++i) {
+    GVariant* boxed = g_variant_get_child_value(children, i);
+    GVariant* item = g_variant_get_variant(boxed);
+    GVariant* props = g_variant_get_child_value(item, 1);
+    const char* label = nullptr;
+    if (g_variant_lookup(props, "label", "&s", &label)) out.emplace_back(label);
+    g_variant_unref(props);
+    g_variant_unref(item);
+    g_variant_unref(boxed);
+  }
+  g_variant_unref(children);
+  g_variant_unref(root);
+  g_variant_unref(layout);
+  return out;
+}
+
 }  // namespace
 
 TEST_F(GtkHostTest, WindowsStartAsConfigured) {
@@ -283,6 +339,25 @@ TEST_F(GtkHostTest, TrayHasTheFiveItemsAndIcon) {
   EXPECT_TRUE(pump_until([&] { return d().host().window_visible("main"); }, 3000));
 }
 
+// The menu protocol reads one "_" as an access-key mark: the labels a panel gets keep
+// every underscore of the task's title, and the item's tooltip holds the whole text.
+TEST_F(GtkHostTest, TrayLabelsReachThePanelAsWritten) {
+  auto tray = d().host().tray();
+  ASSERT_TRUE(tray);
+  (void)tray->item("current")->set_text("fix_the_bug && R&&D");
+  std::vector<std::string> labels;
+  EXPECT_TRUE(pump_until([&] {
+    labels = exported_menu_labels();
+    return !labels.empty() && labels[0] == "fix__the__bug & R&D";
+  }, 5000)) << ::testing::PrintToString(labels);
+  EXPECT_EQ(labels, (std::vector<std::string>{"fix__the__bug & R&D", "Pause", "Stop", "Open Velkin", "Quit"}));
+  EXPECT_EQ(tray->items()[0]->text(), "fix_the_bug & R&D");
+  char* tip = gtk_widget_get_tooltip_text(tray->items()[0]->widget());
+  EXPECT_STREQ(tip, "fix_the_bug & R&D");
+  g_free(tip);
+  (void)tray->item("current")->set_text("No active session");
+}
+
 TEST_F(GtkHostTest, SaveDialogRunsOnTheMainThreadWhileTheWorkerWaits) {
   TempDir out;
   SaveDialogRequest request{"main", "JSON", {"json"}, "velkin-export.json"};
@@ -404,12 +479,15 @@ TEST_F(GtkHostTest, ThePickerChoosesFoldersOrFilesForTheMainWindowOnly) {
   // The answer is a list of paths, also for one.
   EXPECT_EQ(*answer, Json({{"ok", true}, {"value", {(dir.path() / "beta").string()}}}));
 
-  // One file, with the page's filter; cancelled answers null.
+  // One file, with the page's filter and title; cancelled answers null.
   answer.reset();
   start_page_call(d().view("main"),
-                  {{"shell", "dialog_open"}, {"args", {{"filters", {{{"name", "Programs"}, {"extensions", {"exe"}}}}}}}}, &answer);
+                  {{"shell", "dialog_open"},
+                   {"args", {{"filters", {{{"name", "Programs"}, {"extensions", {"exe"}}}}}, {"title", "Choose an app"}}}},
+                  &answer);
   dialog = shown_chooser();
   ASSERT_NE(dialog, nullptr);
+  EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(dialog)), "Choose an app");
   chooser = GTK_FILE_CHOOSER(dialog);
   EXPECT_EQ(gtk_file_chooser_get_action(chooser), GTK_FILE_CHOOSER_ACTION_OPEN);
   EXPECT_FALSE(gtk_file_chooser_get_select_multiple(chooser));

@@ -1,6 +1,7 @@
 #include "host_gtk/x_input.h"
 
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 #include <gdk/gdkx.h>
 
 namespace velkin::gtk_test {
@@ -18,6 +19,11 @@ void fake_pointer_move(int x, int y) {
 
 void fake_primary_button(bool down) {
   XTestFakeButtonEvent(display(), 1, down ? True : False, CurrentTime);
+  XFlush(display());
+}
+
+void fake_alt_key(bool down) {
+  XTestFakeKeyEvent(display(), XKeysymToKeycode(display(), XK_Alt_L), down ? True : False, CurrentTime);
   XFlush(display());
 }
 

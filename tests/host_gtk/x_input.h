@@ -8,6 +8,8 @@ namespace velkin::gtk_test {
 // Physical pixels of the X screen.
 void fake_pointer_move(int x, int y);
 void fake_primary_button(bool down);
+// The left Alt key, which window managers take for moving windows with the pointer.
+void fake_alt_key(bool down);
 // Whether a window manager runs that moves windows for their programs.
 bool window_manager_moves_windows();
 

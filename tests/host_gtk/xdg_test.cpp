@@ -109,6 +109,34 @@ TEST(Xdg, AutostartEntryIsWrittenReadAndRemoved) {
   EXPECT_EQ(again.error().text(), path.string() + ": No such file or directory");
 }
 
+TEST(Xdg, AnInstalledProgramStartsAtLoginByItsInstalledPath) {
+  TempDir dir;
+  const auto prefix = dir.path() / "usr";
+  std::filesystem::create_directories(prefix / "bin");
+  std::filesystem::create_directories(prefix / "share" / "applications");
+  std::ofstream(prefix / "share" / "applications" / "com.velkin.desktop.desktop") << "[Desktop Entry]\n";
+  // A build tree: the program beside its build files, no menu entry above it.
+  std::filesystem::create_directories(dir.path() / "build");
+  const std::string installed = (prefix / "bin" / "velkin").string();
+  const std::string built = (dir.path() / "build" / "velkin").string();
+
+  const std::pair<std::string, std::string> cases[] = {
+      {installed, installed},
+      // A package upgrade replaced the file the running process was started from.
+      {installed + " (deleted)", installed},
+      {built, built},
+      {built + " (deleted)", built + " (deleted)"},
+      // A bin folder whose prefix holds no entry of this program.
+      {(dir.path() / "bin" / "velkin").string(), (dir.path() / "bin" / "velkin").string()},
+  };
+  for (const auto& [executable, program] : cases) {
+    EXPECT_EQ(login_program(executable, "com.velkin.desktop"), program) << executable;
+  }
+  // Another program's entry does not make this one installed.
+  EXPECT_EQ(login_program(installed + " (deleted)", "org.other.app"), installed + " (deleted)");
+  EXPECT_EQ(login_program(installed + " (deleted)", ""), installed + " (deleted)");
+}
+
 TEST(Xdg, AnEntryTheDesktopSwitchedOffCountsAsOff) {
   TempDir dir;
   ScopedEnv config("XDG_CONFIG_HOME", dir.path().c_str());

@@ -56,10 +56,54 @@ TEST(ItemName, PosixItemsSplitOnSlashOnly) {
   NameCase cases[] = {
       {item("open", "/usr/bin/code", "folder", "/home/me/notes/"), "VS Code · notes"},
       {item("open", "/usr/bin/gedit", "file", "/home/me/a\\b.txt"), "Gedit · a\\b.txt"},
-      {item("open", none, "folder", "/"), "File Explorer · /"},
+      // Free desktops have no one file manager to name.
+      {item("open", none, "folder", "/"), "File manager · /"},
       {item("open", "/opt/firefox/firefox", "url", "https://a.b"), "Firefox · a.b"},
   };
-  for (const auto& c : cases) EXPECT_EQ(item_name(c.item, PathStyle::Posix), c.name) << c.name;
+  for (const auto& c : cases) EXPECT_EQ(item_name(c.item, PathStyle::Posix, nullptr), c.name) << c.name;
+}
+
+// A file address has no host: it is named by its file.
+TEST(ItemName, FileAddressesByTheirFile) {
+  const std::optional<std::string> none;
+  EXPECT_EQ(item_name(item("open", none, "url", "file:///home/me/plan.txt"), PathStyle::Posix, nullptr), "plan.txt");
+  EXPECT_EQ(item_name(item("open", none, "url", "FILE:///home/me/My%20Notes/"), PathStyle::Posix, nullptr),
+            "My Notes");
+  EXPECT_EQ(item_name(item("open", "/usr/bin/gedit", "url", "file:///tmp/a.md"), PathStyle::Posix, nullptr),
+            "Gedit · a.md");
+  EXPECT_EQ(item_name(item("open", none, "url", "file:///C:/docs/plan.txt"), PathStyle::Windows, nullptr), "plan.txt");
+  EXPECT_EQ(item_name(item("open", none, "url", "file:///"), PathStyle::Posix, nullptr), "/");
+}
+
+// Where the desktop names its programs (the entries' Name), those names are shown.
+TEST(ItemName, TheDesktopsOwnNames) {
+  struct Names final : DesktopNames {
+    std::optional<std::string> opener = "Files";
+    std::optional<std::string> app_name(const std::string& path) override {
+      if (path == "/usr/bin/xterm") return "XTerm";
+      if (path == "/usr/bin/blank") return "  ";
+      return std::nullopt;
+    }
+    std::optional<std::string> folder_opener_name() override { return opener; }
+  } names;
+  const std::optional<std::string> none;
+  NameCase cases[] = {
+      {item("open", "/usr/bin/xterm", none, none), "XTerm"},
+      {item("open", "/usr/bin/xterm", "folder", "/tmp"), "XTerm · tmp"},
+      {item("open", "/usr/bin/blank", none, none), "Blank"},  // a blank name is none
+      {item("open", "/usr/bin/code", "folder", "/srv/site"), "VS Code · site"},
+      {item("open", none, "folder", "/tmp/"), "Files · tmp"},
+      {item("open", "/usr/bin/xterm", none, none, "Shell"), "Shell"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(item_name(c.item, PathStyle::Posix, &names), c.name) << c.name;
+  names.opener = std::nullopt;
+  EXPECT_EQ(item_name(item("open", none, "folder", "/tmp/"), PathStyle::Posix, &names), "File manager · tmp");
+
+  // Registered for the whole program, every item name takes them.
+  set_desktop_names(std::make_shared<Names>());
+  EXPECT_EQ(item_name(item("open", "/usr/bin/xterm", none, none), PathStyle::Posix), "XTerm");
+  set_desktop_names(nullptr);
+  EXPECT_EQ(item_name(item("open", "/usr/bin/xterm", none, none), PathStyle::Posix), "Xterm");
 }
 
 TEST(ItemJson, LibraryEntriesHaveEveryKeyInOrder) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "items/workspace.h"
 #include "items_helpers.h"
 
@@ -74,6 +76,29 @@ TEST_F(Workspaces, EnabledEntriesKeepEachItemOnceAndRenumber) {
   EXPECT_EQ(ids, (std::vector<std::string>{"P1", "P3", "P2"}));
   EXPECT_EQ(orders, (std::vector<double>{0.0, 1.0, 2.0}));
   EXPECT_EQ(read_only, (std::vector<bool>{true, true, false}));
+}
+
+// The lean read of the activity summary agrees with the full one, for this fixture and
+// for a task alone, one without links and one that does not exist.
+TEST_F(Workspaces, EnabledAppsAgreeWithTheEnabledEntries) {
+  testing::run_sql(app, "UPDATE item SET match_app = 'App-' || id");
+  auto alone = make_task_id(app, "alone");
+  link_task(app, "la", alone, "T2", 1);
+  auto bare = make_task_id(app, "bare");
+  auto conn = app.db().lock();
+  for (const auto& id : {task, alone, bare}) {
+    auto full = enabled_workspace_entries(*conn, id);
+    auto lean = enabled_workspace_apps(*conn, id);
+    ASSERT_TRUE(full.ok() && lean.ok());
+    std::set<std::string> want, got;
+    for (const auto& w : *full) want.insert(*w.match_app);
+    got.insert(lean->match_apps.begin(), lean->match_apps.end());
+    EXPECT_EQ(got, want) << id;
+    EXPECT_EQ(lean->has_entries, !full->empty()) << id;
+  }
+  auto missing = enabled_workspace_apps(*conn, "nope");
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(display_app_error(missing.error()), "task not found");
 }
 
 TEST_F(Workspaces, TiesFollowCreationThenLinkId) {

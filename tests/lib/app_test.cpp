@@ -206,6 +206,38 @@ TEST(Startup, ASessionLeftOpenIsRecovered) {
   EXPECT_FALSE(*app.host().state().get<Sessions>()->lock());
 }
 
+TEST(Startup, ASecondProgramOnTheSameDataFolderIsRefusedAndTouchesNothing) {
+  TempDir dir;
+  auto first = std::make_unique<TestApp>(dir.path());
+  {
+    auto conn = first->db().lock();
+    exec_sql(*conn, R"(
+      INSERT INTO task (id, title, created_at, updated_at) VALUES ('T', 'Write', 1, 1);
+      INSERT INTO session (id, task_id, mode, started_at, last_heartbeat, created_at, updated_at)
+        VALUES ('S', 'T', 'open', 1000, 31000, 1000, 31000);
+    )");
+  }
+  hold_session(*first, "S", "T", 1000, 31000);
+
+  TestApp second(dir.path(), 1709640000000, false);
+  ASSERT_FALSE(second.start());
+  EXPECT_EQ(second.setup_error()->kind(), AppError::Kind::Internal);
+  EXPECT_EQ(setup_failure_text(*second.setup_error()),
+            "Failed to setup app: error encountered during setup hook: data folder in use: another Velkin process is "
+            "using " + dir.path().string());
+  // The first one's live session was not recovered under it.
+  {
+    auto conn = first->db().lock();
+    EXPECT_EQ(count_rows(*conn, "SELECT COUNT(*) FROM session WHERE id = 'S' AND ended_at IS NULL AND outcome IS NULL"), 1);
+  }
+  EXPECT_FALSE(second.host().state().get<Db>());
+
+  // Once the first has ended, the folder is free again.
+  first.reset();
+  TestApp third(dir.path(), 1709640000000, false);
+  ASSERT_TRUE(third.start()) << display_app_error(*third.setup_error());
+}
+
 TEST(Exit, FlushesActivityAndHeartbeatsTheOpenSession) {
   TestApp app;
   {

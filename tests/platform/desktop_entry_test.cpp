@@ -110,6 +110,55 @@ TEST(DesktopEntries, FoldersInPrecedenceOrder) {
   EXPECT_EQ(apps[1].icon, "Editor");
 }
 
+// The Desktop Entry rules for what a menu shows: hidden and no-display entries, those of
+// other desktops (OnlyShowIn, NotShowIn against the current ones, first match
+// deciding) and those whose TryExec program is missing; terminal programs are marked.
+TEST(DesktopEntries, WhatTheMenuShows) {
+  TempDir d;
+  fs::path bin = d.path() / "bin";
+  write(bin / "tool", "", true);
+  write(bin / "present", "", true);
+  write(bin / "not-runnable", "");
+  fs::path data = d.path() / "data";
+  auto entry = [&](const std::string& file, const std::string& name, const std::string& extra) {
+    write(data / "applications" / file,
+          "[Desktop Entry]\nType=Application\nName=" + name + "\nExec=tool\n" + extra);
+  };
+  entry("a-plain.desktop", "Plain", "");
+  entry("b-hidden.desktop", "Hidden", "Hidden=true\n");
+  entry("c-nodisplay.desktop", "No Display", "NoDisplay=true\n");
+  entry("d-only-gnome.desktop", "Only GNOME", "OnlyShowIn=GNOME;\n");
+  entry("e-only-xfce.desktop", "Only XFCE", "OnlyShowIn=XFCE;LXDE;\n");
+  entry("f-not-gnome.desktop", "Not GNOME", "NotShowIn=GNOME;\n");
+  entry("g-both.desktop", "Unity first", "OnlyShowIn=Unity;\nNotShowIn=GNOME;\n");
+  entry("h-tryexec-name.desktop", "TryExec Present", "TryExec=present\n");
+  entry("i-tryexec-missing.desktop", "TryExec Missing", "TryExec=absent-program\n");
+  entry("j-tryexec-path.desktop", "TryExec Path", "TryExec=" + (bin / "present").string() + "\n");
+  entry("k-tryexec-noexec.desktop", "TryExec Not Runnable", "TryExec=" + (bin / "not-runnable").string() + "\n");
+  entry("l-terminal.desktop", "Terminal App", "Terminal=true\n");
+
+  auto names = [&](const std::vector<std::string>& desktops) {
+    std::vector<std::string> out;
+    for (const auto& a : desktop_applications({data}, "", bin.string(), desktops)) {
+      out.push_back(a.name + (a.terminal ? " (terminal)" : ""));
+    }
+    return out;
+  };
+  EXPECT_EQ(names({"ubuntu", "GNOME"}),
+            (std::vector<std::string>{"Plain", "Only GNOME", "TryExec Present", "TryExec Path", "Terminal App (terminal)"}));
+  EXPECT_EQ(names({"Unity", "GNOME"}), (std::vector<std::string>{"Plain", "Only GNOME", "Unity first", "TryExec Present",
+                                                                  "TryExec Path", "Terminal App (terminal)"}));
+  EXPECT_EQ(names({"LXDE"}), (std::vector<std::string>{"Plain", "Only XFCE", "Not GNOME", "TryExec Present",
+                                                        "TryExec Path", "Terminal App (terminal)"}));
+  EXPECT_EQ(names({}), (std::vector<std::string>{"Plain", "Not GNOME", "TryExec Present", "TryExec Path",
+                                                  "Terminal App (terminal)"}));
+
+  auto e = *parse_desktop_entry("[Desktop Entry]\nOnlyShowIn=A;B\\;C;D\nTerminal=true\nTryExec=x\n", "");
+  EXPECT_EQ(e.only_show_in, (std::vector<std::string>{"A", "B;C", "D"}));
+  EXPECT_TRUE(e.terminal);
+  EXPECT_EQ(e.try_exec, "x");
+}
+
 TEST(IconThemes, NearestSizeThemesThenHicolorThenPixmaps) {
   TempDir d;
   fs::path icons = d.path() / "icons";

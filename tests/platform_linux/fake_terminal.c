@@ -15,6 +15,14 @@ int main(int argc, char** argv) {
     if (f) {
       fprintf(f, "pid %d\n", (int)getpid());
       for (int i = 1; i < argc; ++i) fprintf(f, "arg %s\n", argv[i]);
+      /* Where its standard streams lead. */
+      for (int fd = 0; fd < 3; ++fd) {
+        char link[64], target[512];
+        snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+        ssize_t n = readlink(link, target, sizeof target - 1);
+        target[n > 0 ? n : 0] = 0;
+        fprintf(f, "fd%d %s\n", fd, target);
+      }
       fclose(f);
     }
   }

@@ -37,16 +37,7 @@ ok() {
   passed=$((passed + 1))
 }
 trap 'fail "unexpected failure at line $LINENO"' ERR
-# Polls a command until it succeeds, for at most $1 seconds.
-wait_for() {
-  local secs=$1
-  shift
-  local end=$((SECONDS + secs))
-  until "$@" >/dev/null 2>&1; do
-    [ $SECONDS -lt $end ] || return 1
-    sleep 0.2
-  done
-}
+source tests/scripts/lib/wait.bash
 
 [ -x "$bin" ] || fail "$bin is missing (script/build builds it)"
 
@@ -116,6 +107,21 @@ wait_for 10 viewable "$main" || fail "the second start did not restore \"Velkin\
 wait_for 10 active || fail "\"Velkin\" is not the active window: $(xprop -root _NET_ACTIVE_WINDOW)"
 ok "a second start exits 0 and restores and focuses \"Velkin\""
 
+# Without a session bus there is no single-instance guard: the data folder's lock turns a
+# second program away, as it does the harness on the same folder.
+rc=0
+DBUS_SESSION_BUS_ADDRESS="unix:path=$tmp/no-bus" timeout 30 "$bin" >"$out/no-bus.log" 2>&1 || rc=$?
+[ "$rc" -ne 0 ] || fail "a second program without a bus ended with 0"
+grep -q '^Failed to setup app: error encountered during setup hook: data folder in use: ' "$out/no-bus.log" ||
+  fail "no data-folder diagnostic: $(cat "$out/no-bus.log")"
+rc=0
+echo 'call settings_get {}' | timeout 30 "$(pwd)/build/velkin-call" --data-dir "$XDG_DATA_HOME/com.velkin.desktop" \
+  >"$out/harness.log" 2>&1 || rc=$?
+[ "$rc" -ne 0 ] || fail "velkin-call on the running program's folder ended with 0"
+grep -q 'data folder in use: ' "$out/harness.log" || fail "no data-folder diagnostic: $(cat "$out/harness.log")"
+kill -0 "$app" 2>/dev/null || fail "the first instance ended"
+ok "a second program on the same data folder ends with $rc and says why"
+
 # Quit through the tray's menu, as a panel would click it over D-Bus.
 menu=/org/ayatana/NotificationItem/velkin/Menu
 layout() { gdbus call --session --dest com.velkin.desktop --object-path $menu \
@@ -140,6 +146,23 @@ db="$XDG_DATA_HOME/com.velkin.desktop/velkin.db"
 [ "$(sqlite3 "$db" 'PRAGMA integrity_check;')" = ok ] || fail "the database is damaged"
 [ "$(sqlite3 "$db" 'PRAGMA user_version;')" = 9 ] || fail "the database is not at version 9"
 ok "the database is intact"
+
+# The desktop ends programs with signals at logout: each runs the exit path and ends with 0.
+for sig in TERM INT HUP; do
+  "$bin" >"$out/signal-$sig.log" 2>&1 &
+  app=$!
+  pids+=($app)
+  wait_window 30 --onlyvisible --name '^Velkin$' >/dev/null || fail "no window \"Velkin\" before SIG$sig"
+  layout_ready() { gdbus call --session --dest com.velkin.desktop --object-path $menu \
+    --method com.canonical.dbusmenu.GetLayout -- 0 -1 '[]'; }
+  wait_for 10 layout_ready || fail "the program did not finish starting before SIG$sig"
+  kill -"$sig" "$app"
+  rc=0
+  wait "$app" || rc=$?
+  [ "$rc" -eq 0 ] || fail "SIG$sig ended the program with $rc: $(cat "$out/signal-$sig.log")"
+done
+[ "$(sqlite3 "$db" 'PRAGMA integrity_check;')" = ok ] || fail "the database is damaged after the signals"
+ok "SIGTERM, SIGINT and SIGHUP end the program through its exit path with 0"
 
 # A start-up that cannot make its data folder ends with the setup failure, not a window.
 rc=0

@@ -2,12 +2,15 @@
 #include <sodium.h>
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 
 #include "session/session.h"
 #include "shell/minisign.h"
 #include "shell/shell.h"
 #include "shell/updater.h"
 #include "support/test_app.h"
+#include "support/tls_server.h"
 
 namespace velkin::testing {
 namespace {
@@ -133,6 +136,157 @@ TEST(Minisign, AcceptsOnlyWhatTheKeySigned) {
 
   EXPECT_FALSE(minisign_verify("not base64!", s.sign(package), package).ok());
   EXPECT_FALSE(minisign_verify(s.public_key(), "", package).ok());
+}
+
+TEST(Minisign, TheSignedVersionMustBeTheOfferedOne) {
+  struct Case {
+    const char* trusted;
+    const char* failure;  // none: accepted
+  } cases[] = {
+      {"timestamp:1\tfile:velkin-0.3.0.run\tversion:0.3.0", nullptr},
+      {"version:0.3.0", nullptr},
+      {"timestamp:1 version:0.3.0 hashed", nullptr},
+      {"timestamp:1\tversion:0.2.5", "signature check failed: the package is signed as version 0.2.5, not 0.3.0"},
+      {"version:0.3.0.1", "signature check failed: the package is signed as version 0.3.0.1, not 0.3.0"},
+      {"timestamp:1\tfile:velkin-0.3.0.run", "signature check failed: the trusted comment names no version"},
+      {"myversion:0.3.0", "signature check failed: the trusted comment names no version"},
+      {"version:0.3.0\tversion:0.2.0", "signature check failed: the trusted comment names two versions"},
+  };
+  for (const auto& c : cases) {
+    auto r = check_signed_version(c.trusted, "0.3.0");
+    if (!c.failure) EXPECT_TRUE(r.ok()) << c.trusted;
+    else EXPECT_EQ(r.ok() ? "" : display_app_error(r.error()), c.failure) << c.trusted;
+  }
+}
+
+// The HTTPS service against a server of our own on 127.0.0.1.
+class HttpsUpdaterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    context.version = "0.2.0";
+    context.updater = UpdaterConfig{{server.url("/latest.json")}, signer.public_key()};
+    options.ca_file = server.ca_file();
+    options.update_folder = folder.path() / "updates";
+  }
+  // A manifest offering `version` at /pkg, signed with `trusted` as its trusted comment.
+  void offer(const std::string& version, const std::vector<uint8_t>& package, const std::string& trusted) {
+    Json m = {{"version", version},
+              {"platforms", {{current_platform_key(), {{"url", server.url("/pkg")}, {"signature", signer.sign(package, true, trusted)}}}}}};
+    server.answer("/latest.json", TlsAnswer{200, dump_json(m)});
+  }
+  std::unique_ptr<UpdaterService> updater() {
+    auto u = build_https_updater_with(context, nullptr, options);
+    EXPECT_TRUE(u.ok());
+    return std::move(*u);
+  }
+
+  TlsServer server;
+  Signer signer;
+  AppContext context;
+  HttpsOptions options;
+  TempDir folder;
+};
+
+TEST_F(HttpsUpdaterTest, ASlowButMovingDownloadIsNotCutOff) {
+  options.stall_seconds = 1;
+  std::vector<uint8_t> package(24 * 1024, 'p');
+  offer("0.3.0", package, "timestamp:1\tversion:0.3.0");
+  // Far slower than one stall limit in all, yet never a second without data.
+  server.answer("/pkg", TlsAnswer{200, std::string(package.begin(), package.end()), false, 1024, std::chrono::milliseconds(100)});
+  auto u = updater();
+  auto info = u->check();
+  ASSERT_TRUE(info.ok()) << display_app_error(info.error());
+  ASSERT_TRUE(info->has_value());
+  EXPECT_EQ((*info)->version, "0.3.0");
+  auto bytes = u->download(**info);
+  ASSERT_TRUE(bytes.ok()) << display_app_error(bytes.error());
+  EXPECT_EQ(*bytes, package);
+}
+
+TEST_F(HttpsUpdaterTest, AStalledDownloadFails) {
+  options.stall_seconds = 1;
+  std::vector<uint8_t> package(8 * 1024, 'p');
+  offer("0.3.0", package, "version:0.3.0");
+  TlsAnswer stalling{200, std::string(package.begin(), package.end())};
+  stalling.stall_after = 1000;
+  server.answer("/pkg", stalling);
+  auto u = updater();
+  auto info = u->check();
+  ASSERT_TRUE(info.ok() && info->has_value());
+  auto bytes = u->download(**info);
+  ASSERT_FALSE(bytes.ok());
+  EXPECT_EQ(display_app_error(bytes.error()), "the transfer stalled: nothing arrived for 1 s");
+}
+
+TEST_F(HttpsUpdaterTest, ManifestAndPackageHaveSizeLimits) {
+  // 64 KiB of manifest at most, whether the server says its length or not.
+  for (bool with_length : {true, false}) {
+    std::string big = R"({"version":"0.3.0","notes":")" + std::string(70 * 1024, 'n') + R"("})";
+    server.answer("/latest.json", TlsAnswer{200, big, with_length});
+    auto r = updater()->check();
+    ASSERT_FALSE(r.ok()) << with_length;
+    EXPECT_EQ(display_app_error(r.error()), "the update manifest is larger than 65536 bytes") << with_length;
+  }
+  options.package_limit = 256 * 1024;
+  std::vector<uint8_t> package(300 * 1024, 'p');
+  offer("0.3.0", package, "version:0.3.0");
+  for (bool with_length : {true, false}) {
+    server.answer("/pkg", TlsAnswer{200, std::string(package.begin(), package.end()), with_length, 16 * 1024});
+    auto u = updater();
+    auto info = u->check();
+    ASSERT_TRUE(info.ok() && info->has_value());
+    auto bytes = u->download(**info);
+    ASSERT_FALSE(bytes.ok());
+    EXPECT_EQ(display_app_error(bytes.error()), "the update package is larger than 262144 bytes") << with_length;
+  }
+}
+
+TEST_F(HttpsUpdaterTest, AnOlderSignedPackageCannotBeOfferedAsANewerVersion) {
+  std::vector<uint8_t> old_package{'o', 'l', 'd'};
+  // Signed, by the right key, as 0.2.5; the manifest claims it is 0.3.0.
+  offer("0.3.0", old_package, "timestamp:1\tversion:0.2.5");
+  server.answer("/pkg", TlsAnswer{200, "old"});
+  auto u = updater();
+  auto info = u->check();
+  ASSERT_TRUE(info.ok() && info->has_value());
+  auto bytes = u->download(**info);
+  ASSERT_FALSE(bytes.ok());
+  EXPECT_EQ(display_app_error(bytes.error()), "signature check failed: the package is signed as version 0.2.5, not 0.3.0");
+  // The same check holds for a held package at install time.
+  EXPECT_FALSE(u->verify(**info, old_package).ok());
+}
+
+std::vector<std::string> names_in(const std::filesystem::path& dir) {
+  std::vector<std::string> out;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) out.push_back(e.path().filename().string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+TEST(UpdaterInstall, InstallerFilesOfFailedAndEarlierInstallsAreRemoved) {
+  TempDir dir;
+  auto updates = dir.path() / "updates";
+  std::filesystem::create_directories(updates);
+  const std::string earlier = "velkin-0.2.9-01HQZ0000000000000000000AA.run";
+  const std::vector<std::string> others = {"notes.txt", "velkin-0.2.9-notaulid.run", "velkin-0.2.9-01HQZ0000000000000000000AA.run.part"};
+  for (const auto& n : others) std::ofstream(updates / n) << "keep";
+  std::ofstream(updates / earlier) << "an installer the user cancelled";
+
+  // Not a program: the installer cannot start, and its file does not stay behind.
+  auto r = start_installer(updates, "0.3.0", std::vector<uint8_t>{'n', 'o', 'p', 'e'});
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(display_app_error(r.error()).rfind("starting the installer: ", 0), 0u) << display_app_error(r.error());
+  auto expected = others;
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(names_in(updates), expected);
+
+  // The daily check removes installers only once they are old enough not to be running.
+  std::ofstream(updates / earlier) << "fresh";
+  remove_installer_leftovers(updates, std::chrono::hours(1));
+  EXPECT_TRUE(std::filesystem::exists(updates / earlier));
+  std::filesystem::last_write_time(updates / earlier, std::filesystem::file_time_type::clock::now() - std::chrono::hours(2));
+  remove_installer_leftovers(updates, std::chrono::hours(1));
+  EXPECT_EQ(names_in(updates), expected);
 }
 
 // A scripted updater service.

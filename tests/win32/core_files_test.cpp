@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "db/export_file.h"
+#include "lib/folder_lock.h"
 #include "lib/utf8_path.h"
 #include "shell/updater.h"
 #include "support/temp_dir.h"
@@ -44,6 +45,32 @@ TEST(Win32Export, WritesThroughATemporaryFileAndReplaces) {
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.error().text().rfind("export: ", 0), 0u) << missing.error().text();
   EXPECT_NE(missing.error().text().find("(os error 3)"), std::string::npos) << missing.error().text();
+}
+
+TEST(Win32FolderLock, OneHolderAtATime) {
+  testing::TempDir dir;
+  auto first = FolderLock::acquire(dir.path());
+  ASSERT_TRUE(first.ok()) << display_app_error(first.error());
+  auto second = FolderLock::acquire(dir.path());
+  ASSERT_FALSE(second.ok());
+  EXPECT_EQ(second.error().text().rfind("data folder in use: ", 0), 0u) << second.error().text();
+  *first = FolderLock();
+  EXPECT_TRUE(FolderLock::acquire(dir.path()).ok());
+}
+
+TEST(Win32Export, RemovesLeftoversButNotARunningExportsFile) {
+  testing::TempDir dir;
+  const fs::path stale = dir.path() / ".velkin-export-01HQZ0000000000000000000AA.tmp";
+  const fs::path running = dir.path() / ".velkin-export-01HQZ0000000000000000000BB.tmp";
+  std::ofstream(stale) << "partial";
+  // A running export holds its file open unshared.
+  HANDLE held = CreateFileW(running.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  Json doc = Json::object();
+  ASSERT_TRUE(write_export_file(dir.path() / "export.json", doc, 1709640000000).ok());
+  CloseHandle(held);
+  EXPECT_FALSE(fs::exists(stale));
+  EXPECT_TRUE(fs::exists(running));
 }
 
 TEST(Win32Updater, HttpsAddressesThroughTheSystemParser) {

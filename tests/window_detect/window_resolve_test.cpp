@@ -5,6 +5,8 @@
 #include <map>
 #include <thread>
 
+#include "support/temp_dir.h"
+#include "window_detect/open_state.h"
 #include "window_detect/window_resolve.h"
 
 namespace velkin {
@@ -320,6 +322,50 @@ TEST(WindowDetails, TextsPassUnchanged) {
   EXPECT_EQ(info.app_name, "Visual Studio Code");
   EXPECT_EQ(info.title, "x - y - Visual Studio Code");
   EXPECT_FALSE(info.detected);
+}
+
+TEST(WindowDetails, FileManagerTitlesThatHoldAFullPathAreGuessedFolders) {
+  // The rule reads titles on free desktops; its folders must exist as POSIX paths.
+  if (native_path_style() != PathStyle::Posix) GTEST_SKIP() << "POSIX folders only";
+  testing::TempDir d;
+  std::filesystem::create_directories(d.path() / "site - old");
+  const std::string site = (d.path() / "site - old").string();
+  DetectionContext c;
+  c.detect_folders = true;
+  c.style = PathStyle::Posix;
+  struct Case {
+    std::string app_id;
+    std::string title;
+    std::optional<std::string> folder;
+  } cases[] = {
+      {"nemo", site, site},
+      {"dolphin", site + "/ \xE2\x80\x94 Dolphin", site},  // the folder's own " - " is kept
+      {"thunar", site + " - File Manager", site},
+      {"nautilus", "site - old", std::nullopt},  // a name alone does not say where it is
+      {"nautilus", site + "/missing - Files", std::nullopt},
+      {"gedit", site, std::nullopt},  // not a file manager
+  };
+  for (const auto& k : cases) {
+    auto info = window_details(c, ResolvedWindow{k.app_id, "/usr/bin/" + k.app_id, k.app_id, 1, k.title});
+    ASSERT_EQ(info.detected.has_value(), k.folder.has_value()) << k.title;
+    if (!k.folder) continue;
+    EXPECT_EQ(info.detected->value, *k.folder);
+    EXPECT_EQ(info.detected->kind, DetectedTarget::Kind::Folder);
+    EXPECT_EQ(info.detected->confidence, DetectedTarget::Confidence::Guess);
+    EXPECT_TRUE(info.folders.empty());
+
+    // A guess holds the folder item for the user's choice instead of opening it again.
+    Item item;
+    item.id = "F";
+    item.kind = "open";
+    item.target_kind = "folder";
+    item.target = site + "/";
+    OpenContext open{{info}, {}, {}};
+    EXPECT_EQ(check_open(item, open, PathStyle::Posix), OpenState::Unknown) << k.title;
+  }
+  c.detect_folders = false;
+  c.detect_urls = true;
+  EXPECT_FALSE(window_details(c, ResolvedWindow{"nemo", "/usr/bin/nemo", "Nemo", 1, site}).detected);
 }
 
 }  // namespace

@@ -352,6 +352,11 @@ describe("the workspace editor against the real core", () => {
 
     // Paste or browse: a POSIX path and a bare web address.
     await add.getByRole("tab", { name: "Paste or browse" }).click();
+    // No one file manager is named on Linux.
+    await add.getByText("You can also drag files and folders from your file manager onto this window.").waitFor();
+    expect(await add.locator(".more-options .link-button").first().getAttribute("title")).toBe(
+      "For example, open a folder in VS Code instead of your file manager",
+    );
     const field = add.getByLabel("Link or path");
     await field.fill("nonsense");
     await add.getByText("That doesn’t look like a link or a path.", { exact: false }).waitFor();
@@ -473,6 +478,8 @@ describe("the workspace editor against the real core", () => {
     expect(await picker.locator(".pick-list").first().locator(".pick-row").allTextContents()).toEqual(["Visual Studio Code"]);
     await picker.getByRole("button", { name: "Visual Studio Code" }).first().click();
     await item.getByRole("button", { name: "Use default" }).waitFor();
+    // Shown by the name the system lists it under.
+    await item.getByRole("button", { name: "Open in: Visual Studio Code" }).waitFor();
     await item.getByRole("button", { name: "Done" }).click();
     await item.waitFor({ state: "hidden" });
     // The reused item keeps the name the back end gave it.
@@ -614,8 +621,9 @@ describe("the shell's picker in the workspace editor", () => {
     expect(await core.pickerRequests()).toEqual([
       { directory: true, multiple: true, filters: [] },
       { directory: false, multiple: true, filters: [] },
-      // Programs carry no ending here, so the program picker is not filtered.
-      { directory: false, multiple: false, filters: [] },
+      // Programs carry no ending here, so the program picker is not filtered; it is
+      // titled as the dialog it stands in for.
+      { directory: false, multiple: false, filters: [], title: "Choose an app" },
     ]);
     await editor.getByRole("button", { name: "Save" }).click();
     await editor.waitFor({ state: "hidden" });

@@ -117,6 +117,10 @@ std::optional<std::string> read_open_dialog_request(const Json& args, OpenDialog
       r.filters.push_back(std::move(filter));
     }
   }
+  if (args.contains("title")) {
+    if (!args["title"].is_string()) return "invalid args for dialog_open: title is a text";
+    r.title = args["title"].get<std::string>();
+  }
   return std::nullopt;
 }
 
@@ -124,8 +128,9 @@ void GtkHost::show_open_dialog(const std::string& label, const OpenDialogRequest
                                std::function<void(bool, Json)> reply) {
   GtkWindow* parent = nullptr;
   if (auto w = app_window(label)) parent = w->gtk_window();
+  // Without a title of its own the window would be named after the program.
   GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
-      nullptr, parent, request.directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN,
+      request.title.empty() ? nullptr : request.title.c_str(), parent, request.directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN,
       nullptr, nullptr);
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
   gtk_file_chooser_set_select_multiple(chooser, request.multiple);

@@ -34,7 +34,8 @@ GtkHost::GtkHost(const AppContext& context, GtkHostOptions options)
   options_.dev_page = false;
 #endif
   if (!options_.autostart) {
-    options_.autostart = std::make_unique<XdgAutostart>("velkin", context_.product_name, context_.description);
+    options_.autostart = std::make_unique<XdgAutostart>("velkin", context_.product_name, context_.description, "",
+                                                        context_.identifier);
   }
   pool_ = std::make_unique<ThreadPool>(std::max(1u, options_.blocking_threads));
 

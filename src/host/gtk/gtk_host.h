@@ -44,6 +44,7 @@ struct OpenDialogRequest {
   bool directory = false;
   bool multiple = false;
   std::vector<OpenDialogFilter> filters;
+  std::string title;  // empty: the toolkit's own
 };
 
 // The picker's arguments from the page; the refusal text when they do not fit.

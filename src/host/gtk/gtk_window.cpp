@@ -62,7 +62,12 @@ gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer data) {
     e.label = ref->label;
     e.kind = WindowEventKind::Moved;
     e.position = *change.moved;
+    // X11 does not say who moved a window. A place the program did not ask for is the
+    // window manager's doing for the user (a drag with a modifier, its window menu),
+    // and the shell keeps such a move as it keeps a drag from the page.
+    w->set_moved_by_others(!w->requested_here(*change.moved));
     ref->host->deliver_window_event(e);
+    w->set_moved_by_others(false);
   }
   if (change.resized) {
     WindowEvent e;
@@ -264,7 +269,11 @@ GtkAppWindow::GeometryChange GtkAppWindow::take_geometry_change() {
   return change;
 }
 
-bool GtkAppWindow::user_moving() const { return user_moving_.load(); }
+bool GtkAppWindow::user_moving() const { return user_moving_.load() || moved_by_others_.load(); }
+
+// Before the program has placed the window, where it appears is the window manager's
+// placement, not a move.
+bool GtkAppWindow::requested_here(PhysicalPosition p) const { return !requested_position_ || *requested_position_ == p; }
 
 namespace {
 
@@ -363,6 +372,7 @@ Result<double> GtkAppWindow::scale_factor() const { return snapshot().scale; }
 Status GtkAppWindow::set_position(PhysicalPosition p) {
   return on_main([this, p] {
     int scale = std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(window_)));
+    requested_position_ = PhysicalPosition{p.x / scale * scale, p.y / scale * scale};
     gtk_window_move(window_, p.x / scale, p.y / scale);
   });
 }

@@ -75,8 +75,12 @@ class GtkAppWindow final : public Window {
   GeometryChange take_geometry_change();
   // A drag of the window started from its page; it lasts while the primary button is down.
   void begin_user_move();
-  // Any thread.
+  // Any thread: a drag from the page, or a move the program did not ask for (the
+  // window manager's, at the user's hand) while its event is being told.
   bool user_moving() const;
+  // Main thread: whether a new outer position is one the program asked for.
+  bool requested_here(PhysicalPosition p) const;
+  void set_moved_by_others(bool on) { moved_by_others_ = on; }
   // Keep-above and on top of that band, without taking the focus.
   void raise_above();
 
@@ -94,6 +98,9 @@ class GtkAppWindow final : public Window {
   std::optional<PhysicalPosition> reported_position_;  // main thread only
   std::optional<PhysicalSize> reported_size_;
   std::atomic<bool> user_moving_{false};
+  std::atomic<bool> moved_by_others_{false};
+  // Where the program last put the window, on the toolkit's grid (main thread only).
+  std::optional<PhysicalPosition> requested_position_;
   guint drag_watch_ = 0;
 };
 

@@ -12,7 +12,9 @@
 
 #include "app/app.h"
 #include "app/configuration.h"
+#include "host/gtk/exit_signals.h"
 #include "host/gtk/gtk_host.h"
+#include "items/item.h"
 #include "platform/linux/linux_platform.h"
 #include "shell/shell.h"
 
@@ -72,6 +74,7 @@ struct App {
   AppContext context;
   std::unique_ptr<AppRuntime> runtime;
   std::unique_ptr<gtk::GtkHost> host;
+  std::unique_ptr<gtk::ExitSignals> exit_signals;
   bool setup_failed = false;
 };
 
@@ -89,6 +92,8 @@ void on_startup(GApplication* application, gpointer data) {
   host.set_window_event_handler([&host](const WindowEvent& e) { return on_window_event(host, e); });
   host.set_run_event_handler([app](RunEvent e) { app->runtime->on_run_event(*app->host, e); });
   host.set_quit_loop([application] { g_application_quit(application); });
+  // Only the running instance: a later start hands over before it gets here.
+  app->exit_signals = std::make_unique<gtk::ExitSignals>(host);
 
   host.create_windows();
   auto setup = app->runtime->setup_app(host);
@@ -121,7 +126,9 @@ int run(int argc, char** argv) {
 
   App app;
   app.context = std::move(*job.context);
-  app.runtime = std::make_unique<AppRuntime>(app.context, AppOptions{make_linux_platform(), nullptr});
+  PlatformServices platform = make_linux_platform();
+  set_desktop_names(platform.names);  // item names take the desktop entries' names
+  app.runtime = std::make_unique<AppRuntime>(app.context, AppOptions{std::move(platform), nullptr});
 
   GtkApplication* application = gtk_application_new(app.context.identifier.c_str(), G_APPLICATION_HANDLES_COMMAND_LINE);
   g_signal_connect(application, "startup", G_CALLBACK(on_startup), &app);
@@ -132,6 +139,7 @@ int run(int argc, char** argv) {
   if (app.host) {
     // This was the running instance: the loop has ended, so this is the exit.
     app.runtime->on_run_event(*app.host, RunEvent::Exit);
+    app.exit_signals.reset();
     app.host->shutdown();
     code = app.setup_failed ? 1 : app.host->exit_code().value_or(status);
   }

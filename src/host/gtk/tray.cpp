@@ -25,6 +25,15 @@ std::string menu_label_text(const std::string& text) {
   return out;
 }
 
+std::string mnemonic_text(const std::string& shown) {
+  std::string out;
+  for (char c : shown) {
+    if (c == '_') out += '_';
+    out += c;
+  }
+  return out;
+}
+
 GtkTrayItem::GtkTrayItem(GtkHost& host, std::string id, GtkWidget* item)
     : host_(host), id_(std::move(id)), item_(item) {
   g_object_ref(item_);
@@ -33,7 +42,11 @@ GtkTrayItem::GtkTrayItem(GtkHost& host, std::string id, GtkWidget* item)
 GtkTrayItem::~GtkTrayItem() { g_object_unref(item_); }
 
 Status GtkTrayItem::set_text(const std::string& text) {
-  auto apply = [item = item_, label = menu_label_text(text)] { gtk_menu_item_set_label(GTK_MENU_ITEM(item), label.c_str()); };
+  // The whole text as the tooltip too, for panels that cut long labels.
+  auto apply = [item = item_, shown = menu_label_text(text)] {
+    gtk_menu_item_set_label(GTK_MENU_ITEM(item), mnemonic_text(shown).c_str());
+    gtk_widget_set_tooltip_text(item, shown.c_str());
+  };
   if (host_.on_main_thread()) {
     apply();
   } else {
@@ -62,7 +75,12 @@ Status GtkTrayItem::set_enabled(bool enabled) {
 
 std::string GtkTrayItem::text() const {
   const char* l = gtk_menu_item_get_label(GTK_MENU_ITEM(item_));
-  return l ? l : "";
+  std::string out;
+  for (const char* c = l; c && *c; ++c) {
+    if (c[0] == '_' && c[1] == '_') ++c;
+    out += *c;
+  }
+  return out;
 }
 
 bool GtkTrayItem::enabled() const { return gtk_widget_get_sensitive(item_); }
@@ -103,7 +121,7 @@ Result<std::shared_ptr<GtkTray>> GtkTray::create(GtkHost& host, TraySpec spec) {
   tray->menu_ = gtk_menu_new();
   g_object_ref_sink(tray->menu_);
   for (const auto& spec_item : tray->spec_.items) {
-    GtkWidget* item = gtk_menu_item_new_with_label(menu_label_text(spec_item.text).c_str());
+    GtkWidget* item = gtk_menu_item_new_with_mnemonic(mnemonic_text(menu_label_text(spec_item.text)).c_str());
     gtk_widget_set_sensitive(item, spec_item.enabled);
     g_signal_connect_data(
         item, "activate", G_CALLBACK(+[](GtkMenuItem*, gpointer data) {

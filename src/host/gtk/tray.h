@@ -22,6 +22,10 @@ class GtkHost;
 // not show.
 std::string menu_label_text(const std::string& text);
 
+// The label as the menu item gets it: the menu protocol panels read takes a single "_"
+// as an access-key mark, so each one is doubled (and the item set to read marks).
+std::string mnemonic_text(const std::string& shown);
+
 class GtkTrayItem final : public TrayItem {
  public:
   GtkTrayItem(GtkHost& host, std::string id, GtkWidget* item);

@@ -96,6 +96,26 @@ std::optional<DesktopIndex::App> DesktopIndex::find(const std::string& program_p
   return std::nullopt;
 }
 
+std::optional<std::string> DesktopIndex::app_name(const std::string& program_path) {
+  auto app = find(program_path);
+  if (!app) return std::nullopt;
+  return app->app.name;
+}
+
+std::optional<std::string> DesktopIndex::folder_opener_name() {
+  std::lock_guard lock(mutex_);
+  auto now = std::chrono::steady_clock::now();
+  if (opener_known_ && now - opener_checked_ < kRecheck) return folder_opener_;
+  opener_checked_ = now;
+  opener_known_ = true;
+  folder_opener_.reset();
+  if (GAppInfo* info = g_app_info_get_default_for_type("inode/directory", FALSE)) {
+    if (const char* name = g_app_info_get_name(info); name && *name) folder_opener_ = name;
+    g_object_unref(info);
+  }
+  return folder_opener_;
+}
+
 std::optional<IconImage> load_icon_file(const std::string& file, int size) {
   GError* error = nullptr;
   GdkPixbuf* loaded = gdk_pixbuf_new_from_file_at_scale(file.c_str(), size, size, TRUE, &error);

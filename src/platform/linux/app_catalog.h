@@ -16,8 +16,8 @@
 namespace velkin::linux_platform {
 
 // The shown desktop entries, read again when an applications folder changes (checked
-// at most every few seconds).
-class DesktopIndex {
+// at most every few seconds); they name the programs they start.
+class DesktopIndex final : public DesktopNames {
  public:
   struct App {
     DesktopApp app;
@@ -28,6 +28,10 @@ class DesktopIndex {
   // then by the file name.
   std::optional<App> find(const std::string& program_path);
 
+  std::optional<std::string> app_name(const std::string& program_path) override;
+  // The Name of the default handler of folders (inode/directory).
+  std::optional<std::string> folder_opener_name() override;
+
  private:
   std::shared_ptr<const std::vector<App>> current();
 
@@ -35,6 +39,9 @@ class DesktopIndex {
   std::shared_ptr<const std::vector<App>> apps_;
   std::vector<std::pair<std::string, std::chrono::nanoseconds>> stamps_;
   std::chrono::steady_clock::time_point checked_{};
+  std::optional<std::string> folder_opener_;
+  std::chrono::steady_clock::time_point opener_checked_{};
+  bool opener_known_ = false;
 };
 
 // PNG or SVG, scaled to fit 32 by 32, as straight RGBA.

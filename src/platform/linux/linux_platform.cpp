@@ -4,6 +4,7 @@
 
 #include "platform/item_launcher.h"
 #include "platform/linux/app_catalog.h"
+#include "platform/linux/file_manager_folders.h"
 #include "platform/linux/processes.h"
 #include "platform/linux/x11_desktop.h"
 #include "window_detect/vscode_folders.h"
@@ -20,7 +21,7 @@ class LinuxWindowSystem final : public WindowSystem {
  public:
   explicit LinuxWindowSystem(std::shared_ptr<DesktopIndex> index) : index_(std::move(index)) {}
   uint32_t own_pid() override { return static_cast<uint32_t>(::getpid()); }
-  std::optional<std::string> process_image(uint32_t pid) override { return linux_platform::process_image_path(pid); }
+  std::optional<std::string> process_image(uint32_t pid) override { return linux_platform::process_program_path(pid); }
   std::optional<std::string> described_name(const std::string& image_path, const std::string&) override {
     auto app = index_->find(image_path);
     if (!app) return std::nullopt;
@@ -83,15 +84,23 @@ PlatformServices make_linux_platform() {
   options.system = std::make_shared<LinuxWindowSystem>(index);
   options.editors = std::make_shared<VscodeFolderSource>(PathStyle::Posix);
   options.style = PathStyle::Posix;
-  // No folder reader and no address reader: see the header.
+  options.folders = std::make_shared<linux_platform::FileManagerBusReader>(x11);
+  options.folders_guessed = true;
+  // No address reader: see the header.
   auto resolver = std::make_shared<WindowResolver>(std::move(options));
 
   PlatformServices p;
   p.foreground = std::make_shared<LinuxForeground>(x11, resolver);
   p.idle = std::make_shared<LinuxIdle>(x11);
-  p.launcher = std::make_shared<ItemLauncher>(std::make_shared<linux_platform::LinuxProcessControl>(), PathStyle::Posix);
+  auto runs_in_terminal = [index](const std::string& program) {
+    auto app = index->find(program);
+    return app && app->app.terminal;
+  };
+  p.launcher = std::make_shared<ItemLauncher>(std::make_shared<linux_platform::LinuxProcessControl>(runs_in_terminal),
+                                              PathStyle::Posix);
   p.lister = std::make_shared<LinuxWindowLister>(x11, resolver);
   p.apps = std::make_shared<linux_platform::LinuxAppCatalog>(index);
+  p.names = index;
   return p;
 }
 

@@ -1,6 +1,8 @@
 #include "platform/linux/processes.h"
 
+#include <fcntl.h>
 #include <gio/gio.h>
+#include <gio/gdesktopappinfo.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -48,8 +50,9 @@ struct Spawned {
   int error = 0;
 };
 
-// Starts argv detached: a session of its own, default signal handling, no descriptors
-// of ours beyond the standard three.
+// Starts argv detached: a session of its own, default signal handling, and none of
+// our descriptors: its standard input reads nothing and its output goes nowhere, so
+// it can neither block on our streams nor write into them.
 Spawned spawn(const std::string& path, const std::vector<std::string>& args) {
   std::vector<char*> argv;
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -65,6 +68,9 @@ Spawned spawn(const std::string& path, const std::vector<std::string>& args) {
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
   posix_spawn_file_actions_addclosefrom_np(&actions, 3);
 
   pid_t pid = 0;
@@ -139,7 +145,7 @@ std::optional<std::vector<ProcessEntry>::value_type> read_process(const fs::path
   if (state == 'Z' || state == 'X') return std::nullopt;
   uint32_t parent = static_cast<uint32_t>(std::strtoul(line.c_str() + close + 4, nullptr, 10));
   std::string name;
-  if (auto image = process_image_path(pid)) name = file_name_of(*image);
+  if (auto program = process_program_path(pid)) name = file_name_of(*program);
   if (name.empty()) name = comm;
   return ProcessEntry{pid, parent, std::move(name)};
 }
@@ -160,6 +166,65 @@ std::optional<std::string> process_image_path(uint32_t pid) {
   return path;
 }
 
+namespace {
+
+// Programs that run a script named on their command line: the script is the program
+// the user chose.
+bool is_interpreter(std::string_view name) {
+  for (std::string_view exact : {"sh", "bash", "dash", "zsh", "ksh", "ksh93", "mksh", "fish", "csh", "tcsh", "node",
+                                 "nodejs", "gjs"}) {
+    if (name == exact) return true;
+  }
+  // With or without a version: python3, python3.11, perl5.36.0, ruby3.1, lua5.4.
+  for (std::string_view family : {"python", "pypy", "perl", "ruby", "lua", "php", "tclsh", "wish"}) {
+    if (name.substr(0, family.size()) != family) continue;
+    std::string_view rest = name.substr(family.size());
+    if (rest.find_first_not_of("0123456789.") == std::string_view::npos) return true;
+  }
+  return false;
+}
+
+std::vector<std::string> command_line(uint32_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
+  std::vector<std::string> args;
+  std::string arg;
+  while (std::getline(in, arg, '\0')) args.push_back(arg);
+  return args;
+}
+
+}  // namespace
+
+std::optional<std::string> script_of(const std::vector<std::string>& args, const std::string& cwd) {
+  for (size_t i = 1; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    // Code given on the command line, or a module by name: no script file.
+    if (a == "-c" || a == "-e" || a == "-E" || a == "-m") return std::nullopt;
+    if (a == "--") {
+      if (i + 1 >= args.size()) return std::nullopt;
+      i += 1;
+    } else if (a.empty() || a[0] == '-' || a[0] == '+') {
+      continue;  // an option; one that takes a value shows as a word that names no file
+    }
+    fs::path script(args[i]);
+    if (script.is_relative()) {
+      if (cwd.empty()) continue;
+      script = fs::path(cwd) / script;
+    }
+    std::error_code ec;
+    if (fs::is_regular_file(script, ec)) return script.lexically_normal().string();
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> process_program_path(uint32_t pid) {
+  auto image = process_image_path(pid);
+  if (!image || !is_interpreter(file_name_of(*image))) return image;
+  std::error_code ec;
+  auto cwd = fs::read_symlink("/proc/" + std::to_string(pid) + "/cwd", ec);
+  if (auto script = script_of(command_line(pid), ec ? std::string() : cwd.string())) return script;
+  return image;
+}
+
 std::vector<ProcessEntry> process_snapshot() {
   std::vector<ProcessEntry> out;
   std::error_code ec;
@@ -175,7 +240,7 @@ std::vector<ProcessEntry> process_snapshot() {
   return out;
 }
 
-std::optional<TerminalCommand> terminal_command(const std::string& command) {
+std::optional<TerminalCommand> terminal_for(const std::vector<std::string>& program_argv) {
   const std::string path = path_env();
   std::vector<std::string> candidates;
   if (const char* t = std::getenv("TERMINAL"); t && *t) candidates.emplace_back(t);
@@ -185,7 +250,7 @@ std::optional<TerminalCommand> terminal_command(const std::string& command) {
   }
   for (const auto& c : candidates) {
     auto found = find_program(c, path);
-    if (!found) continue;
+    if (!found || ::access(found->c_str(), X_OK) != 0) continue;
     std::error_code ec;
     auto real = fs::canonical(*found, ec);
     std::string real_name = ec ? file_name_of(*found) : real.filename().string();
@@ -205,12 +270,18 @@ std::optional<TerminalCommand> terminal_command(const std::string& command) {
     t.program = program;
     t.argv.push_back(program);
     t.argv.insert(t.argv.end(), args.begin(), args.end());
-    for (const char* a : {"/bin/sh", "-c", kConsoleScript, "sh"}) t.argv.emplace_back(a);
-    t.argv.push_back(command);
+    t.argv.insert(t.argv.end(), program_argv.begin(), program_argv.end());
     return t;
   }
   return std::nullopt;
 }
+
+std::optional<TerminalCommand> terminal_command(const std::string& command) {
+  return terminal_for({"/bin/sh", "-c", kConsoleScript, "sh", command});
+}
+
+LinuxProcessControl::LinuxProcessControl(std::function<bool(const std::string&)> runs_in_terminal)
+    : runs_in_terminal_(std::move(runs_in_terminal)) {}
 
 std::optional<StartFailure> LinuxProcessControl::start_program(const std::string& program,
                                                                const std::optional<std::string>& argument) {
@@ -218,6 +289,17 @@ std::optional<StartFailure> LinuxProcessControl::start_program(const std::string
   if (!path) return StartFailure{true, "app not found"};
   std::vector<std::string> args{program};
   if (argument) args.push_back(*argument);
+  // A program made for a terminal has no window of its own: it gets a terminal, as
+  // the desktop's launchers give it one.
+  if (runs_in_terminal_ && runs_in_terminal_(*path)) {
+    args.front() = *path;
+    auto terminal = terminal_for(args);
+    if (!terminal) return StartFailure{false, "no terminal emulator found"};
+    auto t = spawn(terminal->program, terminal->argv);
+    if (t.error) return StartFailure{false, os_error_text(t.error)};
+    reap_later(t.pid);
+    return std::nullopt;
+  }
   auto r = spawn(*path, args);
   if (r.error) {
     bool missing = r.error == ENOENT || r.error == ENOTDIR;
@@ -239,13 +321,45 @@ std::variant<std::unique_ptr<StartedProcess>, std::string> LinuxProcessControl::
   return std::unique_ptr<StartedProcess>(std::make_unique<StartedConsole>(r.pid, name));
 }
 
+namespace {
+
+// The default handler of a URI, as GIO's own default launch finds it.
+GAppInfo* default_handler(const char* uri, GFile* file, GError** error) {
+  GAppInfo* handler = nullptr;
+  if (char* scheme = g_uri_parse_scheme(uri)) {
+    if (g_ascii_strcasecmp(scheme, "file") != 0) handler = g_app_info_get_default_for_uri_scheme(scheme);
+    g_free(scheme);
+  }
+  if (!handler) handler = g_file_query_default_handler(file, nullptr, error);
+  return handler;
+}
+
+}  // namespace
+
 std::variant<LaunchEffect, std::string> LinuxProcessControl::open_with_system(const std::string& target) {
   // A path or an address alike: GIO gives both as a URI.
   GFile* file = g_file_new_for_commandline_arg(target.c_str());
   char* uri = g_file_get_uri(file);
-  g_object_unref(file);
   GError* error = nullptr;
-  gboolean ok = g_app_info_launch_default_for_uri(uri, nullptr, &error);
+  GAppInfo* handler = default_handler(uri, file, &error);
+  g_object_unref(file);
+  gboolean ok = FALSE;
+  if (handler) {
+    GList uris{uri, nullptr, nullptr};
+    if (G_IS_DESKTOP_APP_INFO(handler)) {
+      // Started like our own programs: input from nothing, output to nowhere.
+      int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+      int out = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+      ok = g_desktop_app_info_launch_uris_as_manager_with_fds(G_DESKTOP_APP_INFO(handler), &uris, nullptr,
+                                                              G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr, nullptr,
+                                                              in, out, out, &error);
+      if (in >= 0) ::close(in);
+      if (out >= 0) ::close(out);
+    } else {
+      ok = g_app_info_launch_uris(handler, &uris, nullptr, &error);
+    }
+    g_object_unref(handler);
+  }
   g_free(uri);
   if (ok) return LaunchEffect::Started;
   std::string text;
@@ -257,7 +371,8 @@ std::variant<LaunchEffect, std::string> LinuxProcessControl::open_with_system(co
       default: break;
     }
   }
-  if (text.empty()) text = std::string("could not open: ") + (error ? error->message : "unknown failure");
+  if (text.empty() && !error) text = "no program is associated with this item";
+  if (text.empty()) text = std::string("could not open: ") + error->message;
   if (error) g_error_free(error);
   return text;
 }

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/linux/x11_text.h"
 #include "window_detect/file_uri.h"
 
 namespace velkin::linux_platform {
@@ -28,20 +29,6 @@ struct Reply {
   explicit operator bool() const { return p != nullptr; }
 };
 
-std::string latin1_to_utf8(const char* s, size_t n) {
-  std::string out;
-  for (size_t i = 0; i < n; ++i) {
-    auto c = static_cast<unsigned char>(s[i]);
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
-
 }  // namespace
 
 struct X11Desktop::Connection {
@@ -52,7 +39,7 @@ struct X11Desktop::Connection {
 
   xcb_atom_t active_window = 0, client_list_stacking = 0, client_list = 0, wm_pid = 0, net_wm_name = 0,
              utf8_string = 0, compound_text = 0, window_type = 0, type_normal = 0, wm_state = 0, skip_taskbar = 0,
-             wm_desktop = 0, current_desktop = 0;
+             wm_desktop = 0, current_desktop = 0, gtk_bus_name = 0, gtk_window_path = 0;
   std::vector<xcb_atom_t> standard_types;
 
   ~Connection() {
@@ -72,10 +59,10 @@ struct X11Desktop::Connection {
                            "_NET_WM_PID",         "_NET_WM_NAME",              "UTF8_STRING",
                            "COMPOUND_TEXT",       "_NET_WM_WINDOW_TYPE",       "_NET_WM_WINDOW_TYPE_NORMAL",
                            "_NET_WM_STATE",       "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_DESKTOP",
-                           "_NET_CURRENT_DESKTOP"};
+                           "_NET_CURRENT_DESKTOP", "_GTK_UNIQUE_BUS_NAME",      "_GTK_WINDOW_OBJECT_PATH"};
     xcb_atom_t* slots[] = {&active_window, &client_list_stacking, &client_list, &wm_pid, &net_wm_name,
                            &utf8_string,   &compound_text,        &window_type, &type_normal, &wm_state,
-                           &skip_taskbar,  &wm_desktop,           &current_desktop};
+                           &skip_taskbar,  &wm_desktop,           &current_desktop, &gtk_bus_name, &gtk_window_path};
     const char* types[] = {"DESKTOP", "DOCK",          "TOOLBAR",    "MENU",    "UTILITY",      "SPLASH", "DIALOG",
                            "DROPDOWN_MENU", "POPUP_MENU", "TOOLTIP", "NOTIFICATION", "COMBO",  "DND"};
     constexpr size_t kNames = sizeof(names) / sizeof(names[0]);
@@ -123,7 +110,7 @@ struct X11Desktop::Connection {
     return cardinals(r.p);
   }
 
-  // _NET_WM_NAME, else WM_NAME as its type says.
+  // _NET_WM_NAME, else WM_NAME in whichever of its encodings the client chose.
   std::string title(xcb_get_property_cookie_t net_name, xcb_get_property_cookie_t wm_name) {
     std::string title;
     {
@@ -135,13 +122,11 @@ struct X11Desktop::Connection {
     }
     Reply<xcb_get_property_reply_t> r(xcb_get_property_reply(c, wm_name, nullptr));
     if (!title.empty() || !r || r->format != 8) return title;
-    const char* s = static_cast<const char*>(xcb_get_property_value(r.p));
-    auto n = static_cast<size_t>(xcb_get_property_value_length(r.p));
-    if (r->type == utf8_string) return replace_invalid_utf8(std::string_view(s, n));
-    // Compound text without escape sequences is Latin-1; with them it needs a converter we do not have.
-    if (r->type == XCB_ATOM_STRING || (r->type == compound_text && !std::memchr(s, 0x1B, n))) {
-      return latin1_to_utf8(s, n);
-    }
+    std::string_view bytes(static_cast<const char*>(xcb_get_property_value(r.p)),
+                           static_cast<size_t>(xcb_get_property_value_length(r.p)));
+    if (r->type == utf8_string) return replace_invalid_utf8(bytes);
+    if (r->type == XCB_ATOM_STRING) return latin1_to_utf8(bytes);
+    if (r->type == compound_text) return compound_text_to_utf8(bytes);
     return title;
   }
 
@@ -159,6 +144,13 @@ struct X11Desktop::Connection {
       }
     }
     return 0;
+  }
+
+  std::string text(xcb_get_property_cookie_t cookie) {
+    Reply<xcb_get_property_reply_t> r(xcb_get_property_reply(c, cookie, nullptr));
+    if (!r || r->format != 8) return {};
+    return std::string(static_cast<const char*>(xcb_get_property_value(r.p)),
+                       static_cast<size_t>(xcb_get_property_value_length(r.p)));
   }
 
   std::string window_class(xcb_get_property_cookie_t cookie) {
@@ -273,6 +265,30 @@ std::string X11Desktop::window_class(uint64_t window) {
   Connection* x = connection();
   if (!x) return {};
   return x->window_class(x->ask(static_cast<xcb_window_t>(window), XCB_ATOM_WM_CLASS, XCB_ATOM_STRING));
+}
+
+std::vector<X11Desktop::GtkAppWindow> X11Desktop::gtk_app_windows() {
+  std::lock_guard lock(mutex_);
+  Connection* x = connection();
+  if (!x) return {};
+  std::vector<uint32_t> windows = x->list(x->ask(x->root, x->client_list, XCB_ATOM_WINDOW));
+  struct Asked {
+    xcb_window_t w;
+    xcb_get_property_cookie_t bus, path, pid;
+  };
+  std::vector<Asked> asked;
+  for (uint32_t w : windows) {
+    asked.push_back(Asked{w, x->ask(w, x->gtk_bus_name, x->utf8_string), x->ask(w, x->gtk_window_path, x->utf8_string),
+                          x->ask(w, x->wm_pid, XCB_ATOM_CARDINAL, 1)});
+  }
+  std::vector<GtkAppWindow> out;
+  for (auto& a : asked) {
+    std::string bus = x->text(a.bus);
+    std::string path = x->text(a.path);
+    uint32_t pid = x->pid(a.w, a.pid);
+    if (!bus.empty() && !path.empty()) out.push_back(GtkAppWindow{a.w, pid, std::move(bus), std::move(path)});
+  }
+  return out;
 }
 
 std::optional<uint32_t> X11Desktop::idle_ms() {

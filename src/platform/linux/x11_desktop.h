@@ -32,6 +32,16 @@ class X11Desktop {
   std::string window_class(uint64_t window);
   std::optional<uint32_t> idle_ms();
 
+  // A managed window of a GTK application, with where the application exports it on
+  // the session bus.
+  struct GtkAppWindow {
+    uint64_t window = 0;
+    uint32_t pid = 0;
+    std::string bus_name;     // _GTK_UNIQUE_BUS_NAME
+    std::string object_path;  // _GTK_WINDOW_OBJECT_PATH
+  };
+  std::vector<GtkAppWindow> gtk_app_windows();
+
   struct Connection;
 
  private:

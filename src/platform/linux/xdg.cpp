@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <optional>
+#include <string_view>
 #include <sstream>
 #include <system_error>
 
@@ -115,11 +116,28 @@ Result<std::string> desktop_exec_value(const std::string& program) {
   return out;
 }
 
-XdgAutostart::XdgAutostart(std::string name, std::string product_name, std::string description, std::string program)
+std::string login_program(const std::string& executable, const std::string& desktop_id) {
+  if (desktop_id.empty()) return executable;
+  // The kernel marks an executable replaced since the process started.
+  constexpr std::string_view kDeleted = " (deleted)";
+  std::string_view name = executable;
+  if (name.ends_with(kDeleted)) name.remove_suffix(kDeleted.size());
+  std::filesystem::path path(name);
+  std::filesystem::path bin = path.parent_path();
+  if (!path.is_absolute() || bin.filename() != "bin") return executable;
+  std::error_code ec;
+  auto entry = bin.parent_path() / "share" / "applications" / (desktop_id + ".desktop");
+  if (!std::filesystem::is_regular_file(entry, ec)) return executable;
+  return path.string();
+}
+
+XdgAutostart::XdgAutostart(std::string name, std::string product_name, std::string description, std::string program,
+                           std::string desktop_id)
     : name_(std::move(name)),
       product_name_(std::move(product_name)),
       description_(std::move(description)),
-      program_(std::move(program)) {}
+      program_(std::move(program)),
+      desktop_id_(std::move(desktop_id)) {}
 
 Result<std::filesystem::path> XdgAutostart::entry_path() const {
   VK_ASSIGN(auto config, xdg_config_home());
@@ -160,7 +178,8 @@ Status XdgAutostart::set_enabled(bool enabled) {
   }
   std::string program = program_;
   if (program.empty()) {
-    VK_ASSIGN(program, self_executable());
+    VK_ASSIGN(std::string self, self_executable());
+    program = login_program(self, desktop_id_);
   }
   VK_ASSIGN(std::string exec, desktop_exec_value(program));
   std::filesystem::create_directories(path.parent_path(), ec);

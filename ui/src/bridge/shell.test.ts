@@ -29,12 +29,14 @@ describe("the shell's picker and file drops", () => {
     );
     expect(await openDialog({ directory: true, multiple: true })).toEqual(["/home/me/a", "/home/me/b"]);
     expect(await openDialog({})).toEqual([]);
-    expect(await openDialog({ filters: [{ name: "Programs", extensions: ["exe"] }] })).toEqual(["/usr/bin/gimp"]);
+    expect(await openDialog({ filters: [{ name: "Programs", extensions: ["exe"] }], title: "Choose an app" })).toEqual([
+      "/usr/bin/gimp",
+    ]);
     await expect(openDialog({})).rejects.toBe("dialog_open not allowed on window focusbar");
     expect(sent[0]).toEqual({ shell: "dialog_open", args: { directory: true, multiple: true, filters: [] } });
     expect(sent[2]).toEqual({
       shell: "dialog_open",
-      args: { directory: false, multiple: false, filters: [{ name: "Programs", extensions: ["exe"] }] },
+      args: { directory: false, multiple: false, filters: [{ name: "Programs", extensions: ["exe"] }], title: "Choose an app" },
     });
   });
 

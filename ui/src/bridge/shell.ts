@@ -12,6 +12,7 @@ export interface OpenDialogOptions {
   directory?: boolean;
   multiple?: boolean;
   filters?: DialogFilter[];
+  title?: string;  // the picker window's title; none: the host's own
 }
 
 // The chosen paths; an empty list when the picker was cancelled.
@@ -22,6 +23,7 @@ export async function openDialog(options: OpenDialogOptions): Promise<string[]> 
     directory: options.directory ?? false,
     multiple: options.multiple ?? false,
     filters: options.filters ?? [],
+    ...(options.title ? { title: options.title } : {}),
   });
   if (answer === null || answer === undefined) return [];
   const list = Array.isArray(answer) ? answer : [answer];

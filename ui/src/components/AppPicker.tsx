@@ -6,9 +6,28 @@ import type { InstalledApp } from "../bridge/types";
 import { appDisplayName } from "../helpers/entries";
 import { posixPaths } from "../helpers/paths";
 import { AppIcon } from "./AppIcon";
-import { appsMatching, installedApps, suggestions, type AppHint } from "./apps";
+import { appsMatching, installedApps, installedName, suggestions, type AppHint } from "./apps";
 import { Overlay } from "./Overlay";
 import { ErrorText } from "./ErrorText";
+
+// On Linux a program is shown by the name its desktop entry gives it ("XTerm"), which
+// the installed applications carry; elsewhere by the rules of appDisplayName.
+function useInstalledName(path: string | null): string | null {
+  const [apps, setApps] = useState<InstalledApp[] | null>(null);
+  const wanted = path !== null && posixPaths();
+  useEffect(() => {
+    if (!wanted) return;
+    let live = true;
+    installedApps().then(
+      (list) => live && setApps(list),
+      () => undefined,
+    );
+    return () => {
+      live = false;
+    };
+  }, [wanted]);
+  return wanted && apps ? installedName(apps, path) : null;
+}
 
 // Programs carry no ending on POSIX systems, so the picker there is not filtered.
 function programFilters(): DialogFilter[] {
@@ -53,7 +72,8 @@ export function AppPicker({ hint, onPick, onClose }: { hint: AppHint; onPick: (p
   async function browse() {
     setBrowseError(null);
     try {
-      const [path] = await openDialog({ multiple: false, filters: programFilters() });
+      // The system's picker carries the title of the dialog it stands in for.
+      const [path] = await openDialog({ multiple: false, filters: programFilters(), title: "Choose an app" });
       if (path) onPick(path);
     } catch (e) {
       setBrowseError(errorText(e));
@@ -138,7 +158,8 @@ export function AppChoice({
   onChange: (path: string | null) => void;
 }) {
   const [picking, setPicking] = useState(false);
-  const name = value ? appDisplayName(value) : null;
+  const listedName = useInstalledName(value);
+  const name = value ? (listedName ?? appDisplayName(value)) : null;
   const spoken = name ?? (optional ? "default app" : "none");
   return (
     <div className="field">

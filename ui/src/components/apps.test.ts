@@ -2,7 +2,17 @@ import { beforeEach, describe, expect, it } from "vitest";
 import { setTransport } from "../bridge/transport";
 import type { InstalledApp } from "../bridge/types";
 import { HeldTransport, settle } from "../stores/heldTransport";
-import { appIcon, appsMatching, fitsHint, forgetApps, installedApps, knownIcon, nameHasWord, suggestions } from "./apps";
+import {
+  appIcon,
+  appsMatching,
+  fitsHint,
+  forgetApps,
+  installedApps,
+  installedName,
+  knownIcon,
+  nameHasWord,
+  suggestions,
+} from "./apps";
 
 let t: HeldTransport;
 function on(platform: string) {
@@ -46,6 +56,28 @@ describe("the app picker's suggestions", () => {
     expect(suggestions([], apps, "url").map((a) => a.name)).toEqual(["Google Chrome", "Firefox"]);
     expect(suggestions([], apps, null)).toEqual([]);
     expect(fitsHint(app("Code", "x"), "file")).toBe(true);
+  });
+
+  it("suggests the Linux builds of Chrome for web addresses there, by name or by program", () => {
+    on("linux");
+    const linuxApps = [
+      app("Chromium Web Browser", "/usr/bin/chromium"),
+      app("Web", "/usr/bin/google-chrome-stable"),
+      app("Browser", "/usr/bin/chromium-browser"),
+      app("Image Viewer", "/usr/bin/eog"),
+    ];
+    expect(suggestions([], linuxApps, "url").map((a) => a.name)).toEqual(["Chromium Web Browser", "Web", "Browser"]);
+    expect(suggestions([], linuxApps, "folder")).toEqual([]);
+    on("windows");
+    expect(fitsHint(app("Chromium", "C:\\Chromium\\chromium.exe"), "url")).toBe(false);
+  });
+
+  it("knows installed programs by the name the system lists them under", () => {
+    on("linux");
+    const listed = [app("XTerm", "/usr/bin/xterm")];
+    expect(installedName(listed, "/usr/bin/xterm")).toBe("XTerm");
+    expect(installedName(listed, "/usr/bin/XTerm")).toBe(null);
+    expect(installedName(listed, "/usr/bin/uxterm")).toBe(null);
   });
 
   it("searches names for the trimmed text in any case", () => {

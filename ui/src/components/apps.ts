@@ -4,7 +4,7 @@
 import { api } from "../bridge/api";
 import type { InstalledApp } from "../bridge/types";
 import { appDisplayName } from "../helpers/entries";
-import { posixPaths, samePath } from "../helpers/paths";
+import { baseName, posixPaths, samePath } from "../helpers/paths";
 
 let installed: Promise<InstalledApp[]> | null = null;
 
@@ -60,6 +60,9 @@ export function forgetApps(): void {
 export type AppHint = "folder" | "file" | "url" | null;
 
 const WEB_APPS = ["chrome", "edge", "firefox", "brave", "opera", "vivaldi", "arc"];
+// Linux builds of Chrome go by other names ("Chromium Web Browser"), as do their programs.
+const LINUX_WEB_APPS = ["chromium"];
+const LINUX_WEB_PROGRAMS = ["chromium", "chromium-browser", "google-chrome", "google-chrome-stable"];
 const EDITOR_APPS = [
   "code",
   "cursor",
@@ -83,7 +86,14 @@ export function nameHasWord(name: string, word: string): boolean {
 
 export function fitsHint(app: InstalledApp, hint: AppHint): boolean {
   const words = hint === "url" ? WEB_APPS : hint === "folder" || hint === "file" ? EDITOR_APPS : [];
-  return words.some((w) => nameHasWord(app.name, w));
+  if (words.some((w) => nameHasWord(app.name, w))) return true;
+  if (hint !== "url" || !posixPaths()) return false;
+  return LINUX_WEB_APPS.some((w) => nameHasWord(app.name, w)) || LINUX_WEB_PROGRAMS.includes(baseName(app.app_path));
+}
+
+// The name an installed program goes by in the system's list, when it is there.
+export function installedName(apps: readonly InstalledApp[], path: string): string | null {
+  return apps.find((a) => samePath(a.app_path, path))?.name || null;
 }
 
 // Programs already used in workspaces, each once, then the installed ones that fit what

@@ -1,5 +1,12 @@
 import { describe, expect, it } from "vitest";
-import { baseName, pathKey, samePath } from "./paths";
+import { baseName, fileManagerName, pathKey, samePath } from "./paths";
+
+describe("the program that shows folders", () => {
+  it("is named on Windows and left unnamed on Linux, where there are many", () => {
+    expect(fileManagerName("windows")).toBe("File Explorer");
+    expect(fileManagerName("linux")).toBe("your file manager");
+  });
+});
 
 describe("Windows paths", () => {
   it.each([

@@ -27,3 +27,9 @@ export function pathKey(path: string, platform?: string): string {
 export function samePath(a: string, b: string, platform?: string): boolean {
   return pathKey(a, platform) === pathKey(b, platform);
 }
+
+// What the page calls the program that shows folders: Windows has one; free desktops
+// have many, so none is named there.
+export function fileManagerName(platform: string = currentPlatform()): string {
+  return posixPaths(platform) ? "your file manager" : "File Explorer";
+}

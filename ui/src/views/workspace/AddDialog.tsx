@@ -17,7 +17,7 @@ import {
   type WorkspaceEntry,
 } from "../../helpers/entries";
 import { parsePastedTarget } from "../../helpers/paste";
-import { posixPaths } from "../../helpers/paths";
+import { fileManagerName, posixPaths } from "../../helpers/paths";
 import { ItemIcon } from "./ItemIcon";
 import {
   addLabel,
@@ -307,14 +307,14 @@ function PasteTab({ onAdd, onNewItem }: { onAdd: (added: WorkspaceEntry[]) => vo
         </button>
       </div>
       <ErrorText error={error} />
-      <p className="muted small">You can also drag files and folders from File Explorer onto this window.</p>
+      <p className="muted small">You can also drag files and folders from {fileManagerName()} onto this window.</p>
       <details className="more-options">
         <summary>More options</summary>
         <div className="more-buttons">
           <button
             type="button"
             className="link-button"
-            title="For example, open a folder in VS Code instead of File Explorer"
+            title={`For example, open a folder in VS Code instead of ${fileManagerName()}`}
             onClick={() => onNewItem(changeEntryKind(newEntry(), "folder"))}
           >
             Open something in a specific app…

@@ -1,0 +1,426 @@
+// The core against a large velkin.db: each command called many times in one process on
+// a pinned clock, with p50 and p99, beside the same SQL run by the sqlite3 shell on the
+// same file; and the export beside `sqlite3 -json` of every table, with peak memory.
+//
+//   velkin_core_bench --data-dir DIR [--calls N] [--now MS] [--only LABEL]   the table of
+//                                                            commands (or those whose label has LABEL)
+//   velkin_core_bench --export-once DIR OUT [--now MS]         one export (for peak memory)
+
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/headless/headless_host.h"
+#include "app/app.h"
+#include "app/configuration.h"
+#include "lib/clock.h"
+#include "lib/json.h"
+#include "platform/fake/fake_platform.h"
+
+namespace velkin {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock_ = std::chrono::steady_clock;
+
+// CPU time of the calling thread: the commands of the table run on it, and it counts little
+// of what other work on a shared machine takes from the wall clock.
+double thread_cpu_ms() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+
+double ms_since(Clock_::time_point t) {
+  return std::chrono::duration<double, std::milli>(Clock_::now() - t).count();
+}
+
+double percentile(std::vector<double> v, double p) {
+  std::sort(v.begin(), v.end());
+  size_t i = static_cast<size_t>(p * static_cast<double>(v.size() - 1) + 0.5);
+  return v[std::min(i, v.size() - 1)];
+}
+
+struct Core {
+  Core(const fs::path& dir, int64_t now)
+      : context(build_app_context()),
+        host(context, dir),
+        clock(std::make_shared<ManualClock>(now)),
+        platform(make_fake_platform()),
+        app(context, options(platform, clock)) {
+    auto setup = app.setup_app(host);
+    if (!setup) {
+      std::fprintf(stderr, "setup failed: %s\n", setup_failure_text(setup.error()).c_str());
+      std::exit(1);
+    }
+    host.pump();
+    host.take_events();
+  }
+  ~Core() {
+    app.on_run_event(host, RunEvent::ExitRequested);
+    app.on_run_event(host, RunEvent::Exit);
+  }
+  // The answer as the page gets it: the call and its JSON text.
+  Json call(const std::string& name, const std::string& args, double* ms = nullptr, double* cpu = nullptr) {
+    auto t = Clock_::now();
+    double c = thread_cpu_ms();
+    auto a = host.call(name, args);
+    std::string text = dump_json(a.value);
+    if (ms) *ms = ms_since(t);
+    if (cpu) *cpu = thread_cpu_ms() - c;
+    if (!a.ok) {
+      std::fprintf(stderr, "%s %s failed: %s\n", name.c_str(), args.c_str(), text.c_str());
+      std::exit(1);
+    }
+    host.take_events();
+    return a.value;
+  }
+
+  AppContext context;
+  HeadlessHost host;
+  std::shared_ptr<ManualClock> clock;
+  PlatformServices platform;
+  AppRuntime app;
+
+ private:
+  static AppOptions options(PlatformServices p, std::shared_ptr<Clock> c) {
+    AppOptions o{std::move(p), std::move(c)};
+    o.background_threads = false;
+    return o;
+  }
+};
+
+// The wall time of a child process and its peak resident memory (MB).
+struct ChildRun {
+  double ms = 0;
+  double peak_mb = 0;
+};
+
+ChildRun run_child(const std::vector<std::string>& argv, const std::string& stdout_path) {
+  auto t = Clock_::now();
+  pid_t pid = fork();
+  if (pid == 0) {
+    FILE* out = std::freopen(stdout_path.c_str(), "w", stdout);
+    if (!out) _exit(127);
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  int status = 0;
+  struct rusage usage {};
+  wait4(pid, &status, 0, &usage);
+  ChildRun r;
+  r.ms = ms_since(t);
+  r.peak_mb = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "%s failed\n", argv[0].c_str());
+    std::exit(1);
+  }
+  return r;
+}
+
+// The time of one run of `sql` in the sqlite3 shell: the script repeated, less the shell's
+// start and the file's opening, which an empty script measures.
+double shell_ms(const fs::path& db, const std::string& sql, int repeats) {
+  fs::path script = fs::temp_directory_path() / ("velkin-bench-" + std::to_string(getpid()) + ".sql");
+  auto run = [&](int n) {
+    {
+      std::ofstream out(script);
+      out << ".output /dev/null\n";
+      for (int i = 0; i < n; ++i) out << sql << "\n";
+    }
+    std::vector<std::string> argv = {"sqlite3", "-batch", "-bail", "-init", script.string(), db.string(), ".quit"};
+    return run_child(argv, "/dev/null").ms;
+  };
+  double base = 1e18, full = 1e18;
+  for (int k = 0; k < 3; ++k) {
+    base = std::min(base, run(0));
+    full = std::min(full, run(repeats));
+  }
+  fs::remove(script);
+  return std::max(0.0, (full - base) / repeats);
+}
+
+// This process's own peak resident memory (its address space's high-water mark).
+double own_peak_mb() {
+  std::ifstream in("/proc/self/status");
+  std::string key;
+  while (in >> key) {
+    if (key == "VmHWM:") {
+      double kb = 0;
+      in >> kb;
+      return kb / 1024.0;
+    }
+    std::getline(in, key);
+  }
+  return 0;
+}
+
+std::string quote(int64_t v) { return std::to_string(v); }
+
+// Monday of the week of the day `ms` falls in (UTC), n weeks on.
+std::string monday_of(int64_t ms, int64_t weeks) {
+  CivilDate d = local_date_of_ms(ms);
+  d = add_days(d, -weekday_index(d) + 7 * weeks);
+  return format_day(d);
+}
+
+int64_t local_start_ms(const std::string& day) { return days_from_epoch(*parse_ymd(day)) * 86'400'000; }
+
+struct Row {
+  std::string label;
+  double p50 = 0, p99 = 0;
+  double cpu50 = -1;
+  double shell = -1;
+  std::string note;
+};
+
+void set_note(std::vector<Row>& rows, const std::string& label, const std::string& note) {
+  for (auto& r : rows) {
+    if (r.label == label) r.note = note;
+  }
+}
+
+void print_rows(const std::vector<Row>& rows) {
+  std::printf("%-34s %10s %10s %10s %12s  %s\n", "command", "p50 ms", "p99 ms", "cpu p50", "sqlite3 ms", "");
+  for (const auto& r : rows) {
+    char shell[32] = "-", cpu[32] = "-";
+    if (r.shell >= 0) std::snprintf(shell, sizeof shell, "%.2f", r.shell);
+    if (r.cpu50 >= 0) std::snprintf(cpu, sizeof cpu, "%.2f", r.cpu50);
+    std::printf("%-34s %10.2f %10.2f %10s %12s  %s\n", r.label.c_str(), r.p50, r.p99, cpu, shell, r.note.c_str());
+  }
+  std::fflush(stdout);
+}
+
+int export_once(const fs::path& dir, const fs::path& out, int64_t now) {
+  Core core(dir, now);
+  core.host.script_dialog(out.string());
+  double ms = 0;
+  core.call("data_export", "{}", &ms);
+  std::printf("%.1f %.1f\n", ms, own_peak_mb());
+  return 0;
+}
+
+// The export in a process of its own, for its peak memory, beside sqlite3 -json. Run
+// before anything else: a child counts the memory its parent had when it was forked.
+void run_export(const fs::path& dir, int64_t now) {
+  const fs::path db = dir / "velkin.db";
+  const fs::path out = dir / "export.json";
+  std::string self = fs::read_symlink("/proc/self/exe").string();
+  ChildRun best{1e18, 0};
+  double best_inner = 1e18;
+  double own_peak = 0;
+  for (int k = 0; k < 3; ++k) {
+    fs::path timing = dir / "export-time.txt";
+    ChildRun r = run_child({self, "--export-once", dir.string(), out.string(), "--now", std::to_string(now)},
+                           timing.string());
+    std::ifstream in(timing);
+    double inner = 0, peak = 0;
+    in >> inner >> peak;
+    best_inner = std::min(best_inner, inner);
+    own_peak = std::max(own_peak, peak);
+    if (r.ms < best.ms) best.ms = r.ms;
+    best.peak_mb = std::max(best.peak_mb, r.peak_mb);
+  }
+  std::vector<std::string> tables;
+  {
+    sqlite3* h = nullptr;
+    sqlite3_open_v2(db.c_str(), &h, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(h, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name",
+                       -1, &st, nullptr);
+    while (sqlite3_step(st) == SQLITE_ROW) tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    sqlite3_close(h);
+  }
+  std::vector<std::string> argv = {"sqlite3", "-json", db.string()};
+  for (const auto& t : tables) argv.push_back("SELECT * FROM \"" + t + "\" ORDER BY 1;");
+  ChildRun shell{1e18, 0};
+  for (int k = 0; k < 3; ++k) {
+    ChildRun r = run_child(argv, (dir / "sqlite3.json").string());
+    shell.ms = std::min(shell.ms, r.ms);
+    shell.peak_mb = std::max(shell.peak_mb, r.peak_mb);
+  }
+  std::printf("%-34s %10.0f ms (the call alone %.0f ms), peak %.1f MB (its own %.1f MB), %.1f MB written\n",
+              "data_export", best.ms, best_inner, best.peak_mb, own_peak, static_cast<double>(fs::file_size(out)) / 1e6);
+  std::printf("%-34s %10.0f ms, peak %.1f MB, %.1f MB written\n", "sqlite3 -json (every table)", shell.ms,
+              shell.peak_mb, static_cast<double>(fs::file_size(dir / "sqlite3.json")) / 1e6);
+  fs::remove(dir / "sqlite3.json");
+  fs::remove(dir / "export-time.txt");
+  fs::remove(out);
+  std::fflush(stdout);
+}
+
+int run_table(const fs::path& dir, int calls, int64_t now, const std::string& only) {
+  const fs::path db = dir / "velkin.db";
+  std::vector<Row> rows;
+  {
+    Core core(dir, now);
+    // SQL as the commands run it, the parameters written in.
+    const std::string this_week = monday_of(now, 0);
+    const std::string year_ago = monday_of(now - 364LL * 86'400'000, 0);
+
+    auto measure = [&](const std::string& label, const std::string& name, const std::string& args,
+                       const std::string& sql) {
+      if (!only.empty() && label.find(only) == std::string::npos) return;
+      core.call(name, args);  // warm
+      std::vector<double> t, cpu;
+      for (int i = 0; i < calls; ++i) {
+        double ms = 0, c = 0;
+        core.call(name, args, &ms, &c);
+        t.push_back(ms);
+        cpu.push_back(c);
+      }
+      Row r{label, percentile(t, 0.5), percentile(t, 0.99)};
+      r.cpu50 = percentile(cpu, 0.5);
+      if (!sql.empty()) r.shell = shell_ms(db, sql, std::max(5, calls / 4));
+      rows.push_back(r);
+    };
+
+    auto week_sql = [&](const std::string& monday) {
+      std::string s = quote(local_start_ms(monday)), e = quote(local_start_ms(monday) + 7 * 86'400'000);
+      std::string n = quote(now);
+      return
+          // task rows
+          "SELECT t.id, t.title, t.planned_minutes, COALESCE((SELECT SUM(MAX(0, MIN(COALESCE(g.ended_at, s.ended_at, " +
+          n + "), COALESCE(s.ended_at, " + n + "), " + n +
+          ") - g.started_at)) FROM session s JOIN session_segment g ON g.session_id = s.id WHERE s.task_id = t.id), 0),"
+          " t.project_id FROM task t WHERE t.id IN (SELECT s.task_id FROM session s WHERE s.started_at < " + e +
+          " AND COALESCE(s.ended_at, " + n + ") > " + s + ") ORDER BY t.title COLLATE NOCASE, t.id;\n"
+          // segment pieces
+          "SELECT s.task_id, MAX(g.started_at, " + s + "), MIN(COALESCE(g.ended_at, s.ended_at, " + n +
+          "), COALESCE(s.ended_at, " + n + "), " + e + ", " + n +
+          ") FROM session s CROSS JOIN session_segment g ON g.session_id = s.id JOIN task t ON t.id = s.task_id"
+          " WHERE s.started_at < " + e + " AND COALESCE(s.ended_at, " + n + ") > " + s +
+          " AND g.started_at < MIN(" + e + ", " + n + ") AND MIN(COALESCE(g.ended_at, s.ended_at, " + n +
+          "), COALESCE(s.ended_at, " + n + "), " + n + ") > MAX(g.started_at, " + s + ");\n"
+          // sessions with their active time
+          "SELECT s.id, s.task_id, t.title, s.mode, s.target_minutes, s.started_at, s.ended_at, s.outcome,"
+          " s.handoff_note, COALESCE((SELECT SUM(MAX(0, MIN(COALESCE(g.ended_at, s.ended_at, " + n +
+          "), COALESCE(s.ended_at, " + n + ")) - g.started_at)) FROM session_segment g WHERE g.session_id = s.id), 0)"
+          " FROM session s JOIN task t ON t.id = s.task_id WHERE s.started_at < " + e + " AND COALESCE(s.ended_at, " +
+          n + ") > " + s + " ORDER BY s.started_at DESC, s.id DESC;\n"
+          // the spans of those sessions, cut to their segments
+          "SELECT a.id, a.session_id, MAX(a.started_at, g.started_at), MIN(a.ended_at, COALESCE(g.ended_at, " + n +
+          ")), a.app_id, a.app_name, a.window_title, a.is_idle, a.item_id FROM session x"
+          " CROSS JOIN activity_span a ON a.session_id = x.id CROSS JOIN session_segment g ON g.session_id = a.session_id"
+          " WHERE x.started_at < " + e + " AND COALESCE(x.ended_at, " + n + ") > " + s +
+          " AND a.started_at < COALESCE(g.ended_at, " + n + ") AND a.ended_at > g.started_at"
+          " ORDER BY a.session_id, a.started_at, g.started_at;\n"
+          // projects and their all-time totals
+          "SELECT id, name, color FROM project;\n"
+          "SELECT t.project_id, SUM(x.ms) FROM (SELECT s.task_id AS task_id, SUM(MAX(0, MIN(COALESCE(g.ended_at,"
+          " s.ended_at, " + n + "), COALESCE(s.ended_at, " + n + "), " + n + ") - g.started_at)) AS ms"
+          " FROM session s CROSS JOIN session_segment g ON g.session_id = s.id GROUP BY s.task_id) AS x"
+          " JOIN task t ON t.id = x.task_id GROUP BY t.project_id;";
+    };
+    measure("stats_week (this week)", "stats_week", "{\"startDate\":\"" + this_week + "\"}", week_sql(this_week));
+    measure("stats_week (a year ago)", "stats_week", "{\"startDate\":\"" + year_ago + "\"}", week_sql(year_ago));
+
+    measure("projects_list", "projects_list", "{}",
+            "SELECT p.id, p.name, p.notes, p.color, p.status, p.created_at, p.updated_at, p.sort_order,"
+            " (SELECT COUNT(*) FROM task t WHERE t.project_id=p.id AND t.status='todo') FROM project p"
+            " ORDER BY p.sort_order, p.id;");
+
+    const std::string task_cols =
+        "id,title,notes,status,sort_order,planned_minutes,next_step,completed_at,created_at,updated_at,project_id,"
+        "scheduled_date,day_order,review_left_date,recurrence_id,occurrence_date,overdue_dismissed_for";
+    auto completed_sql = [&](int64_t upper) {
+      return "SELECT " + task_cols + " FROM task WHERE status IN ('done','archived') AND completed_at >= " +
+             quote(upper - 7LL * 86'400'000) + " AND completed_at < " + quote(upper) +
+             " ORDER BY completed_at DESC, id DESC;";
+    };
+    Json first = core.call("tasks_list_completed", "{}");
+    int64_t before = now + 1;
+    if (first.is_array() && !first.empty()) before = first.back()["completed_at"].get<int64_t>();
+    measure("tasks_list_completed (first page)", "tasks_list_completed", "{}", completed_sql(now + 1));
+    measure("tasks_list_completed (second page)", "tasks_list_completed",
+            "{\"before\":" + quote(before) + "}", completed_sql(before));
+    set_note(rows, "tasks_list_completed (second page)", std::to_string(first.size()) + " tasks on the first page");
+
+    Json all = core.call("sessions_list", "{}");
+    measure("sessions_list {}", "sessions_list", "{}",
+            "SELECT s.id, s.task_id, t.title, s.mode, s.target_minutes, s.started_at, s.ended_at, s.outcome,"
+            " s.handoff_note, COALESCE((SELECT SUM(MAX(0, MIN(COALESCE(g.ended_at, s.ended_at, " + quote(now) +
+            "), COALESCE(s.ended_at, " + quote(now) +
+            ")) - g.started_at)) FROM session_segment g WHERE g.session_id = s.id), 0)"
+            " FROM session s JOIN task t ON t.id = s.task_id ORDER BY s.started_at DESC, s.id DESC;");
+    set_note(rows, "sessions_list {}", std::to_string(all.size()) + " sessions");
+
+    measure("tasks_list", "tasks_list", "{}", "");
+    measure("board_week (this week)", "board_week", "{\"startDate\":\"" + this_week + "\"}", "");
+
+    if (only.empty() || std::string("board_week far").find(only) != std::string::npos) {
+      // A century ahead: the first call makes that week's occurrences, the rest find them.
+      const std::string far = monday_of(now, 5218);  // about a hundred years
+      auto count = [&](const char* sql) {
+        sqlite3* h = nullptr;
+        sqlite3_open_v2(db.c_str(), &h, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(h, sql, -1, &st, nullptr);
+        int64_t v = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : -1;
+        sqlite3_finalize(st);
+        sqlite3_close(h);
+        return v;
+      };
+      const int64_t rules = count("SELECT COUNT(*) FROM recurrence");
+      int64_t tasks_before = count("SELECT COUNT(*) FROM task");
+      double first_ms = 0;
+      core.call("board_week", "{\"startDate\":\"" + far + "\"}", &first_ms);
+      int64_t made = count("SELECT COUNT(*) FROM task") - tasks_before;
+      Row far_row{"board_week (" + far + ", first)", first_ms, first_ms};
+      far_row.note = std::to_string(made) + " tasks made, " + std::to_string(rules) + " rules (at most " +
+                     std::to_string(7 * rules) + ")";
+      rows.push_back(far_row);
+      measure("board_week (" + far + ")", "board_week", "{\"startDate\":\"" + far + "\"}", "");
+    }
+  }
+  print_rows(rows);
+
+  return 0;
+}
+
+}  // namespace
+}  // namespace velkin
+
+int main(int argc, char** argv) {
+  namespace fs = std::filesystem;
+  int64_t now = 1767225600000;
+  int calls = 200;
+  std::string dir, out, only;
+  bool once = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--data-dir" && i + 1 < argc) dir = argv[++i];
+    else if (a == "--calls" && i + 1 < argc) calls = std::atoi(argv[++i]);
+    else if (a == "--now" && i + 1 < argc) now = std::atoll(argv[++i]);
+    else if (a == "--only" && i + 1 < argc) only = argv[++i];
+    else if (a == "--export-once" && i + 2 < argc) {
+      once = true;
+      dir = argv[++i];
+      out = argv[++i];
+    } else {
+      std::fprintf(stderr, "usage: velkin_core_bench --data-dir DIR [--calls N] [--now MS] [--only LABEL]\n");
+      return 2;
+    }
+  }
+  if (dir.empty()) return 2;
+  if (once) return velkin::export_once(dir, out, now);
+  if (only.empty()) velkin::run_export(dir, now);
+  return velkin::run_table(dir, std::max(calls, 10), now, only);
+}

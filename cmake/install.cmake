@@ -1,0 +1,47 @@
+# Install rules of the desktop program (`cmake --install`): the program, its menu entry,
+# its icons at the icon theme's sizes and its AppStream metainfo; then the package.
+# Nothing to install without the desktop program (the core-only and test builds).
+if(NOT TARGET velkin)
+  return()
+endif()
+include(GNUInstallDirs)
+
+# The identity the program carries (product name, identifier); the entry and the
+# metainfo are named after the identifier, as the desktop expects of a GApplication.
+set(VELKIN_APP_ID "com.velkin.desktop")
+set(VELKIN_PRODUCT_NAME "Velkin")
+set(VELKIN_SUMMARY "Start work, resume where you left off")
+
+install(TARGETS velkin RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
+
+set(VELKIN_SHARE_OUT "${CMAKE_BINARY_DIR}/share")
+configure_file("${CMAKE_SOURCE_DIR}/assets/velkin.desktop.in"
+  "${VELKIN_SHARE_OUT}/applications/${VELKIN_APP_ID}.desktop" @ONLY)
+configure_file("${CMAKE_SOURCE_DIR}/assets/velkin.metainfo.xml.in"
+  "${VELKIN_SHARE_OUT}/metainfo/${VELKIN_APP_ID}.metainfo.xml" @ONLY)
+install(FILES "${VELKIN_SHARE_OUT}/applications/${VELKIN_APP_ID}.desktop"
+  DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
+install(FILES "${VELKIN_SHARE_OUT}/metainfo/${VELKIN_APP_ID}.metainfo.xml"
+  DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo")
+
+# The theme's icons, scaled from assets/icon.png (64 x 64: the larger ones are scaled up).
+# No time chunks, so the same picture gives the same bytes.
+find_program(VELKIN_CONVERT convert REQUIRED)
+set(VELKIN_ICON_SIZES 16 22 24 32 48 64 128 256)
+set(VELKIN_ICON_FILES)
+foreach(size IN LISTS VELKIN_ICON_SIZES)
+  set(dir "${VELKIN_SHARE_OUT}/icons/hicolor/${size}x${size}/apps")
+  set(out "${dir}/${VELKIN_APP_ID}.png")
+  add_custom_command(OUTPUT "${out}"
+    COMMAND "${CMAKE_COMMAND}" -E make_directory "${dir}"
+    COMMAND "${VELKIN_CONVERT}" "${CMAKE_SOURCE_DIR}/assets/icon.png" -resize "${size}x${size}" -strip
+            -define png:exclude-chunks=date,time "PNG32:${out}"
+    DEPENDS "${CMAKE_SOURCE_DIR}/assets/icon.png"
+    COMMENT "Icon ${size}x${size}"
+    VERBATIM)
+  list(APPEND VELKIN_ICON_FILES "${out}")
+  install(FILES "${out}" DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps")
+endforeach()
+add_custom_target(velkin_icons ALL DEPENDS ${VELKIN_ICON_FILES})
+
+include("${CMAKE_SOURCE_DIR}/cmake/package.cmake")
