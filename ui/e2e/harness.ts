@@ -244,8 +244,8 @@ export class Browser {
   }
 
   // Until the page has the answer to every call it made.
-  async quiet(page: Page = this.page): Promise<void> {
-    await page.waitForFunction(() => (window as unknown as { __velkinPendingCalls?: () => number }).__velkinPendingCalls?.() === 0);
+  quiet(page: Page = this.page): Promise<void> {
+    return quiet(page);
   }
 
   static async start(viewport = { width: 1100, height: 820 }): Promise<Browser> {
@@ -298,6 +298,11 @@ export class Browser {
   }
 }
 
+// Until the page has the answer to every call it made.
+export async function quiet(page: Page): Promise<void> {
+  await page.waitForFunction(() => (window as unknown as { __velkinPendingCalls?: () => number }).__velkinPendingCalls?.() === 0);
+}
+
 // Until the page has handled what came before and drawn a frame: what an input caused
 // is on screen, or was never going to be.
 export async function settled(page: Page): Promise<void> {
@@ -315,6 +320,8 @@ export async function settled(page: Page): Promise<void> {
 // (the floating preview shows), over a target (the drag's live announcement names it),
 // let go (no card is dragged any more).
 export async function pickUp(page: Page): Promise<void> {
+  // A drop while the page still saves or reloads a plan is ignored: start once it has every answer.
+  await quiet(page);
   await page.keyboard.press("Space");
   await page.locator(".drag-preview").waitFor();
 }

@@ -70,6 +70,8 @@ async function centre(l: Locator): Promise<{ x: number; y: number }> {
 // once the page shows the drag where it should be (over a target id, or what `ready`
 // waits for), however long the page takes to follow the pointer.
 async function drag(page: Page, from: { x: number; y: number }, to: { x: number; y: number }, ready: string | (() => Promise<unknown>)) {
+  // A drop while the page still saves or reloads a plan is ignored: start once it has every answer.
+  await browser.quiet(page);
   await page.mouse.move(from.x, from.y);
   await page.mouse.down();
   await page.mouse.move(from.x + 4, from.y + 12, { steps: 4 });
@@ -314,13 +316,17 @@ describe("the main window against the real core", () => {
     await block.waitFor();
     await eventually("the board counts the blocked time", async () => (await card("Draft slides").textContent())!.includes("blocked 1h"));
 
-    // The bottom edge 30 minutes down, with the block well inside the view.
+    // The bottom edge 30 minutes down, with the block well inside the view. Blocks cannot be
+    // dragged while the page's blocks are being saved or reloaded: each drag waits for the answers.
+    await browser.quiet();
     await page.locator(".calendar-scroll").evaluate((el) => (el.scrollTop = 600 * 4));
     const bottom = (await page.getByRole("button", { name: "Resize end of Draft slides" }).boundingBox())!;
     const from = { x: bottom.x + bottom.width / 2, y: bottom.y + bottom.height / 2 };
     await drag(page, from, { x: from.x, y: from.y + 120 }, () => page.getByRole("group", { name: "Draft slides, 11:00 to 12:30" }).waitFor());
     await eventually("the block ends at 12:30", async () => JSON.stringify(await blockRows()) === JSON.stringify([[660, 750, TODAY]]));
     // The whole block an hour up.
+    await page.getByRole("group", { name: "Draft slides, 11:00 to 12:30" }).waitFor();
+    await browser.quiet();
     await page.locator(".calendar-scroll").evaluate((el) => (el.scrollTop = 540 * 4));
     const title = await centre(page.locator(".calendar-block .block-title"));
     await drag(page, title, { x: title.x, y: title.y - 240 }, () => page.getByRole("group", { name: "Draft slides, 10:00 to 11:30" }).waitFor());
@@ -333,6 +339,7 @@ describe("the main window against the real core", () => {
     const thursday = page.locator(`.board-day[data-date="2025-03-13"] .task-drop-zone`);
     await page.locator('.board-day[data-date="2025-03-13"]').evaluate((el) => el.scrollIntoView({ inline: "start", block: "nearest" }));
     await page.locator(".board-scroll").evaluate((el) => (el.scrollLeft -= 200));
+    await browser.quiet();
     await settled(page);
     await drag(page, await grip(card("Draft slides")), await centre(thursday), "day:2025-03-13");
     const toast = page.getByRole("status").filter({ hasText: "Moved task; its previous time blocks were removed." });
