@@ -26,6 +26,7 @@ interface SensorParts {
   listeners: { add(event: string, handler: (e: Event) => void): void };
   handleKeyDown: (e: Event) => void;
   handleMove: (e: Event, coordinates: Point) => void;
+  detach: () => void;
 }
 
 // The target the last sideways step chose. Closest corners alone could not find a large
@@ -45,7 +46,20 @@ export class TaskKeyboardSensor extends KeyboardSensor {
     super(props);
     const self = this as unknown as SensorParts;
     const base = self.handleKeyDown;
+    const baseDetach = self.detach;
+    let ended = false;
+    // The library adds its key listener a turn late, so a drag that ended within that turn
+    // would keep one on the document, ending the next drag at its first key: once ended,
+    // the listener does nothing but remove itself.
+    self.detach = () => {
+      ended = true;
+      baseDetach.call(self);
+    };
     self.handleKeyDown = (event: Event) => {
+      if (ended) {
+        event.currentTarget?.removeEventListener("keydown", self.handleKeyDown);
+        return;
+      }
       // The key that picked the card up is still on its way up the document.
       if (event === self.props.event) return;
       if (event instanceof KeyboardEvent && moveSideways(self, event)) return;
