@@ -77,9 +77,26 @@ std::string shim_script() {
   var params = new URLSearchParams(location.search);
   var label = params.get("window") || "main";
   window.__VELKIN__ = { label: label, platform: "linux", version: "0.2.0" };
+  // The desktop bridge takes any number of messages at once; a browser refuses thousands
+  // of requests in flight, so calls beyond a few dozen wait their turn here.
+  var inFlight = 0, waiting = [];
+  function next() {
+    while (inFlight < 32 && waiting.length > 0) {
+      var call = waiting.shift();
+      inFlight++;
+      fetch("/__bridge/invoke?window=" + encodeURIComponent(label), { method: "POST", body: call.message })
+        .then(function (r) { return r.text(); })
+        .then(call.ok, call.fail)
+        .finally(function () { inFlight--; next(); });
+    }
+  }
+  // How many calls have not been answered yet, for tests that wait for a quiet page.
+  window.__velkinPendingCalls = function () { return inFlight + waiting.length; };
+  // Every call's name as the page makes it, for tests that check what was not sent.
+  window.__velkinSent = [];
   window.webkit = { messageHandlers: { velkin: { postMessage: function (message) {
-    return fetch("/__bridge/invoke?window=" + encodeURIComponent(label), { method: "POST", body: message })
-      .then(function (r) { return r.text(); });
+    try { var m = JSON.parse(message); window.__velkinSent.push(m.invoke || m.shell); } catch (e) { window.__velkinSent.push("unreadable"); }
+    return new Promise(function (ok, fail) { waiting.push({ message: message, ok: ok, fail: fail }); next(); });
   } } } };
   var source = new EventSource("/__bridge/events?window=" + encodeURIComponent(label));
   source.onmessage = function (m) {

@@ -3,7 +3,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import type { Locator, Page } from "playwright-core";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
-import { Browser, Core, endTest, eventually } from "./harness";
+import { Browser, Core, endTest, eventually, letGo, moveOver, pickUp } from "./harness";
 
 let core: Core;
 let browser: Browser;
@@ -85,6 +85,8 @@ async function openEditor(title: string): Promise<Locator> {
   const editor = browser.page.getByRole("dialog", { name: "Edit task" });
   await editor.waitFor();
   await editor.getByRole("button", { name: "Save" }).and(editor.locator(":enabled")).waitFor();
+  // Everything the editor and the page asked for has come back: nothing re-renders under the test.
+  await browser.quiet();
   return editor;
 }
 
@@ -228,6 +230,7 @@ describe("the task editor against the real core", () => {
     await createTask({ title: "Stretch" });
     const page = await openMain();
     await page.getByRole("tab", { name: /Tasks/ }).click();
+    await page.getByRole("tabpanel").getByText("Stretch").waitFor();
     const editor = await openEditor("Stretch");
     await choose(editor.getByRole("combobox", { name: "Frequency" }), "Daily");
     expect(await editor.getByLabel("Day").inputValue()).toBe(TODAY);
@@ -440,9 +443,13 @@ describe("the workspace editor against the real core", () => {
     await workspace.locator(".ws-row").first().waitFor();
     await eventually("the mark goes", async () => (await page.locator(".workspace.drop-target").count()) === 0);
     expect(await workspace.locator(".ws-name").allTextContents()).toEqual(["/home/dana/notes"]);
-    // Outside the section nothing happens.
+    // Outside the section nothing happens. The events come in order, so once a later one
+    // shows, the outside drop was handled.
     await core.fileDrop("drop", ["/home/dana/elsewhere"], { x: 5, y: 5 });
-    await page.waitForTimeout(200);
+    await core.fileDrop("enter", ["/home/dana/notes"], inside);
+    await page.locator(".workspace.drop-target").waitFor();
+    await core.fileDrop("leave", []);
+    await eventually("the mark goes", async () => (await page.locator(".workspace.drop-target").count()) === 0);
     expect(await workspace.locator(".ws-row").count()).toBe(1);
 
     // Used before: the shared folder is offered; the unused command can be deleted.
@@ -493,16 +500,79 @@ describe("the workspace editor against the real core", () => {
   });
 });
 
-async function keys(page: Page, ...names: string[]) {
-  for (const name of names) {
-    await page.keyboard.press(name);
-    await page.waitForTimeout(60);
-  }
-}
-
 async function projectTitles(): Promise<string[]> {
   return browser.page.getByRole("region", { name: "Project tasks" }).locator(".task-card .task-title").allTextContents();
 }
+
+// Whether an element shows: inside the window and every scrolling box around it.
+async function inSight(l: Locator): Promise<boolean> {
+  return l.evaluate((el) => {
+    const r = el.getBoundingClientRect();
+    if (r.top < 0 || r.bottom > innerHeight || r.left < 0 || r.right > innerWidth) return false;
+    for (let p = el.parentElement; p; p = p.parentElement) {
+      if (!/(auto|scroll)/.test(getComputedStyle(p).overflowY)) continue;
+      const c = p.getBoundingClientRect();
+      if (r.top < c.top || r.bottom > c.bottom) return false;
+    }
+    // Nothing (a sticky row of buttons) lies over it.
+    const top = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+    return top !== null && el.contains(top);
+  });
+}
+
+// Adds a typed web address or path to a workspace.
+async function paste(workspace: Locator, text: string) {
+  const add = await openAdd(workspace);
+  await add.getByRole("tab", { name: "Paste or browse" }).click();
+  await add.getByLabel("Link or path").fill(text);
+  await add.locator(".paste-preview").waitFor();
+  await add.getByLabel("Link or path").press("Enter");
+  await add.waitFor({ state: "hidden" });
+}
+
+describe("refused workspace saves", () => {
+  it("shows the task editor's refusal in sight and marks the repeated address", async () => {
+    await browser.page.setViewportSize({ width: 800, height: 600 });
+    const task = await createTask({ title: "Plan the launch", scheduled_date: TODAY, notes: "Long notes\n".repeat(8) });
+    await core.invoke("task_checklist_save", {
+      taskId: task.id,
+      items: Array.from({ length: 8 }, (_, i) => ({ text: `Step ${i + 1}`, done: false })),
+    });
+    const page = await openMain();
+    const editor = await openEditor("Plan the launch");
+    const workspace = workspaceOf(editor);
+    await paste(workspace, "example.org");
+    await paste(workspace, "https://example.org/");
+    await editor.getByRole("button", { name: "Save" }).click();
+    const refusal = editor.getByRole("alert").filter({ hasText: "the same item is in the workspace twice" });
+    await refusal.waitFor();
+    await expect.poll(() => inSight(refusal)).toBe(true);
+    const rows = workspace.locator(".ws-row");
+    expect(await rows.evaluateAll((els) => els.map((e) => e.classList.contains("refused")))).toEqual([false, true]);
+    await browser.screenshot("editor-workspace-refused");
+    expect(await core.invoke("workspace_get", { taskId: task.id })).toEqual([]);
+    await page.setViewportSize({ width: 1440, height: 900 });
+  });
+
+  it("shows the project page's refusal by its Save workspace button and marks the repeated address", async () => {
+    await browser.page.setViewportSize({ width: 800, height: 600 });
+    const garden = await createProject("Garden");
+    for (const title of ["Dig beds", "Order seeds", "Build fence", "Plant tomatoes"]) await createTask({ title, project_id: garden.id });
+    const page = await openMain();
+    await page.getByRole("button", { name: "Garden (4 open)" }).click();
+    const view = page.getByRole("region", { name: "Garden" });
+    const workspace = view.getByRole("region", { name: "Workspace", exact: true });
+    await workspace.waitFor();
+    await paste(workspace, "example.org");
+    await paste(workspace, "https://example.org/");
+    await view.getByRole("button", { name: "Save workspace" }).click();
+    const refusal = view.locator(".ws-save").getByRole("alert").filter({ hasText: "the same item is in the workspace twice" });
+    await refusal.waitFor();
+    await expect.poll(() => inSight(refusal)).toBe(true);
+    expect(await workspace.locator(".ws-row").evaluateAll((els) => els.map((e) => e.classList.contains("refused")))).toEqual([false, true]);
+    await browser.screenshot("project-workspace-refused");
+  });
+});
 
 describe("the shell's picker in the workspace editor", () => {
   it("adds chosen folders and a chosen program, adds a command by hand, and does nothing for a cancelled picker", async () => {
@@ -522,7 +592,7 @@ describe("the shell's picker in the workspace editor", () => {
     add = await openAdd(workspace);
     await add.getByRole("tab", { name: "Paste or browse" }).click();
     await add.getByRole("button", { name: "Choose files…" }).click();
-    await page.waitForTimeout(200);
+    await browser.quiet();
     expect(await add.isVisible()).toBe(true);
 
     // A program file from the app picker's Browse.
@@ -650,7 +720,9 @@ describe("the project views against the real core", () => {
     await eventually("the new task is listed", async () => (await projectTitles()).includes("Plant tomatoes"));
     expect(await row(`SELECT project_id, scheduled_date FROM task WHERE title = 'Plant tomatoes'`)).toEqual([garden.id, null]);
     await card("Build fence").focus();
-    await keys(page, "Space", "ArrowUp", "Space");
+    await pickUp(page);
+    await moveOver(page, "ArrowUp", `project:${garden.id}:${(await row(`SELECT id FROM task WHERE title = 'Order seeds'`))[0]}`);
+    await letGo(page);
     await eventually("Build fence moved up", async () => (await projectTitles()).join() === "Dig beds,Build fence,Order seeds,Plant tomatoes");
     const stored = await core.query(`SELECT title FROM task WHERE project_id = ${q(garden.id)} ORDER BY sort_order, id`);
     expect(stored.map((r) => r[0])).toEqual(["Dig beds", "Build fence", "Order seeds", "Plant tomatoes"]);
@@ -814,39 +886,40 @@ describe("the custom select against the real core", () => {
     };
 
     // Closed, a letter chooses at once, then the next one with that letter.
-    await keys(page, "c");
-    expect(await select.textContent()).toContain("Chores");
-    await keys(page, "c");
-    expect(await select.textContent()).toContain("Code review");
+    await page.keyboard.press("c");
+    await expect.poll(() => select.textContent()).toContain("Chores");
+    await page.keyboard.press("c");
+    await expect.poll(() => select.textContent()).toContain("Code review");
     expect(await list.count()).toBe(0);
 
     // Open at the chosen one; move, wrap nowhere past the ends.
-    await keys(page, "ArrowDown");
+    await page.keyboard.press("ArrowDown");
     await list.waitFor();
-    expect(await active()).toBe("Code review");
-    await keys(page, "Home");
-    expect(await active()).toBe("No project");
-    await keys(page, "ArrowUp");
-    expect(await active()).toBe("No project");
-    await keys(page, "End");
-    expect(await active()).toBe("Admin");
-    await keys(page, "ArrowDown");
-    expect(await active()).toBe("Admin");
-    await keys(page, "ArrowUp", "ArrowUp");
-    expect(await active()).toBe("Chores");
+    await expect.poll(active).toBe("Code review");
+    await page.keyboard.press("Home");
+    await expect.poll(active).toBe("No project");
+    await page.keyboard.press("ArrowUp");
+    await expect.poll(active).toBe("No project");
+    await page.keyboard.press("End");
+    await expect.poll(active).toBe("Admin");
+    await page.keyboard.press("ArrowDown");
+    await expect.poll(active).toBe("Admin");
+    await page.keyboard.press("ArrowUp");
+    await page.keyboard.press("ArrowUp");
+    await expect.poll(active).toBe("Chores");
     // A letter moves forward from the active one, wrapping.
-    await keys(page, "a");
-    expect(await active()).toBe("Admin");
+    await page.keyboard.press("a");
+    await expect.poll(active).toBe("Admin");
     await browser.screenshot("select-open-light");
-    await keys(page, "Enter");
+    await page.keyboard.press("Enter");
     await list.waitFor({ state: "hidden" });
     expect(await select.textContent()).toContain("Admin");
     expect(await select.evaluate((el) => el === document.activeElement)).toBe(true);
 
     // Escape closes the list alone.
-    await keys(page, "Space");
+    await page.keyboard.press("Space");
     await list.waitFor();
-    await keys(page, "Escape");
+    await page.keyboard.press("Escape");
     await list.waitFor({ state: "hidden" });
     expect(await editor.isVisible()).toBe(true);
     expect(await editor.getByRole("alertdialog").count()).toBe(0);

@@ -13,7 +13,7 @@ const here = dirname(fileURLToPath(import.meta.url));
 export const repoRoot = resolve(here, "../..");
 export const outputDir = join(repoRoot, "test-output", "browser");
 const serverPath = process.env.VELKIN_TEST_SERVER ?? join(repoRoot, "build", "velkin-test-server");
-const distDir = join(repoRoot, "ui", "dist");
+const distDir = process.env.VELKIN_DIST ?? join(repoRoot, "ui", "dist");
 const chromiumPath = process.env.VELKIN_CHROMIUM ?? "/usr/bin/chromium";
 
 export type HostTheme = "light" | "dark" | "system" | null;
@@ -231,10 +231,21 @@ export class Browser {
     page.on("console", (m) => {
       if (m.type() === "error" && !m.text().startsWith("Failed to load resource")) this.errors.push(m.text());
     });
-    // The page asks for nothing it does not have; the browser's own icon request aside.
+    // The page asks for nothing it does not have, a page icon included.
     page.on("response", (r) => {
-      if (r.status() >= 400 && new URL(r.url()).pathname !== "/favicon.ico") this.errors.push(`${r.status()} ${r.url()}`);
+      if (r.status() >= 400) this.errors.push(`${r.status()} ${r.url()}`);
     });
+  }
+
+  // The commands the page has sent so far, as it sent them (the request events above can
+  // come later than the call).
+  sent(page: Page = this.page): Promise<string[]> {
+    return page.evaluate(() => [...((window as unknown as { __velkinSent?: string[] }).__velkinSent ?? [])]);
+  }
+
+  // Until the page has the answer to every call it made.
+  quiet(page: Page = this.page): Promise<void> {
+    return quiet(page);
   }
 
   static async start(viewport = { width: 1100, height: 820 }): Promise<Browser> {
@@ -285,6 +296,52 @@ export class Browser {
     await this.context.close().catch(() => undefined);
     rmSync(this.profile, { recursive: true, force: true });
   }
+}
+
+// Until the page has the answer to every call it made.
+export async function quiet(page: Page): Promise<void> {
+  await page.waitForFunction(() => (window as unknown as { __velkinPendingCalls?: () => number }).__velkinPendingCalls?.() === 0);
+}
+
+// Until the page has handled what came before and drawn a frame: what an input caused
+// is on screen, or was never going to be.
+export async function settled(page: Page): Promise<void> {
+  await page.evaluate(
+    () =>
+      new Promise<void>((ok) => {
+        const c = new MessageChannel();
+        c.port1.onmessage = () => requestAnimationFrame(() => ok());
+        c.port2.postMessage(null);
+      }),
+  );
+}
+
+// A keyboard drag, step by step, each step waiting for the state it leads to: picked up
+// (the floating preview shows), over a target (the drag's live announcement names it),
+// let go (no card is dragged any more).
+export async function pickUp(page: Page): Promise<void> {
+  // A drop while the page still saves or reloads a plan is ignored: start once it has every answer.
+  await quiet(page);
+  await page.keyboard.press("Space");
+  await page.locator(".drag-preview").waitFor();
+}
+
+export async function moveOver(page: Page, key: string, target: string): Promise<void> {
+  await page.keyboard.press(key);
+  await overArea(page, target);
+}
+
+// Until the running drag is over that target, as its live announcement says.
+export async function overArea(page: Page, target: string): Promise<void> {
+  await eventually(`the drag is over ${target}`, async () =>
+    (await page.locator('[id^="DndLiveRegion"]').allTextContents()).some((t) => t.endsWith(`droppable area ${target}.`)),
+  );
+}
+
+export async function letGo(page: Page, key = "Space"): Promise<void> {
+  await page.keyboard.press(key);
+  await page.locator(".task-card.dragging").waitFor({ state: "detached" });
+  await page.locator(".drag-preview:not(.drag-settling)").waitFor({ state: "detached" });
 }
 
 // Polls until check() answers true, for at most `ms`.

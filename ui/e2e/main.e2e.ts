@@ -1,7 +1,7 @@
 import type { Locator, Page } from "playwright-core";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { IDLE } from "../src/helpers/fixtures";
-import { Browser, Core, endTest, eventually } from "./harness";
+import { Browser, Core, endTest, eventually, letGo, moveOver, overArea, pickUp, settled } from "./harness";
 
 let core: Core;
 let browser: Browser;
@@ -66,22 +66,21 @@ async function centre(l: Locator): Promise<{ x: number; y: number }> {
   return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
 }
 
-// A person's drag: press, move past the 8-pixel threshold, travel in steps, let go.
-async function drag(page: Page, from: { x: number; y: number }, to: { x: number; y: number }) {
+// A person's drag: press, move past the 8-pixel threshold, travel in steps, and let go
+// once the page shows the drag where it should be (over a target id, or what `ready`
+// waits for), however long the page takes to follow the pointer.
+async function drag(page: Page, from: { x: number; y: number }, to: { x: number; y: number }, ready: string | (() => Promise<unknown>)) {
+  // A drop while the page still saves or reloads a plan is ignored: start once it has every answer.
+  await browser.quiet(page);
   await page.mouse.move(from.x, from.y);
   await page.mouse.down();
   await page.mouse.move(from.x + 4, from.y + 12, { steps: 4 });
+  await page.locator(".drag-preview, .calendar-block.moving, .sidebar .dragging").first().waitFor();
   await page.mouse.move(to.x, to.y, { steps: 18 });
   await page.mouse.move(to.x, to.y + 1, { steps: 2 });
+  if (typeof ready === "string") await overArea(page, ready);
+  else await ready();
   await page.mouse.up();
-}
-
-// Keys at a person's pace: the keyboard drag listens from the next turn on.
-async function keys(page: Page, ...names: string[]) {
-  for (const name of names) {
-    await page.keyboard.press(name);
-    await page.waitForTimeout(60);
-  }
 }
 
 // Grabs a card by its title line (not its controls).
@@ -139,6 +138,17 @@ describe("the main window against the real core", () => {
     await browser.screenshot("board-after-quick-add");
   });
 
+  it("names a page icon that loads, so no browser asks for a missing one", async () => {
+    const page = await openMain();
+    // What a browser would load: the declared icon, else /favicon.ico.
+    const icon = await page.evaluate(async () => {
+      const link = document.querySelector<HTMLLinkElement>('link[rel~="icon"]');
+      const href = link ? link.href : new URL("/favicon.ico", location.href).href;
+      return { href, ok: (await fetch(href)).ok };
+    });
+    expect(icon).toEqual({ href: "data:,", ok: true });
+  });
+
   it("shows a back end without focus-session commands as an error, not a broken page", async () => {
     const page = await openMain();
     if (await core.has("session_current")) return; // the sessions are in the core
@@ -159,21 +169,21 @@ describe("the main window against the real core", () => {
 
     // Charlie onto the upper half of Alpha: first of the day.
     const alpha = await card("Alpha").boundingBox();
-    await drag(page, await grip(card("Charlie")), { x: alpha!.x + alpha!.width / 2, y: alpha!.y + 8 });
+    await drag(page, await grip(card("Charlie")), { x: alpha!.x + alpha!.width / 2, y: alpha!.y + 8 }, `day:${TODAY}:${await idOf("Alpha")}`);
     await eventually("Charlie is first", async () => (await storedDay(TODAY)).join() === "Charlie,Alpha,Bravo");
     await eventually("the board shows it", async () => (await dayTitles(TODAY)).join() === "Charlie,Alpha,Bravo");
     expect(browser.commands.filter((c) => c === "task_schedule")).toHaveLength(1);
 
     // Dropped back where it was: nothing is sent.
-    const sent = browser.commands.length;
+    const sent = (await browser.sent()).length;
     const bravo = await grip(card("Bravo"));
-    await drag(page, bravo, { x: bravo.x, y: bravo.y + 3 });
-    await page.waitForTimeout(300);
-    expect(browser.commands.slice(sent).filter((c) => c === "task_schedule" || c === "task_reorder")).toEqual([]);
+    await drag(page, bravo, { x: bravo.x, y: bravo.y + 3 }, `day:${TODAY}:${await idOf("Bravo")}`);
+    await page.locator(".task-card.dragging").waitFor({ state: "detached" });
+    expect((await browser.sent()).slice(sent).filter((c) => c === "task_schedule" || c === "task_reorder")).toEqual([]);
 
     // Alpha onto Thursday's empty list.
     const thursday = page.locator(`.board-day[data-date="2025-03-13"] .task-drop-zone`);
-    await drag(page, await grip(card("Alpha")), await centre(thursday));
+    await drag(page, await grip(card("Alpha")), await centre(thursday), "day:2025-03-13");
     await eventually("Alpha is on Thursday", async () => (await stored((await idOf("Alpha")))).scheduled_date === "2025-03-13");
     await eventually("the board shows it", async () => (await dayTitles("2025-03-13")).join() === "Alpha");
     expect(await dayTitles(TODAY)).toEqual(["Charlie", "Bravo"]);
@@ -185,7 +195,10 @@ describe("the main window against the real core", () => {
     const page = await openMain();
     await card("Bravo").waitFor();
     await card("Bravo").focus();
-    await keys(page, "Space", "ArrowUp", "Space");
+    const [alphaId, bravoId] = await Promise.all(["Alpha", "Bravo"].map(idOf));
+    await pickUp(page);
+    await moveOver(page, "ArrowUp", `day:${TODAY}:${alphaId}`);
+    await letGo(page);
     await eventually("Bravo is first", async () => (await storedDay(TODAY)).join() === "Bravo,Alpha");
     await eventually("the board shows it", async () => (await dayTitles(TODAY)).join() === "Bravo,Alpha");
     // The card keeps the focus after it settled.
@@ -193,10 +206,14 @@ describe("the main window against the real core", () => {
       (await page.evaluate(() => document.activeElement?.getAttribute("aria-label") ?? "")).startsWith("Bravo."),
     );
 
-    // Picked up and put down again with Escape: nothing changes.
-    await keys(page, "Space", "ArrowDown", "Escape");
-    await page.waitForTimeout(200);
+    // Picked up and put down again with Escape: nothing changes and nothing is sent.
+    const sent = (await browser.sent()).length;
+    await pickUp(page);
+    await moveOver(page, "ArrowDown", `day:${TODAY}:${alphaId}`);
+    await letGo(page, "Escape");
+    expect((await browser.sent()).slice(sent).filter((c) => c.startsWith("task_"))).toEqual([]);
     expect(await storedDay(TODAY)).toEqual(["Bravo", "Alpha"]);
+    expect(bravoId).not.toBe(alphaId);
 
     await card("Alpha").focus();
     await page.keyboard.press("Enter");
@@ -206,8 +223,79 @@ describe("the main window against the real core", () => {
     await editor.waitFor({ state: "hidden" });
     // A click on a card's control is the control's own: the Start button does not open the editor.
     await card("Alpha").getByRole("button", { name: "Start a pomodoro for Alpha" }).click({ force: true });
-    await page.waitForTimeout(100);
+    await settled(page);
     expect(await editor.count()).toBe(0);
+  });
+
+  it("ticks one checklist item after another by keyboard in the card's popover", async () => {
+    const task = await createTask({ title: "Pack for the trip", scheduled_date: TODAY });
+    await core.invoke("task_checklist_save", {
+      taskId: task.id,
+      items: ["Passport", "Charger", "Tickets"].map((text) => ({ text, done: false })),
+    });
+    const page = await openMain();
+    const chip = card("Pack for the trip").getByRole("button", { name: "Checklist for Pack for the trip: 0/3 done" });
+    await chip.focus();
+    const popover = page.getByRole("dialog", { name: "Checklist for Pack for the trip" });
+    await popover.getByRole("checkbox", { name: "Passport" }).waitFor();
+    const done = async () => (await core.query("SELECT text FROM checklist_item WHERE done = 1 ORDER BY text")).map((r) => String(r[0])).join();
+    const focused = () => page.evaluate(() => document.activeElement?.closest("label")?.textContent ?? document.activeElement?.tagName);
+
+    await page.keyboard.press("Tab");
+    expect(await focused()).toBe("Passport");
+    await page.keyboard.press("Space");
+    await eventually("Passport is stored done", async () => (await done()) === "Passport");
+    await browser.quiet();
+    // The save kept the focus on the box and the popover open.
+    expect(await focused()).toBe("Passport");
+    await page.keyboard.press("Tab");
+    await page.keyboard.press("Space");
+    await eventually("Charger is stored done too", async () => (await done()) === "Charger,Passport");
+    await browser.quiet();
+    expect(await focused()).toBe("Charger");
+    await popover.getByRole("checkbox", { name: "Charger" }).and(page.locator(":checked")).waitFor();
+    await page.locator(".checklist-popover").screenshot({ path: browser.screenshotPath("checklist-by-keyboard") });
+    await page.keyboard.press("Escape");
+    await popover.waitFor({ state: "hidden" });
+    await page.getByRole("button", { name: "Checklist for Pack for the trip: 2/3 done" }).waitFor();
+  });
+
+  it("plans the week by keyboard: a card goes to the next day and back, and from Sunday onto the calendar", async () => {
+    const alpha = await createTask({ title: "Alpha", scheduled_date: TODAY });
+    await createTask({ title: "Bravo", scheduled_date: TODAY });
+    const charlie = await createTask({ title: "Charlie", scheduled_date: "2025-03-13" });
+    const sunday = await createTask({ title: "Sunday chores", scheduled_date: "2025-03-16", planned_minutes: 30 });
+    const page = await openMain();
+    await card("Charlie").waitFor();
+
+    // Right: beside Charlie, the card at the same height on Thursday.
+    await card("Alpha").focus();
+    await pickUp(page);
+    await moveOver(page, "ArrowRight", `day:2025-03-13:${charlie.id}`);
+    await letGo(page);
+    await eventually("Alpha is stored on Thursday", async () => (await stored(alpha.id)).scheduled_date === "2025-03-13");
+    await eventually("the board shows it first on Thursday", async () => (await dayTitles("2025-03-13")).join() === "Alpha,Charlie");
+    expect(await dayTitles(TODAY)).toEqual(["Bravo"]);
+
+    // Left: back onto Wednesday.
+    await eventually("Alpha has the focus", async () =>
+      (await page.evaluate(() => document.activeElement?.getAttribute("aria-label") ?? "")).startsWith("Alpha."),
+    );
+    await pickUp(page);
+    await moveOver(page, "ArrowLeft", `day:${TODAY}:${(await idOf("Bravo"))}`);
+    await letGo(page);
+    await eventually("Alpha is back on Wednesday", async () => (await stored(alpha.id)).scheduled_date === TODAY);
+    await browser.screenshot("board-after-keyboard-days");
+
+    // Past Sunday the next drop list is the day calendar beside the board: a time block.
+    await card("Sunday chores").focus();
+    await pickUp(page);
+    await moveOver(page, "ArrowRight", "calendar-day");
+    await letGo(page);
+    await eventually("the block is stored", async () => (await blockRows()).length === 1);
+    const [[start, end, date]] = await blockRows();
+    expect([end - start, date]).toEqual([30, TODAY]);
+    expect(String((await core.query(`SELECT task_id FROM time_block`))[0][0])).toBe(sunday.id);
   });
 
   it("plans a time block by dragging a card onto the calendar, resizes and moves it, and undoes a move that removed it", async () => {
@@ -217,23 +305,31 @@ describe("the main window against the real core", () => {
     await calendar.getByText("Drag a task here to plan time").waitFor();
     const grid = page.locator(".calendar-grid");
     const box = (await grid.boundingBox())!;
+    const boardScroll = () => page.locator(".board-scroll").evaluate((el) => el.scrollLeft);
+    const scrolled = await boardScroll();
     // 11:00 is 660 minutes at 4 px each below the grid's top.
-    await drag(page, await grip(card("Draft slides")), { x: box.x + box.width / 2, y: box.y + 660 * 4 + 5 });
+    await drag(page, await grip(card("Draft slides")), { x: box.x + box.width / 2, y: box.y + 660 * 4 + 5 }, "calendar-day");
     await eventually("the block is stored", async () => JSON.stringify(await blockRows()) === JSON.stringify([[660, 720, TODAY]]));
+    // Carried past the board's edge, the card did not slide the board along.
+    expect(await boardScroll()).toBe(scrolled);
     const block = page.getByRole("group", { name: "Draft slides, 11:00 to 12:00" });
     await block.waitFor();
     await eventually("the board counts the blocked time", async () => (await card("Draft slides").textContent())!.includes("blocked 1h"));
 
-    // The bottom edge 30 minutes down, with the block well inside the view.
+    // The bottom edge 30 minutes down, with the block well inside the view. Blocks cannot be
+    // dragged while the page's blocks are being saved or reloaded: each drag waits for the answers.
+    await browser.quiet();
     await page.locator(".calendar-scroll").evaluate((el) => (el.scrollTop = 600 * 4));
     const bottom = (await page.getByRole("button", { name: "Resize end of Draft slides" }).boundingBox())!;
     const from = { x: bottom.x + bottom.width / 2, y: bottom.y + bottom.height / 2 };
-    await drag(page, from, { x: from.x, y: from.y + 120 });
+    await drag(page, from, { x: from.x, y: from.y + 120 }, () => page.getByRole("group", { name: "Draft slides, 11:00 to 12:30" }).waitFor());
     await eventually("the block ends at 12:30", async () => JSON.stringify(await blockRows()) === JSON.stringify([[660, 750, TODAY]]));
     // The whole block an hour up.
+    await page.getByRole("group", { name: "Draft slides, 11:00 to 12:30" }).waitFor();
+    await browser.quiet();
     await page.locator(".calendar-scroll").evaluate((el) => (el.scrollTop = 540 * 4));
     const title = await centre(page.locator(".calendar-block .block-title"));
-    await drag(page, title, { x: title.x, y: title.y - 240 });
+    await drag(page, title, { x: title.x, y: title.y - 240 }, () => page.getByRole("group", { name: "Draft slides, 10:00 to 11:30" }).waitFor());
     await eventually("the block runs 10:00 to 11:30", async () => JSON.stringify(await blockRows()) === JSON.stringify([[600, 690, TODAY]]));
     await page.getByRole("group", { name: "Draft slides, 10:00 to 11:30" }).waitFor();
 
@@ -243,8 +339,9 @@ describe("the main window against the real core", () => {
     const thursday = page.locator(`.board-day[data-date="2025-03-13"] .task-drop-zone`);
     await page.locator('.board-day[data-date="2025-03-13"]').evaluate((el) => el.scrollIntoView({ inline: "start", block: "nearest" }));
     await page.locator(".board-scroll").evaluate((el) => (el.scrollLeft -= 200));
-    await page.waitForTimeout(100);
-    await drag(page, await grip(card("Draft slides")), await centre(thursday));
+    await browser.quiet();
+    await settled(page);
+    await drag(page, await grip(card("Draft slides")), await centre(thursday), "day:2025-03-13");
     const toast = page.getByRole("status").filter({ hasText: "Moved task; its previous time blocks were removed." });
     await toast.waitFor();
     expect(await blockRows()).toEqual([]);
@@ -289,7 +386,7 @@ describe("the main window against the real core", () => {
     expect(await page.getByRole("tabpanel").count()).toBe(0);
     // The overdue count stays in sight.
     await page.getByLabel("1 overdue").waitFor();
-    await page.waitForTimeout(300);
+    await eventually("the panel is narrow", async () => (await page.getByRole("complementary", { name: "Planning panel" }).boundingBox())!.width === 60);
     await browser.screenshot("both-collapsed");
 
     // The Calendar tab of a collapsed panel selects the tab, then expands the panel.
@@ -324,15 +421,16 @@ describe("the main window against the real core", () => {
       (await core.query("SELECT name FROM project ORDER BY sort_order, id")).map((r) => String(r[0])).join();
     expect(await projectOrder()).toBe("Alpha,Bravo,Charlie");
     const alpha = (await nav.getByRole("button", { name: "Alpha (0 open)" }).boundingBox())!;
-    await drag(page, await centre(nav.getByRole("button", { name: "Charlie (0 open)" })), { x: alpha.x + alpha.width / 2, y: alpha.y + 4 });
+    const alphaProject = String((await core.query("SELECT id FROM project WHERE name = 'Alpha'"))[0][0]);
+    await drag(page, await centre(nav.getByRole("button", { name: "Charlie (0 open)" })), { x: alpha.x + alpha.width / 2, y: alpha.y + 4 }, alphaProject);
     await eventually("Charlie comes first", async () => (await projectOrder()) === "Charlie,Alpha,Bravo");
     expect(await nav.locator(".project-item .nav-label.truncate").allTextContents()).toEqual(["Charlie", "Alpha", "Bravo"]);
 
     // From the No project group into Bravo's group.
     const panel = page.getByRole("tabpanel");
     const bravo = panel.getByRole("region", { name: "Bravo" });
-    await drag(page, await grip(card("Loose task", panel)), await centre(bravo.locator(".task-list.unscheduled")));
     const bravoId = String((await core.query("SELECT id FROM project WHERE name = 'Bravo'"))[0][0]);
+    await drag(page, await grip(card("Loose task", panel)), await centre(bravo.locator(".task-list.unscheduled")), `panel:${bravoId}:unscheduled`);
     await eventually("the task is in Bravo", async () => (await stored(await idOf("Loose task"))).project_id === bravoId);
     await bravo.getByText("Loose task").waitFor();
     await nav.getByRole("button", { name: "Bravo (1 open)" }).waitFor();
@@ -340,6 +438,26 @@ describe("the main window against the real core", () => {
 
     await bravo.getByRole("button", { name: "Bravo" }).click();
     await page.getByRole("region", { name: "Bravo" }).getByLabel("Project name").waitFor();
+  });
+
+  it("fits the Home heading and the panel bar into the main window's own 800 × 600", async () => {
+    const { page } = browser;
+    await page.setViewportSize({ width: 800, height: 600 });
+    await openMain();
+    const fits = await page.evaluate(() => {
+      const range = document.querySelector<HTMLElement>(".week-range")!;
+      const thisWeek = Array.from(document.querySelectorAll<HTMLButtonElement>(".week-nav button")).find((b) => b.textContent === "This week")!;
+      const pane = document.querySelector(".middle-pane")!.getBoundingClientRect();
+      const toggle = document.querySelector(".panel-toggle")!.getBoundingClientRect();
+      const lineHeight = parseFloat(getComputedStyle(thisWeek).lineHeight) || 20;
+      return {
+        rangeWhole: range.scrollWidth <= range.clientWidth && range.getBoundingClientRect().right <= pane.right,
+        thisWeekOneLine: thisWeek.getBoundingClientRect().height < lineHeight * 2,
+        toggleClearOfEdge: innerWidth - toggle.right >= 8,
+      };
+    });
+    await browser.screenshot("main-800x600");
+    expect(fits).toEqual({ rangeWhole: true, thisWeekOneLine: true, toggleClearOfEdge: true });
   });
 
   it("collapses the sidebar in a narrow window until it is expanded, and again after a resize", async () => {
@@ -365,23 +483,31 @@ describe("the main window against the real core", () => {
     const page = await openMain();
     await card("Stretch goal").waitFor();
 
-    await drag(page, await grip(card("Stretch goal")), await centre(page.getByRole("tab", { name: /^Tasks/ })));
+    await drag(page, await grip(card("Stretch goal")), await centre(page.getByRole("tab", { name: /^Tasks/ })), "tasks-tab");
     await eventually("it has no day", async () => (await stored(await idOf("Stretch goal"))).scheduled_date === null);
     await eventually("it left the board", async () => (await dayTitles(TODAY)).join() === "Other");
     expect(await core.storedSetting("ui.right_panel_collapsed")).toBe(true);
 
-    // Held over the collapsed Calendar tab for more than 400 ms.
+    // Held over the collapsed Calendar tab: nothing before 400 ms, the calendar after. The
+    // page's clock stands still meanwhile, so only the held time counts.
     const tab = await centre(page.getByRole("tab", { name: "Calendar" }));
     const from = await grip(card("Other"));
     await page.mouse.move(from.x, from.y);
     await page.mouse.down();
     await page.mouse.move(from.x + 4, from.y + 12, { steps: 4 });
+    await page.locator(".drag-preview").waitFor();
+    await page.clock.pauseAt(NOW);
+    const sent = (await browser.sent()).length;
     await page.mouse.move(tab.x, tab.y, { steps: 12 });
-    await page.waitForTimeout(150);
-    expect(await core.storedSetting("ui.right_panel_collapsed")).toBe(true); // not yet
-    await page.waitForTimeout(500);
+    await page.locator("#tab-calendar.drop-over").waitFor();
+    await page.clock.runFor(399);
+    await browser.quiet();
+    expect((await browser.sent()).slice(sent)).not.toContain("settings_set"); // not yet
+    expect(await core.storedSetting("ui.right_panel_collapsed")).toBe(true);
+    await page.clock.runFor(2);
     await page.getByRole("region", { name: "Day calendar" }).waitFor();
     expect(await core.storedSetting("ui.right_panel_collapsed")).toBe(false);
+    await page.clock.resume();
     await page.keyboard.press("Escape");
     await page.mouse.up();
   });
@@ -411,7 +537,9 @@ describe("the main window against the real core", () => {
     // Once a day only.
     await page.reload();
     await page.getByRole("region", { name: "Week board" }).waitFor();
-    await page.waitForTimeout(500);
+    await card("Call the plumber").waitFor();
+    await browser.quiet();
+    await settled(page);
     expect(await dialog.count()).toBe(0);
   });
 });
@@ -502,7 +630,9 @@ describe("the look of the main window", () => {
     await checklist.getByRole("checkbox", { name: "Calendar" }).click();
     await eventually("the item is stored", async () => Number((await core.query("SELECT COUNT(*) FROM checklist_item WHERE done = 1"))[0][0]) === 2);
     await browser.screenshot("main-checklist-light");
+    // The ticked box keeps the focus, so the popover stays until the pointer and the focus leave.
     await page.mouse.move(0, 0);
+    await page.getByRole("heading", { name: "Home", level: 1 }).click();
     await checklist.waitFor({ state: "hidden" });
 
     await browser.followTheme("dark");

@@ -2,7 +2,7 @@ import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
-import { Browser, Core, endTest, eventually } from "./harness";
+import { Browser, Core, endTest, eventually, settled } from "./harness";
 
 let core: Core;
 let browser: Browser;
@@ -77,10 +77,10 @@ describe("Settings against the real core", () => {
     await eventually("the page is light", async () => (await background()) === "rgb(247, 247, 248)");
 
     // Pressing the button already pressed sends nothing.
-    const sent = browser.commands.length;
+    const sent = (await browser.sent()).length;
     await page.getByRole("button", { name: "System" }).click();
-    await page.waitForTimeout(200);
-    expect(browser.commands.slice(sent)).toEqual([]);
+    await settled(page);
+    expect((await browser.sent()).slice(sent)).toEqual([]);
   });
 
   it("refuses pomodoro minutes the core would refuse, then saves 180", async () => {
@@ -91,8 +91,8 @@ describe("Settings against the real core", () => {
       await message.waitFor();
       expect(await field.getAttribute("aria-invalid"), text).toBe("true");
     }
-    await page.waitForTimeout(200);
-    expect(browser.commands.filter((c) => c === "settings_set")).toEqual([]);
+    await settled(page);
+    expect((await browser.sent()).filter((c) => c === "settings_set")).toEqual([]);
     expect(await core.storedSetting("session.pomodoro_minutes")).toBeUndefined();
     await browser.screenshot("settings-invalid-pomodoro");
 
@@ -104,8 +104,8 @@ describe("Settings against the real core", () => {
 
     // Typing the stored value again and leaving sends nothing.
     await typeInto("Pomodoro minutes", "180", "Tab");
-    await page.waitForTimeout(200);
-    expect(browser.commands.filter((c) => c === "settings_set")).toHaveLength(1);
+    await settled(page);
+    expect((await browser.sent()).filter((c) => c === "settings_set")).toHaveLength(1);
 
     // A new page reads it back through the core.
     await page.reload();

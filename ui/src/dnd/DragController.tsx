@@ -7,7 +7,6 @@ import {
   DndContext,
   DragOverlay,
   KeyboardCode,
-  KeyboardSensor,
   MeasuringStrategy,
   PointerSensor,
   pointerWithin,
@@ -15,16 +14,19 @@ import {
   useSensors,
   type CollisionDetection,
   type DragEndEvent,
+  type DragOverEvent,
   type DragStartEvent,
   type KeyboardCoordinateGetter,
 } from "@dnd-kit/core";
 import { sortableKeyboardCoordinates } from "@dnd-kit/sortable";
-import { useCallback, useEffect, useRef, useState, type PointerEvent as ReactPointerEvent, type ReactNode } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState, type PointerEvent as ReactPointerEvent, type ReactNode } from "react";
 import { useStore } from "zustand";
 import { moveBlockRange, newBlockRange, PX_PER_MINUTE } from "../helpers/calendar";
 import { dayBlocksStore } from "../stores/dayBlocksStore";
 import { tasksStore } from "../stores/tasksStore";
 import { weekBoardStore } from "../stores/weekBoardStore";
+import { dragState } from "./dragState";
+import { clearKeyboardChoice, keyboardChoice, TaskKeyboardSensor } from "./keyboard";
 import { dropAction, dropNeighbours, isControlTarget, settleZone, type DragData } from "./rules";
 import { endSettle, startSettle } from "./settle";
 
@@ -82,9 +84,16 @@ function visibleClip(node: HTMLElement | null): Clip {
   return clip;
 }
 
-// Scroll a list only when the pointer nears its very edge: picking up a card in the
-// first visible day must not slide the board.
-const AUTO_SCROLL = { threshold: { x: 0.06, y: 0.1 } };
+// Scroll a list only when the pointer nears its very edge from inside: picking up a card
+// in the first visible day must not slide the board, nor carrying one past the board's
+// edge to the calendar beside it.
+const AUTO_THRESHOLD = { x: 0.06, y: 0.1 };
+
+function pointerInside(el: Element, p: { x: number; y: number } | null): boolean {
+  if (!p) return false;
+  const r = el === document.scrollingElement ? { left: 0, top: 0, right: innerWidth, bottom: innerHeight } : el.getBoundingClientRect();
+  return p.x >= r.left && p.x <= r.right && p.y >= r.top && p.y <= r.bottom;
+}
 
 const previewClass: Record<string, string> = {
   board: "board-card-preview",
@@ -100,10 +109,18 @@ interface Shown {
 export function DragController({ children }: { children: ReactNode }) {
   const sensors = useSensors(
     useSensor(TaskPointerSensor, { activationConstraint: { distance: 8 } }),
-    useSensor(KeyboardSensor, { coordinateGetter, keyboardCodes }),
+    useSensor(TaskKeyboardSensor, { coordinateGetter, keyboardCodes }),
   );
   const source = useRef<DragData | null>(null);
   const pointerY = useRef<number | null>(null);
+  const pointerAt = useRef<{ x: number; y: number } | null>(null);
+  // Where the board stood when the drag began: a card carried past its edge to the
+  // calendar or the panel leaves the board where the user had it.
+  const boardAt = useRef<[Element, number][]>([]);
+  const autoScroll = useMemo(
+    () => ({ threshold: AUTO_THRESHOLD, canScroll: (el: Element) => pointerInside(el, pointerAt.current) }),
+    [],
+  );
   const keyboard = useRef(false);
   const clips = useRef(new Map<string | number, Clip>());
   const [shown, setShown] = useState<Shown | null>(null);
@@ -115,13 +132,23 @@ export function DragController({ children }: { children: ReactNode }) {
     const candidates = args.droppableContainers.filter((c) => dropAction(src, c.data.current as DragData) !== null);
     const pointer = args.pointerCoordinates;
     pointerY.current = pointer ? pointer.y : null;
-    if (!pointer) return closestCorners({ ...args, droppableContainers: candidates });
+    pointerAt.current = pointer;
+    if (!pointer) {
+      const found = closestCorners({ ...args, droppableContainers: candidates });
+      const choice = keyboardChoice();
+      const first = found.find((c) => c.id === choice);
+      return first ? [first, ...found.filter((c) => c !== first)] : found;
+    }
     const hits = pointerWithin({ ...args, droppableContainers: candidates }).filter((hit) => {
-      let clip = clips.current.get(hit.id);
+      // A card is clipped as its list is: one clip per list, not one per card.
+      const container = candidates.find((c) => c.id === hit.id);
+      const list = (container?.data.current?.sortable as { containerId?: string } | undefined)?.containerId;
+      const key = list ?? hit.id;
+      let clip = clips.current.get(key);
       if (!clip) {
-        const container = candidates.find((c) => c.id === hit.id);
-        clip = visibleClip(container?.node.current ?? null);
-        clips.current.set(hit.id, clip);
+        const node = list !== undefined ? (args.droppableContainers.find((c) => c.id === list)?.node.current ?? null) : null;
+        clip = visibleClip(node ?? container?.node.current ?? null);
+        clips.current.set(key, clip);
       }
       return pointer.x >= clip.left && pointer.x <= clip.right && pointer.y >= clip.top && pointer.y <= clip.bottom;
     });
@@ -133,16 +160,32 @@ export function DragController({ children }: { children: ReactNode }) {
 
   function onDragStart(e: DragStartEvent) {
     endSettle();
+    clearKeyboardChoice();
     clips.current.clear();
+    boardAt.current = [...document.querySelectorAll(".board-scroll")].map((el) => [el, el.scrollLeft]);
     const data = e.active.data.current as DragData;
     source.current = data;
     keyboard.current = e.activatorEvent instanceof KeyboardEvent;
+    dragState.setState({ dragging: true, overId: null, overList: null });
     setShown(data.task ? { data, width: e.active.rect.current.initial?.width ?? 240 } : null);
   }
 
+  function onDragOver(e: DragOverEvent) {
+    const over = e.over;
+    const list = (over?.data.current?.sortable as { containerId?: string } | undefined)?.containerId;
+    dragState.setState({ overId: over ? String(over.id) : null, overList: list ?? null });
+  }
+
+  function restoreBoard() {
+    for (const [el, left] of boardAt.current) el.scrollLeft = left;
+  }
+
   function finish() {
+    clearKeyboardChoice();
     source.current = null;
     pointerY.current = null;
+    pointerAt.current = null;
+    dragState.setState({ dragging: false, overId: null, overList: null });
     setShown(null);
   }
 
@@ -152,6 +195,7 @@ export function DragController({ children }: { children: ReactNode }) {
     const previewNode = document.querySelector<HTMLElement>(".drag-preview");
     finish();
     const { over, active } = e;
+    if ((over?.data.current as DragData | undefined)?.surface !== "board") restoreBoard();
     if (!src || !over) return;
     if (weekBoardStore.getState().busy || dayBlocksStore.getState().busy || tasksStore.getState().planningBusy) return;
     const target = over.data.current as DragData;
@@ -205,11 +249,15 @@ export function DragController({ children }: { children: ReactNode }) {
     <DndContext
       sensors={sensors}
       collisionDetection={collisionDetection}
-      measuring={{ droppable: { strategy: MeasuringStrategy.Always } }}
-      autoScroll={AUTO_SCROLL}
+      measuring={{ droppable: { strategy: MeasuringStrategy.WhileDragging } }}
+      autoScroll={autoScroll}
       onDragStart={onDragStart}
+      onDragOver={onDragOver}
       onDragEnd={onDragEnd}
-      onDragCancel={finish}
+      onDragCancel={() => {
+        restoreBoard();
+        finish();
+      }}
     >
       {children}
       <DragOverlay dropAnimation={null}>

@@ -1,42 +1,136 @@
-import { useDndContext, useDroppable } from "@dnd-kit/core";
+import { useDroppable } from "@dnd-kit/core";
 import { SortableContext, verticalListSortingStrategy } from "@dnd-kit/sortable";
-import type { ReactNode } from "react";
+import { useCallback, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from "react";
+import { useStore } from "zustand";
+import type { Task } from "../bridge/types";
+import { dragState, isOverZone } from "./dragState";
 import type { DragData } from "./rules";
+import { guessHeight, shownRange, type Range } from "./window";
 
-// A list of task cards that takes drops; its cards sort vertically.
-export function DropList({
+// Cards whose place is this far outside the window are not rendered yet.
+const MARGIN = { x: 120, y: 240 };
+const CARD_GAP = 8;
+const NOTHING: Range = { start: 0, end: 0 };
+
+// A list of task cards that takes drops; its cards sort vertically. Only the cards in
+// and near the window are rendered, with spacers of their measured (or estimated) height
+// for the rest, so a long list costs what its visible part costs.
+export function DropList<T extends Task>({
   zone,
   data,
   className,
   label,
-  children,
+  estimate = 72,
+  renderCard,
 }: {
   zone: string;
-  data: DragData;
+  data: DragData & { list: readonly T[] };
   className?: string;
   label?: string;
-  children: ReactNode;
+  estimate?: number;
+  renderCard: (task: T) => ReactNode;
 }) {
   const { setNodeRef } = useDroppable({ id: zone, data });
-  const { over } = useDndContext();
-  const isOver = over !== null && (over.id === zone || over.data.current?.sortable?.containerId === zone);
-  const items = data.list.map((t) => `${zone}:${t.id}`);
+  const isOver = useStore(dragState, (s) => isOverZone(s, zone));
+  const tasks: readonly T[] = data.list;
+  const items = useMemo(() => tasks.map((t) => `${zone}:${t.id}`), [zone, tasks]);
+  const node = useRef<HTMLUListElement | null>(null);
+  const heights = useRef(new Map<string, number>());
+  const [range, setRange] = useState<Range>(NOTHING);
+  const ref = useCallback(
+    (el: HTMLUListElement | null) => {
+      node.current = el;
+      setNodeRef(el);
+    },
+    [setNodeRef],
+  );
+
+  const update = useCallback(() => {
+    const el = node.current;
+    if (!el) return;
+    // A running drag or a focused card keeps what is rendered: neither may lose its card.
+    const keep = dragState.getState().dragging || el.contains(document.activeElement);
+    const next = shownRange({
+      rect: el.getBoundingClientRect(),
+      view: { width: window.innerWidth, height: window.innerHeight },
+      margin: MARGIN,
+      heights: tasks.map((t) => heights.current.get(t.id)),
+      estimate: guessHeight(heights.current.values(), estimate),
+      gap: CARD_GAP,
+    });
+    setRange((r) => {
+      const n = keep && r.end > r.start ? { start: Math.min(r.start, next.start), end: Math.max(r.end, next.end) } : next;
+      return n.start === r.start && n.end === r.end ? r : n;
+    });
+  }, [tasks, estimate]);
+
+  // Measure what was rendered, then let the window decide again.
+  useLayoutEffect(() => {
+    const el = node.current;
+    if (el) {
+      for (const card of el.querySelectorAll<HTMLElement>(":scope > [data-task-id]")) {
+        heights.current.set(card.dataset.taskId!, card.offsetHeight);
+      }
+    }
+    update();
+  }, [update, range]);
+
+  useLayoutEffect(() => watchWindow(update), [update]);
+
+  const start = Math.min(range.start, tasks.length);
+  const end = Math.min(range.end, tasks.length);
+  // Kept while only the drag over the list changes: its cards need not render again.
+  const cards = useMemo(() => tasks.slice(start, end).map(renderCard), [tasks, start, end, renderCard]);
+  const guess = guessHeight(heights.current.values(), estimate);
+  const space = (from: number, to: number) => {
+    let h = 0;
+    for (let i = from; i < to; i++) h += (heights.current.get(tasks[i].id) ?? guess) + CARD_GAP;
+    return h - CARD_GAP;
+  };
   return (
     <ul
-      ref={setNodeRef}
+      ref={ref}
       aria-label={label}
       className={`task-list task-drop-zone${className ? ` ${className}` : ""}${isOver ? " drop-over" : ""}`}
     >
       <SortableContext id={zone} items={items} strategy={verticalListSortingStrategy}>
-        {children}
+        {start > 0 && <li className="list-spacer" aria-hidden="true" style={{ height: space(0, start) }} />}
+        {cards}
+        {end < tasks.length && <li className="list-spacer" aria-hidden="true" style={{ height: space(end, tasks.length) }} />}
       </SortableContext>
     </ul>
   );
 }
 
+// One scroll and resize listener for every list, run once per frame.
+const watchers = new Set<() => void>();
+let frame = 0;
+function onViewChange() {
+  if (frame) return;
+  frame = requestAnimationFrame(() => {
+    frame = 0;
+    for (const w of watchers) w();
+  });
+}
+
+function watchWindow(update: () => void): () => void {
+  if (watchers.size === 0) {
+    window.addEventListener("scroll", onViewChange, { capture: true, passive: true });
+    window.addEventListener("resize", onViewChange);
+  }
+  watchers.add(update);
+  return () => {
+    watchers.delete(update);
+    if (watchers.size === 0) {
+      window.removeEventListener("scroll", onViewChange, { capture: true });
+      window.removeEventListener("resize", onViewChange);
+    }
+  };
+}
+
 // A drop target that is not a list (a whole group, a tab button).
 export function useDropTarget(id: string, data: DragData) {
   const { setNodeRef } = useDroppable({ id, data });
-  const { over } = useDndContext();
-  return { setNodeRef, isOver: over?.id === id };
+  const isOver = useStore(dragState, (s) => s.overId === id);
+  return { setNodeRef, isOver };
 }

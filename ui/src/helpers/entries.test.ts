@@ -2,6 +2,7 @@ import { beforeEach, describe, expect, it } from "vitest";
 import { setTransport, type Transport } from "../bridge/transport";
 import {
   appDisplayName,
+  repeatedEntry,
   changeEntryKind,
   editEntry,
   enabledUnique,
@@ -199,5 +200,29 @@ describe("merging", () => {
       ["a", false],
       ["c", false],
     ]);
+  });
+});
+
+describe("repeatedEntry", () => {
+  const url = (key: string, target: string, item_id: string | null = null) => ({
+    ...newEntry(),
+    key,
+    item_id,
+    target_kind: "url" as const,
+    target,
+  });
+  it.each([
+    ["two spellings of one address", [url("a", "example.org"), url("b", "https://example.org/")], "b"],
+    ["a host in capitals", [url("a", "https://Example.org/docs"), url("b", "https://example.org/docs")], "b"],
+    ["one item twice by id", [url("a", "https://a.test/", "I1"), url("b", "https://b.test/", "I1")], "b"],
+    ["two different addresses", [url("a", "example.org"), url("b", "example.com")], null],
+    ["the first pair wins", [url("a", "x.test"), url("b", "y.test"), url("c", "x.test"), url("d", "y.test")], "c"],
+  ])("%s", (_what, entries, expected) => {
+    expect(repeatedEntry(entries)).toBe(expected);
+  });
+
+  it("tells folders by the platform's path rules", () => {
+    const folder = (key: string, target: string) => ({ ...newEntry(), key, target_kind: "folder" as const, target });
+    expect(repeatedEntry([folder("a", "/home/dana/notes/"), folder("b", "/home/dana/notes")])).toBe("b");
   });
 });

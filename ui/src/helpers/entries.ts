@@ -184,3 +184,31 @@ export function enabledUnique(items: readonly WorkspaceItem[]): WorkspaceItem[] 
     return true;
   });
 }
+
+export const SAME_ITEM_TWICE = "the same item is in the workspace twice";
+
+// A web address as the back end keeps it, near enough to tell two spellings of one
+// address apart from two addresses: a missing scheme is https, host in lower case.
+function addressKey(target: string): string {
+  const t = target.trim();
+  const full = /^[a-z][a-z0-9+.-]*:/i.test(t) ? t : `https://${t}`;
+  try {
+    return new URL(full).href;
+  } catch {
+    return t;
+  }
+}
+
+// The row a "same item twice" refusal is about: the later of the first two entries that
+// name one item, by id or by what they open; null when the page cannot tell.
+export function repeatedEntry(entries: readonly WorkspaceEntry[]): string | null {
+  const seen = new Set<string>();
+  for (const e of entries) {
+    const target = e.target_kind === "url" && e.target !== null ? addressKey(e.target) : pathKey(e.target ?? "");
+    const keys = [`${e.kind}|${pathKey(e.app_path ?? "")}|${e.target_kind ?? ""}|${target}`];
+    if (e.item_id !== null) keys.push(`id|${e.item_id}`);
+    if (keys.some((k) => seen.has(k))) return e.key;
+    for (const k of keys) seen.add(k);
+  }
+  return null;
+}

@@ -4,7 +4,7 @@ import type { BoardTask, Project } from "../../bridge/types";
 import { Icon } from "../../components/Icon";
 import { Select } from "../../components/Select";
 import { DropList } from "../../dnd/DropList";
-import { dayZone, type DragData } from "../../dnd/rules";
+import { dayZone } from "../../dnd/rules";
 import { blockedText } from "../../helpers/calendar";
 import { projectColorVars } from "../../helpers/colors";
 import { addDays, noonOf, shiftWeek, weekRangeText, weekStart } from "../../helpers/dates";
@@ -111,7 +111,7 @@ function BoardDayColumn({
   openTask: (id: string) => void;
 }) {
   const zone = dayZone(date);
-  const data: DragData = { surface: "board", date, list: tasks };
+  const data = { surface: "board" as const, date, list: tasks };
   const noon = noonOf(date);
   return (
     <section className={`board-day${today ? " today" : ""}${selected ? " selected" : ""}`} data-date={date}>
@@ -123,8 +123,12 @@ function BoardDayColumn({
         {today && <span className="today-label">Today</span>}
       </button>
       <DayAdd date={date} projects={projects} />
-      <DropList zone={zone} data={data} label={`Tasks for ${date}`}>
-        {tasks.map((task) => (
+      <DropList
+        zone={zone}
+        data={data}
+        label={`Tasks for ${date}`}
+        estimate={112}
+        renderCard={(task) => (
           <TaskCard
             key={task.id}
             task={task}
@@ -137,8 +141,8 @@ function BoardDayColumn({
             }
             onOpen={() => openTask(task.id)}
           />
-        ))}
-      </DropList>
+        )}
+      />
     </section>
   );
 }

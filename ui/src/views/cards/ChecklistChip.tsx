@@ -1,9 +1,10 @@
-import { useDndContext } from "@dnd-kit/core";
 import { useCallback, useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent } from "react";
 import { createPortal } from "react-dom";
 import { api } from "../../bridge/api";
 import { errorText } from "../../bridge/errors";
 import type { BoardTask, ChecklistItem } from "../../bridge/types";
+import { useStore } from "zustand";
+import { dragState } from "../../dnd/dragState";
 import { tasksStore } from "../../stores/tasksStore";
 import { weekBoardStore } from "../../stores/weekBoardStore";
 
@@ -18,8 +19,7 @@ interface Place {
 
 // The checklist of a board card: a count on the card, the items in a popover on hover or focus.
 export function ChecklistChip({ task }: { task: BoardTask }) {
-  const { active } = useDndContext();
-  const dragging = active !== null;
+  const dragging = useStore(dragState, (s) => s.dragging);
   const chip = useRef<HTMLButtonElement>(null);
   const panel = useRef<HTMLDivElement>(null);
   const closeTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
@@ -218,10 +218,11 @@ export function ChecklistChip({ task }: { task: BoardTask }) {
                 {items.map((item) => (
                   <li key={item.id}>
                     <label className="check-row">
+                      {/* Not disabled while saving: the focus would drop to the page and close the popover. */}
                       <input
                         type="checkbox"
                         checked={item.done}
-                        disabled={saving}
+                        aria-disabled={saving || undefined}
                         onChange={(e) => void toggle(item, e.target.checked)}
                       />
                       <span className={item.done ? "done-text" : undefined}>{item.text}</span>

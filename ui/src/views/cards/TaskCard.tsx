@@ -1,9 +1,9 @@
-import { useDndContext } from "@dnd-kit/core";
 import { useSortable } from "@dnd-kit/sortable";
 import { CSS } from "@dnd-kit/utilities";
-import { useEffect, useRef, useState, type ReactNode } from "react";
+import { memo, useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { useStore } from "zustand";
 import type { BoardTask, Task, WorkspaceItem } from "../../bridge/types";
+import { dragState } from "../../dnd/dragState";
 import { isControlTarget, type DragData } from "../../dnd/rules";
 import { launchSummary } from "../../helpers/launch";
 import { repeatRuleText } from "../../helpers/repeat";
@@ -41,23 +41,28 @@ export interface TaskCardProps {
 export function TaskCard({ task, zone, data, heading, footer, onComplete, onOpen }: TaskCardProps) {
   const [completing, setCompleting] = useState(false);
   const timers = useRef<ReturnType<typeof setTimeout>[]>([]);
-  const { active } = useDndContext();
+  const dragging = useStore(dragState, (s) => s.dragging);
   const open = task.status === "todo";
   useEffect(() => () => timers.current.forEach(clearTimeout), []);
 
-  function complete() {
+  const latest = useRef(onComplete);
+  latest.current = onComplete;
+
+  const complete = useCallback(() => {
     if (!open) {
-      onComplete();
+      latest.current();
       return;
     }
     if (completing) return; // a second click within the animation
     setCompleting(true);
-    timers.current.push(setTimeout(onComplete, COMPLETE_AFTER_MS));
+    timers.current.push(setTimeout(() => latest.current(), COMPLETE_AFTER_MS));
     timers.current.push(setTimeout(() => setCompleting(false), COMPLETING_MS));
-  }
+  }, [open, completing]);
 
-  const content = (
-    <CardContent task={task} surface={data.surface} heading={heading} footer={footer} completing={completing} onComplete={complete} />
+  // Kept while only the drag around the card changes, so a drag re-renders no card content.
+  const content = useMemo(
+    () => <CardContent task={task} surface={data.surface} heading={heading} footer={footer} completing={completing} onComplete={complete} />,
+    [task, data.surface, heading, footer, completing, complete],
   );
   const { attributes, listeners, setNodeRef, transform, transition, isDragging } = useSortable({
     id: `${zone}:${task.id}`,
@@ -86,7 +91,7 @@ export function TaskCard({ task, zone, data, heading, footer, onComplete, onOpen
       }}
       onKeyDown={(e) => {
         if (isControlTarget(e.target, e.currentTarget)) return;
-        if (e.key === "Enter" && active === null) {
+        if (e.key === "Enter" && !dragging) {
           e.preventDefault();
           onOpen();
           return;
@@ -94,7 +99,7 @@ export function TaskCard({ task, zone, data, heading, footer, onComplete, onOpen
         listeners?.onKeyDown?.(e);
       }}
       onClick={(e) => {
-        if (isControlTarget(e.target, e.currentTarget) || active !== null) return;
+        if (isControlTarget(e.target, e.currentTarget) || dragging) return;
         onOpen();
       }}
     >
@@ -103,7 +108,7 @@ export function TaskCard({ task, zone, data, heading, footer, onComplete, onOpen
   );
 }
 
-function CardContent({
+const CardContent = memo(function CardContent({
   task,
   surface,
   heading,
@@ -240,7 +245,7 @@ function CardContent({
       {footer}
     </>
   );
-}
+});
 
 // A small screen: the board's open-workspace button.
 function ScreenIcon() {

@@ -6,7 +6,7 @@ import type { ChecklistItem, Project, Rule, Task, WorkspaceItem } from "../../br
 import { Overlay } from "../../components/Overlay";
 import { Select, type SelectOption } from "../../components/Select";
 import { todayText } from "../../helpers/dates";
-import { entryFromItem, type WorkspaceEntry } from "../../helpers/entries";
+import { entryFromItem, repeatedEntry, SAME_ITEM_TWICE, type WorkspaceEntry } from "../../helpers/entries";
 import { byOrder, projectRoute } from "../../helpers/order";
 import { projectsStore } from "../../stores/projectsStore";
 import { tasksStore } from "../../stores/tasksStore";
@@ -419,6 +419,7 @@ export function TaskEditor({ task, onClose, navigate }: { task: Task; onClose: (
             onChange={(list) => setEntries(list.filter((e) => !e.read_only))}
             projectName={project?.name ?? null}
             onEditInProject={drafts.project !== "" ? editInProject : undefined}
+            refused={workspaceError === SAME_ITEM_TWICE ? repeatedEntry(sectionItems) : null}
           />
         )}
         {projectLoading && (
@@ -431,8 +432,8 @@ export function TaskEditor({ task, onClose, navigate }: { task: Task; onClose: (
             {projectError}
           </p>
         )}
-        <ErrorText error={workspaceError} />
-        <ErrorText error={saveError} />
+        <ErrorText error={workspaceError} reveal />
+        <ErrorText error={saveError} reveal />
 
         <SessionHistory taskId={task.id} onOpen={setSession} />
 

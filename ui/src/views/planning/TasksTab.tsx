@@ -109,8 +109,12 @@ function PanelList({
   openTask: (id: string) => void;
 }) {
   return (
-    <DropList zone={zone} data={data} className={className}>
-      {data.list.map((task) => (
+    <DropList
+      zone={zone}
+      data={data}
+      className={className}
+      estimate={96}
+      renderCard={(task) => (
         <TaskCard
           key={task.id}
           task={task}
@@ -137,7 +141,7 @@ function PanelList({
           onComplete={() => void tasksStore.getState().complete(task.id)}
           onOpen={() => openTask(task.id)}
         />
-      ))}
-    </DropList>
+      )}
+    />
   );
 }

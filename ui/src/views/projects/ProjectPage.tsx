@@ -7,7 +7,7 @@ import { Icon } from "../../components/Icon";
 import { MenuButton } from "../../components/MenuButton";
 import { Overlay } from "../../components/Overlay";
 import { PROJECT_COLORS, projectColorVars } from "../../helpers/colors";
-import { entriesChanged, entryComplete, entryFromItem, entryInput, type WorkspaceEntry } from "../../helpers/entries";
+import { entriesChanged, entryComplete, entryFromItem, entryInput, repeatedEntry, SAME_ITEM_TWICE, type WorkspaceEntry } from "../../helpers/entries";
 import { launchesStore } from "../../stores/launchesStore";
 import { projectsStore } from "../../stores/projectsStore";
 import { tasksStore } from "../../stores/tasksStore";
@@ -39,6 +39,7 @@ export function ProjectPage({
   const [saved, setSaved] = useState<WorkspaceItem[] | null>(null);
   const [entries, setEntries] = useState<WorkspaceEntry[]>([]);
   const [error, setError] = useState<string | null>(null);
+  const [saveError, setSaveError] = useState<string | null>(null);
   const [saving, setSaving] = useState(false);
   const [deleting, setDeleting] = useState(false);
   const [opening, setOpening] = useState(false);
@@ -143,6 +144,7 @@ export function ProjectPage({
     if (busy) return;
     setSaving(true);
     setError(null);
+    setSaveError(null);
     try {
       const items = await api.projectWorkspaceSave(project.id, entries.map(entryInput));
       if (!live.current) return;
@@ -151,7 +153,8 @@ export function ProjectPage({
       setLastLaunch(null);
       void tasksStore.getState().refresh();
     } catch (e) {
-      if (live.current) setError(errorText(e));
+      // Shown by the button that was pressed: the page's error line is far above.
+      if (live.current) setSaveError(errorText(e));
     } finally {
       if (live.current) setSaving(false);
     }
@@ -277,9 +280,11 @@ export function ProjectPage({
               opening={opening}
               results={results}
               statuses={statuses}
+              refused={saveError === SAME_ITEM_TWICE ? repeatedEntry(entries) : null}
             />
             {dirty && (
               <div className="ws-save">
+                <ErrorText error={saveError} reveal />
                 <button type="button" className="primary" disabled={busy || !entries.every(entryComplete)} onClick={() => void save()}>
                   {saving ? "Saving…" : "Save workspace"}
                 </button>

@@ -27,8 +27,12 @@ export function ProjectTasks({ projectId, openTask }: { projectId: string | null
       {list.length === 0 ? (
         <EmptyState icon="list" title="No tasks yet" text="Add a task to get started." />
       ) : (
-        <DropList zone={zone} data={data} label="Project tasks list">
-          {list.map((task) => (
+        <DropList
+          zone={zone}
+          data={data}
+          label="Project tasks list"
+          estimate={96}
+          renderCard={(task) => (
             <TaskCard
               key={task.id}
               task={task}
@@ -38,8 +42,8 @@ export function ProjectTasks({ projectId, openTask }: { projectId: string | null
               onComplete={() => void tasksStore.getState().complete(task.id)}
               onOpen={() => openTask(task.id)}
             />
-          ))}
-        </DropList>
+          )}
+        />
       )}
     </section>
   );

@@ -26,6 +26,7 @@ export function WorkspaceSection({
   statuses,
   onEditInProject,
   projectName,
+  refused,
 }: {
   taskId?: string;
   items: readonly WorkspaceEntry[];
@@ -37,6 +38,8 @@ export function WorkspaceSection({
   statuses?: Record<string, string>;
   onEditInProject?: () => void;
   projectName?: string | null;
+  // The entry a refused save is about.
+  refused?: string | null;
 }) {
   const storeOpening = useStore(tasksStore, (s) => (taskId ? s.opening[taskId] === true : false));
   const storeResults = useStore(tasksStore, (s) => (taskId ? s.results[taskId] : undefined));
@@ -107,7 +110,7 @@ export function WorkspaceSection({
     const name = entryName(e);
     const pill = statuses && e.item_id !== null && e.enabled ? statusPill(statuses[e.item_id]) : null;
     return (
-      <li key={e.key} className={`ws-row${e.enabled ? "" : " off"}`}>
+      <li key={e.key} className={`ws-row${e.enabled ? "" : " off"}${e.key === refused ? " refused" : ""}`}>
         <input
           type="checkbox"
           role="switch"

@@ -1,0 +1,243 @@
+// How the page copes with many tasks, in Debian's Chromium against the real core: the
+// cost of each pointer move while a card is dragged, and how long a view switch takes.
+// It prints its figures beside their goals; it is run by hand (`npm run bench`), never as
+// a test, because figures depend on the machine.
+
+import type { Page } from "playwright-core";
+import { afterAll, beforeAll, describe, it } from "vitest";
+import { Browser, Core } from "./harness";
+
+// The real clock (the page's timings need it), and the data in the current week.
+const TODAY = new Date().toISOString().slice(0, 10);
+const MONDAY = mondayOf(TODAY);
+const WEEK_TASKS = 500;
+const ALL_TASKS = 2_000;
+const PROJECTS = 8;
+const MOVE_GOAL_MS = 16;
+const SWITCH_GOAL_MS = 100;
+const ROUNDS = 5;
+
+let core: Core;
+let browser: Browser;
+
+function mondayOf(date: string): string {
+  const d = new Date(`${date}T12:00:00Z`);
+  d.setUTCDate(d.getUTCDate() - ((d.getUTCDay() + 6) % 7));
+  return d.toISOString().slice(0, 10);
+}
+
+function day(i: number): string {
+  const d = new Date(`${MONDAY}T12:00:00Z`);
+  d.setUTCDate(d.getUTCDate() + i);
+  return d.toISOString().slice(0, 10);
+}
+
+// 2,000 open tasks in eight projects and No project, 500 of them on this week's days.
+async function buildData() {
+  const projects: string[] = [];
+  for (let p = 0; p < PROJECTS; p++) {
+    projects.push(((await core.invoke("project_create", { name: `Project ${p + 1}` })) as { id: string }).id);
+  }
+  const creates: Promise<unknown>[] = [];
+  for (let i = 0; i < ALL_TASKS; i++) {
+    const input: Record<string, unknown> = {
+      title: `Task ${i + 1} ${i % 3 === 0 ? "with a somewhat longer title to wrap" : "short"}`,
+      project_id: i % (PROJECTS + 1) === PROJECTS ? null : projects[i % (PROJECTS + 1)],
+      scheduled_date: i < WEEK_TASKS ? day(i % 7) : null,
+      planned_minutes: i % 4 === 0 ? 30 : null,
+      next_step: i % 5 === 0 ? "Pick up where the notes end" : null,
+      notes: i % 6 === 0 ? "Some notes about the task." : null,
+    };
+    creates.push(core.invoke("task_create", { input }));
+    if (creates.length === 50) await Promise.all(creates.splice(0));
+  }
+  await Promise.all(creates);
+}
+
+// Main-thread work of one step: the event's handlers, the render they scheduled, its
+// effects, and the style and layout the next frame needs.
+const settleScript = `
+  window.__tick = () => new Promise((r) => { const c = new MessageChannel(); c.port1.onmessage = () => r(); c.port2.postMessage(null); });
+  window.__settle = async () => { await window.__tick(); await window.__tick(); document.body.getBoundingClientRect(); void document.body.offsetHeight; };
+`;
+
+interface Stats {
+  median: number;
+  p95: number;
+  max: number;
+  count: number;
+}
+
+function stats(values: number[]): Stats {
+  const s = [...values].sort((a, b) => a - b);
+  const at = (q: number) => s[Math.min(s.length - 1, Math.floor(q * s.length))];
+  return { median: at(0.5), p95: at(0.95), max: s[s.length - 1], count: s.length };
+}
+
+function line(what: string, st: Stats, goal: number) {
+  const verdict = st.max < goal ? "meets" : "MISSES";
+  console.log(
+    `${what.padEnd(46)} median ${st.median.toFixed(1).padStart(6)} ms  p95 ${st.p95.toFixed(1).padStart(6)} ms  max ${st.max
+      .toFixed(1)
+      .padStart(6)} ms  (n=${st.count})  goal < ${goal} ms: ${verdict}`,
+  );
+}
+
+// A pointer drag of the card with that title to a point, in steps; answers each move's cost.
+async function dragCosts(page: Page, title: string, to: { x: number; y: number }, steps: number): Promise<number[]> {
+  const card = page.locator(".task-card").filter({ has: page.getByText(title, { exact: true }) }).first();
+  await card.scrollIntoViewIfNeeded();
+  const box = (await card.locator(".task-title").boundingBox())!;
+  const from = { x: box.x + Math.min(20, box.width / 2), y: box.y + box.height / 2 };
+  return page.evaluate(
+    async ({ from, to, steps }) => {
+      const w = window as unknown as { __settle: () => Promise<void> };
+      const init = (x: number, y: number, buttons: number) => ({
+        bubbles: true,
+        cancelable: true,
+        composed: true,
+        clientX: x,
+        clientY: y,
+        pointerId: 1,
+        pointerType: "mouse",
+        isPrimary: true,
+        button: 0,
+        buttons,
+      });
+      const target = document.elementFromPoint(from.x, from.y)!;
+      target.dispatchEvent(new PointerEvent("pointerdown", init(from.x, from.y, 1)));
+      await w.__settle();
+      // Past the 8-pixel threshold: the drag starts (not counted).
+      document.dispatchEvent(new PointerEvent("pointermove", init(from.x + 4, from.y + 12, 1)));
+      await w.__settle();
+      if (!document.querySelector(".drag-preview")) throw new Error("the drag did not start");
+      const costs: number[] = [];
+      for (let i = 1; i <= steps; i++) {
+        const x = from.x + 4 + ((to.x - from.x - 4) * i) / steps;
+        const y = from.y + 12 + ((to.y - from.y - 12) * i) / steps;
+        const t0 = performance.now();
+        document.dispatchEvent(new PointerEvent("pointermove", init(x, y, 1)));
+        await w.__settle();
+        costs.push(performance.now() - t0);
+        // The next frame comes before the next move, as with a real pointer.
+        await new Promise((r) => requestAnimationFrame(() => r(null)));
+      }
+      document.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", code: "Escape", bubbles: true }));
+      await w.__settle();
+      document.dispatchEvent(new PointerEvent("pointerup", init(to.x, to.y, 0)));
+      await w.__settle();
+      return costs;
+    },
+    { from, to, steps },
+  );
+}
+
+// Until the page has every answer it asked for (a refresh asks for each task's workspace).
+async function quiet(page: Page) {
+  await page.waitForFunction(() => (window as unknown as { __velkinPendingCalls: () => number }).__velkinPendingCalls() === 0, null, {
+    timeout: 60_000,
+  });
+}
+
+// Clicks a button and answers the time until the element the new view shows is there,
+// rendered and laid out.
+async function switchCost(page: Page, button: string, shown: string): Promise<number> {
+  await quiet(page);
+  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0))));
+  return page.evaluate(
+    async ({ button, shown }) => {
+      const w = window as unknown as { __tick: () => Promise<void> };
+      const el = document.querySelector<HTMLElement>(button);
+      if (!el) throw new Error(`no ${button}`);
+      const t0 = performance.now();
+      el.click();
+      if (!document.querySelector(shown)) {
+        await new Promise<void>((ok, fail) => {
+          const timer = setTimeout(() => fail(new Error(`${shown} never showed`)), 30_000);
+          const watch = new MutationObserver(() => {
+            if (!document.querySelector(shown)) return;
+            watch.disconnect();
+            clearTimeout(timer);
+            ok();
+          });
+          watch.observe(document.body, { childList: true, subtree: true });
+        });
+      }
+      await w.__tick();
+      void document.body.offsetHeight;
+      return performance.now() - t0;
+    },
+    { button, shown },
+  );
+}
+
+describe("the page with many tasks", () => {
+  beforeAll(async () => {
+    core = await Core.start();
+    await core.reviewShownOn(TODAY);
+    const t0 = Date.now();
+    await buildData();
+    console.log(`built ${ALL_TASKS} open tasks (${WEEK_TASKS} in the week of ${MONDAY}) through the core in ${Date.now() - t0} ms`);
+    browser = await Browser.start({ width: 1440, height: 900 });
+    await browser.page.addInitScript(settleScript);
+    browser.page.on("requestfailed", (r) => console.log("request failed:", r.postData()?.slice(0, 200), r.failure()?.errorText));
+  }, 600_000);
+
+  afterAll(async () => {
+    await browser?.close();
+    await core?.stop();
+  });
+
+  it("prints drag and view-switch figures beside their goals", async () => {
+    const { page } = browser;
+    await page.goto(core.url + "/");
+    await page.locator(".board-day .task-card").first().waitFor({ timeout: 60_000 });
+    await page.getByRole("tab", { name: "Calendar" }).and(page.locator(":enabled")).waitFor({ timeout: 60_000 });
+    const onBoard = await page.locator(".board-day .task-card").count();
+
+    const toHome: number[] = [];
+    const toSettings: number[] = [];
+    const toTasks: number[] = [];
+    const toCalendar: number[] = [];
+    for (let i = 0; i < ROUNDS; i++) {
+      toSettings.push(await switchCost(page, 'nav button[aria-label="Settings"]', ".settings-view"));
+      toHome.push(await switchCost(page, 'nav button[aria-label="Home"]', ".week-board .board-day .task-card"));
+      toTasks.push(await switchCost(page, "#tab-tasks", "#panel-tasks .task-card"));
+      toCalendar.push(await switchCost(page, "#tab-calendar", "#panel-calendar .calendar-grid"));
+    }
+
+    // Monday's first card over to Tuesday, with the calendar
+    // beside it, then with the Tasks tab (all 2,000 tasks) open.
+    const first = page.locator(`.board-day[data-date="${MONDAY}"]`);
+    await page.locator(".board-scroll").evaluate((el) => (el.scrollLeft = 0));
+    const title = (await first.locator(".task-card .task-title").first().textContent({ timeout: 3000 }).catch(async (e) => { await browser.screenshot("bench-dbg"); console.log(await first.evaluate((el) => el.outerHTML.slice(0, 3000))); throw e; }))!;
+    const next = (await page.locator(`.board-day[data-date="${day(1)}"] .task-drop-zone`).boundingBox())!;
+    const target = { x: next.x + next.width / 2, y: next.y + 200 };
+    const withCalendar = await dragCosts(page, title, target, 40);
+    await page.locator("#tab-tasks").click();
+    await page.locator("#panel-tasks .task-card").first().waitFor();
+    const withTasks = await dragCosts(page, title, target, 40);
+    const unscheduled = page.locator("#panel-tasks .task-list.unscheduled").first();
+    // The lists above settle their heights as they are measured: scroll until it shows.
+    const firstCard = unscheduled.locator(".task-card .task-title").first();
+    for (let i = 0; i < 20 && (await firstCard.count()) === 0; i++) {
+      await unscheduled.evaluate((el) => el.scrollIntoView({ block: "start" }));
+      await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+    }
+    const panelTitle = (await firstCard.textContent())!;
+    const panel = (await page.locator("#panel-tasks").boundingBox())!;
+    const fromPanel = await dragCosts(page, panelTitle, { x: panel.x + panel.width / 2, y: panel.y + panel.height * 0.6 }, 40);
+    const cardsShown = await page.locator(".task-card").count();
+
+    console.log("");
+    console.log(`${onBoard} cards rendered on the board at first, ${cardsShown} cards rendered with the Tasks tab open`);
+    line("pointer move, board card, calendar shown", stats(withCalendar), MOVE_GOAL_MS);
+    line("pointer move, board card, Tasks tab shown", stats(withTasks), MOVE_GOAL_MS);
+    line("pointer move, Tasks-tab card", stats(fromPanel), MOVE_GOAL_MS);
+    line("switch to Home (from Settings)", stats(toHome), SWITCH_GOAL_MS);
+    line("switch from Home to Settings", stats(toSettings), SWITCH_GOAL_MS);
+    line("switch to the Tasks tab", stats(toTasks), SWITCH_GOAL_MS);
+    line("switch to the Calendar tab", stats(toCalendar), SWITCH_GOAL_MS);
+    console.log("");
+  }, 600_000);
+});
