@@ -49,15 +49,8 @@ trap cleanup EXIT
 export NO_AT_BRIDGE=1
 
 die() { echo "desktop bench: $*" >&2; exit 1; }
-wait_for() {
-  local secs=$1
-  shift
-  local end=$((SECONDS + secs))
-  until "$@" >/dev/null 2>&1; do
-    [ $SECONDS -lt $end ] || return 1
-    sleep 0.1
-  done
-}
+# wait_for SECS CMD...
+source tests/scripts/lib/wait.bash
 
 cc -O2 -o "$tmp/bare" bench/bare_webview.c $(pkg-config --cflags --libs gtk+-3.0 webkit2gtk-4.1) ||
   die "cannot build the reference window"
