@@ -1,8 +1,8 @@
 #pragma once
 
-// A started core on the headless host with a temporary data folder and a frozen clock,
-// for benchmarks. The tracker and ticker threads stay off: benchmarks run their steps.
+// A started core for the benchmarks.
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
@@ -17,21 +17,34 @@
 
 namespace velkin {
 
+// A started core on the headless host with a frozen clock. The tracker and ticker threads
+// stay off: benchmarks run their steps.
 struct BenchApp {
+  // On a temporary data folder, removed again at the end.
   explicit BenchApp(int64_t start_ms = 1709640000000)
-      : dir(std::filesystem::temp_directory_path() / ("velkin-bench-" + std::to_string(std::random_device{}()))),
+      : BenchApp(std::filesystem::temp_directory_path() / ("velkin-bench-" + std::to_string(std::random_device{}())),
+                 start_ms) {
+    owns_dir = true;
+  }
+  // On the given data folder, which stays.
+  BenchApp(std::filesystem::path data_dir, int64_t start_ms)
+      : dir(std::move(data_dir)),
         context(build_app_context()),
         host(context, dir),
         clock(std::make_shared<ManualClock>(start_ms)),
         platform(make_fake_platform()),
         app(context, options(platform, clock)) {
-    if (!app.setup_app(host).ok()) std::abort();
+    auto setup = app.setup_app(host);
+    if (!setup) {
+      std::fprintf(stderr, "setup failed: %s\n", setup_failure_text(setup.error()).c_str());
+      std::exit(1);
+    }
   }
   ~BenchApp() {
     app.on_run_event(host, RunEvent::ExitRequested);
     app.on_run_event(host, RunEvent::Exit);
     std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
+    if (owns_dir) std::filesystem::remove_all(dir, ec);
   }
   Db& db() { return *host.state().get<Db>(); }
   static void run(Connection& c, const std::string& sql, const SqlParams& p = {}) {
@@ -51,6 +64,7 @@ struct BenchApp {
     o.background_threads = false;
     return o;
   }
+  bool owns_dir = false;
 };
 
 }  // namespace velkin

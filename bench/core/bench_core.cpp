@@ -23,9 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "host/headless/headless_host.h"
-#include "app/app.h"
-#include "app/configuration.h"
+#include "bench_app.h"
 #include "lib/clock.h"
 #include "lib/json.h"
 #include "platform/fake/fake_platform.h"
@@ -54,24 +52,10 @@ double percentile(std::vector<double> v, double p) {
   return v[std::min(i, v.size() - 1)];
 }
 
-struct Core {
-  Core(const fs::path& dir, int64_t now)
-      : context(build_app_context()),
-        host(context, dir),
-        clock(std::make_shared<ManualClock>(now)),
-        platform(make_fake_platform()),
-        app(context, options(platform, clock)) {
-    auto setup = app.setup_app(host);
-    if (!setup) {
-      std::fprintf(stderr, "setup failed: %s\n", setup_failure_text(setup.error()).c_str());
-      std::exit(1);
-    }
+struct Core : BenchApp {
+  Core(const fs::path& dir, int64_t now) : BenchApp(dir, now) {
     host.pump();
     host.take_events();
-  }
-  ~Core() {
-    app.on_run_event(host, RunEvent::ExitRequested);
-    app.on_run_event(host, RunEvent::Exit);
   }
   // The answer as the page gets it: the call and its JSON text.
   Json call(const std::string& name, const std::string& args, double* ms = nullptr, double* cpu = nullptr) {
@@ -87,19 +71,6 @@ struct Core {
     }
     host.take_events();
     return a.value;
-  }
-
-  AppContext context;
-  HeadlessHost host;
-  std::shared_ptr<ManualClock> clock;
-  PlatformServices platform;
-  AppRuntime app;
-
- private:
-  static AppOptions options(PlatformServices p, std::shared_ptr<Clock> c) {
-    AppOptions o{std::move(p), std::move(c)};
-    o.background_threads = false;
-    return o;
   }
 };
 

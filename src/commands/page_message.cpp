@@ -4,18 +4,6 @@
 
 namespace velkin {
 
-namespace {
-
-// The member's value when it is a JSON string.
-std::optional<std::string> string_member(const std::optional<std::string_view>& text) {
-  if (!text) return std::nullopt;
-  auto v = parse_json(*text, nullptr);
-  if (!v || !v->is_string()) return std::nullopt;
-  return v->get<std::string>();
-}
-
-}  // namespace
-
 std::optional<PageMessage> read_page_message(std::string_view text, std::string* refusal) {
   auto fail = [&](std::string why) -> std::optional<PageMessage> {
     if (refusal) *refusal = std::move(why);
@@ -23,7 +11,8 @@ std::optional<PageMessage> read_page_message(std::string_view text, std::string*
   };
   auto members = json_object_members(text);
   if (!members) return fail("invalid message: expected a JSON object");
-  std::optional<std::string_view> invoke, shell, args;
+  std::optional<std::string_view> args;
+  std::optional<Json> invoke, shell;
   std::set<std::string> seen;
   for (const auto& m : *members) {
     if (!seen.insert(m.key).second) return fail("invalid message: duplicate field `" + m.key + "`");
@@ -32,17 +21,18 @@ std::optional<PageMessage> read_page_message(std::string_view text, std::string*
       continue;
     }
     // Every other member is read here; the arguments only by the call that takes them.
-    if (!parse_json(m.text, nullptr)) return fail("invalid message: expected a JSON object");
-    if (m.key == "invoke") invoke = m.text;
-    else if (m.key == "shell") shell = m.text;
+    auto value = parse_json(m.text, nullptr);
+    if (!value) return fail("invalid message: expected a JSON object");
+    if (m.key == "invoke") invoke = std::move(value);
+    else if (m.key == "shell") shell = std::move(value);
   }
   PageMessage out;
-  if (auto name = string_member(invoke)) {
+  if (invoke && invoke->is_string()) {
     out.kind = PageMessage::Kind::Invoke;
-    out.name = std::move(*name);
-  } else if (auto service = string_member(shell)) {
+    out.name = invoke->get<std::string>();
+  } else if (shell && shell->is_string()) {
     out.kind = PageMessage::Kind::Shell;
-    out.name = std::move(*service);
+    out.name = shell->get<std::string>();
   } else {
     return fail("invalid message: no command named");
   }

@@ -8,21 +8,8 @@
 namespace velkin::testing {
 namespace {
 
-// Today is Tuesday 2024-03-05; a Monday-and-Thursday rule made from today's task.
-class FarAhead : public ::testing::Test {
+class FarAhead : public StandupRuleTest {
  protected:
-  TestApp app;
-  std::string origin;
-  std::string rule;
-
-  void SetUp() override {
-    set_today(app, "2024-03-05");
-    origin = make_task_id(app, "Standup", {{"scheduled_date", "2024-03-05"}});
-    set_rule(app, origin, weekly(1 | 8));
-    rule = rule_of(app, origin);
-    ASSERT_NE(rule, "<none>");
-  }
-
   std::vector<std::string> days_from(const std::string& first) {
     std::vector<std::string> out;
     for (const auto& d : days_of(occurrences_of(app, rule))) {

@@ -7,21 +7,7 @@ namespace {
 
 const std::vector<std::string> kBothEvents = {"tasks://changed", "tasks://recurrence-changed"};
 
-// Today is Tuesday 2024-03-05; a Monday-and-Thursday rule made from today's task.
-class Generation : public ::testing::Test {
- protected:
-  TestApp app;
-  std::string origin;
-  std::string rule;
-
-  void SetUp() override {
-    set_today(app, "2024-03-05");
-    origin = make_task_id(app, "Standup", {{"scheduled_date", "2024-03-05"}});
-    set_rule(app, origin, weekly(1 | 8));
-    rule = rule_of(app, origin);
-    ASSERT_NE(rule, "<none>");
-  }
-};
+class Generation : public StandupRuleTest {};
 
 TEST_F(Generation, ViewingThreeWeeksAheadFirstLosesNoWeekInBetween) {
   // The week of Monday 2024-03-25, three weeks ahead, is the first one looked at.

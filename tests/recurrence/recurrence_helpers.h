@@ -74,4 +74,20 @@ inline Json daily(int64_t interval = 1) {
   return {{"freq", "daily"}, {"interval", interval}, {"start_date", "2000-01-01"}};
 }
 
+// Today is Tuesday 2024-03-05; a Monday-and-Thursday rule made from today's task.
+class StandupRuleTest : public ::testing::Test {
+ protected:
+  TestApp app;
+  std::string origin;
+  std::string rule;
+
+  void SetUp() override {
+    set_today(app, "2024-03-05");
+    origin = make_task_id(app, "Standup", {{"scheduled_date", "2024-03-05"}});
+    set_rule(app, origin, weekly(1 | 8));
+    rule = rule_of(app, origin);
+    ASSERT_NE(rule, "<none>");
+  }
+};
+
 }  // namespace velkin::testing
