@@ -328,7 +328,7 @@ describe("the main window against the real core", () => {
     await page.getByRole("group", { name: "Draft slides, 11:00 to 12:30" }).waitFor();
     await browser.quiet();
     await page.locator(".calendar-scroll").evaluate((el) => (el.scrollTop = 540 * 4));
-    const title = await centre(page.locator(".calendar-block .block-title"));
+    const title = await centre(page.getByRole("group", { name: "Draft slides, 11:00 to 12:30" }).locator(".block-title"));
     await drag(page, title, { x: title.x, y: title.y - 240 }, () => page.getByRole("group", { name: "Draft slides, 10:00 to 11:30" }).waitFor());
     await eventually("the block runs 10:00 to 11:30", async () => JSON.stringify(await blockRows()) === JSON.stringify([[600, 690, TODAY]]));
     await page.getByRole("group", { name: "Draft slides, 10:00 to 11:30" }).waitFor();
