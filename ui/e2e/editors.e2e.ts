@@ -3,7 +3,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import type { Locator, Page } from "playwright-core";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
-import { Browser, Core, endTest, eventually, letGo, moveOver, pickUp } from "./harness";
+import { Browser, Core, endTest, eventually, letGo, moveOver, pickUp, settled } from "./harness";
 
 let core: Core;
 let browser: Browser;
@@ -923,6 +923,20 @@ describe("the custom select against the real core", () => {
     await list.waitFor({ state: "hidden" });
     expect(await editor.isVisible()).toBe(true);
     expect(await editor.getByRole("alertdialog").count()).toBe(0);
+
+    // A scroll just before the press (the engine reports it a frame later) leaves the list
+    // open; a scroll of the form while it is open closes it.
+    await select.evaluate((el) => {
+      el.closest("form")!.scrollTop += 5;
+      (el as HTMLElement).click();
+    });
+    await list.waitFor();
+    await settled(page);
+    await settled(page);
+    expect(await select.evaluate((el) => el.closest("form")!.scrollTop)).toBe(5);
+    expect(await list.count()).toBe(1);
+    await select.evaluate((el) => (el.closest("form")!.scrollTop -= 5));
+    await list.waitFor({ state: "hidden" });
 
     await editor.getByRole("button", { name: "Save" }).click();
     await editor.waitFor({ state: "hidden" });

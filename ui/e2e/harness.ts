@@ -268,6 +268,19 @@ export class Browser {
       colorScheme: "light",
       reducedMotion: "reduce",
     });
+    // Scrolls and resizes, for the report of a failed test: what moved under it.
+    await context.addInitScript(() => {
+      const trace: string[] = [];
+      (window as unknown as { __velkinTrace: string[] }).__velkinTrace = trace;
+      const note = (text: string) => {
+        trace.push(`${performance.now().toFixed(0)} ms ${text}`);
+        if (trace.length > 40) trace.shift();
+      };
+      const name = (t: EventTarget | null) =>
+        t instanceof Element ? `${t.tagName.toLowerCase()}${t.className && typeof t.className === "string" ? "." + t.className.trim().replace(/\s+/g, ".") : ""}` : "document";
+      document.addEventListener("scroll", (e) => note(`scroll ${name(e.target)}`), true);
+      window.addEventListener("resize", () => note(`resize ${innerWidth}x${innerHeight}`));
+    });
     const page = context.pages()[0] ?? (await context.newPage());
     page.setDefaultTimeout(10_000);
     return new Browser(profile, context, page);
@@ -366,6 +379,8 @@ export async function endTest(
     const pages = browser.context.pages();
     for (const [i, page] of pages.entries()) {
       const name = pages.length > 1 ? `FAILED ${ctx.task.name} ${i}` : `FAILED ${ctx.task.name}`;
+      const trace = await page.evaluate(() => (window as unknown as { __velkinTrace?: string[] }).__velkinTrace ?? []).catch(() => []);
+      if (trace.length > 0) console.error(`last scrolls and resizes:\n  ${trace.join("\n  ")}`);
       const shot = await browser.screenshot(name, page).catch(() => null);
       if (shot) console.error(`screenshot of the failure: ${shot}`);
     }

@@ -481,6 +481,8 @@ describe("the main window against the real core", () => {
     await createTask({ title: "Other", scheduled_date: TODAY });
     await core.invoke("settings_set", { key: "ui.right_panel_collapsed", value: true });
     const page = await openMain();
+    // The stored layout is drawn as stored, not animated into place after the page opened.
+    expect(await page.locator(".right-panel").evaluate((el) => el.getBoundingClientRect().width)).toBe(60);
     await card("Stretch goal").waitFor();
 
     await drag(page, await grip(card("Stretch goal")), await centre(page.getByRole("tab", { name: /^Tasks/ })), "tasks-tab");

@@ -61,26 +61,43 @@ export function Select({
     list.current?.querySelector<HTMLElement>(`[data-index="${active}"]`)?.scrollIntoView({ block: "nearest" });
   }, [open, active, place]);
 
-  // A press or a scroll elsewhere, or a resize, closes it.
+  // A press or a scroll elsewhere, or a resize, closes it. The engine reports a scroll or a
+  // resize some frames after it happened, so one that came before the list opened (a scroll
+  // that brought the trigger into view just before the press) can arrive while it is open:
+  // a scroller around the trigger still where it was at opening, or a window still its
+  // size then, has not moved since.
   useEffect(() => {
     if (!open) return;
+    const root = document.scrollingElement;
+    const at = new Map<EventTarget, [number, number]>();
+    for (let el = trigger.current?.parentElement ?? null; el; el = el.parentElement) at.set(el, [el.scrollLeft, el.scrollTop]);
+    if (root) at.set(document, [root.scrollLeft, root.scrollTop]);
+    const size = [window.innerWidth, window.innerHeight];
     const outside = (e: Event) => {
       const t = e.target as Node | null;
       return !(t && (trigger.current?.contains(t) || list.current?.contains(t)));
+    };
+    const moved = (target: EventTarget | null) => {
+      const was = target && at.get(target);
+      const el = target === document ? root : (target as Element | null);
+      return !was || !el || el.scrollLeft !== was[0] || el.scrollTop !== was[1];
     };
     const onPress = (e: PointerEvent) => {
       if (outside(e)) close();
     };
     const onScroll = (e: Event) => {
-      if (outside(e)) close();
+      if (outside(e) && moved(e.target)) close();
+    };
+    const onResize = () => {
+      if (window.innerWidth !== size[0] || window.innerHeight !== size[1]) close();
     };
     document.addEventListener("pointerdown", onPress, true);
     document.addEventListener("scroll", onScroll, true);
-    window.addEventListener("resize", close);
+    window.addEventListener("resize", onResize);
     return () => {
       document.removeEventListener("pointerdown", onPress, true);
       document.removeEventListener("scroll", onScroll, true);
-      window.removeEventListener("resize", close);
+      window.removeEventListener("resize", onResize);
     };
   }, [open]);
 

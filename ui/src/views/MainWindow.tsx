@@ -37,6 +37,9 @@ export function MainWindow() {
   const layoutError = useStore(layoutStore, (s) => s.error);
   const quitSessionId = useStore(sessionStore, (s) => s.quitSessionId);
 
+  const layoutLoaded = useStore(layoutStore, (s) => s.loaded);
+  const panelsAnimate = useAfterNextFrame(layoutLoaded);
+
   const navigate = useCallback((key: string) => setView(key), []);
   const openTask = useCallback((id: string) => setOpenTaskId(id), []);
 
@@ -92,7 +95,7 @@ export function MainWindow() {
 
   return (
     <DragController>
-      <div className="app-shell">
+      <div className={panelsAnimate ? "app-shell panels-animate" : "app-shell"}>
         <Sidebar view={view} navigate={navigate} />
         <main className="middle-pane">
           <UpdateNotice />
@@ -117,6 +120,20 @@ export function MainWindow() {
       <ReviewPrompt />
     </DragController>
   );
+}
+
+// True from the second frame after `ready`: the stored layout is drawn as it is, and only
+// later changes of the panels' widths animate.
+function useAfterNextFrame(ready: boolean): boolean {
+  const [after, setAfter] = useState(false);
+  useEffect(() => {
+    if (!ready) return;
+    let frame = requestAnimationFrame(() => {
+      frame = requestAnimationFrame(() => setAfter(true));
+    });
+    return () => cancelAnimationFrame(frame);
+  }, [ready]);
+  return after;
 }
 
 function CurrentView({
