@@ -137,6 +137,16 @@ void on_page_drawn(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer 
   std::fprintf(stderr, "drawn %s %lld\n", ref->label.c_str(), static_cast<long long>(g_get_real_time()));
 }
 
+// A press puts the page's tooltip away until the pointer reaches another title, as
+// browsers do. Otherwise the press's first motion shows it again, and WebKit, which
+// answers the title it last found under the pointer, keeps it drawn over whatever the
+// click opened there until the pointer moves. WebKit turns tooltips back on itself when
+// the title under the pointer changes.
+gboolean on_press(GtkWidget* view, GdkEventButton*, gpointer) {
+  gtk_widget_set_has_tooltip(view, FALSE);
+  return FALSE;
+}
+
 void free_ref(gpointer data, GClosure*) { delete static_cast<WindowRef*>(data); }
 
 template <class F>
@@ -210,6 +220,7 @@ void GtkAppWindow::build(WebKitWebView* related, WebKitWebContext* context, WebK
   connect(view_, "decide-policy", on_decide_policy, host, label);
   connect(view_, "create", on_create, host, label);
   connect(view_, "web-process-terminated", on_web_process_terminated, host, label);
+  g_signal_connect(view_, "button-press-event", G_CALLBACK(on_press), nullptr);
   if (config_.drag_drop) {
     watch_file_drops(view_, [host, label](const Json& payload) { (void)host->emit_to(label, kFileDropEvent, payload); });
   } else {
