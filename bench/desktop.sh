@@ -23,7 +23,7 @@
 #   session bus meanwhile (dbus-monitor);
 # - the processes of the program.
 # The reference (bench/bare_webview.c) is built here with the system compiler. Two
-# screenshots of the focus bar half a second apart (one step of the dot's pulse) go to
+# screenshots of the focus bar a second apart (one step of the dot's pulse) go to
 # test-output/bench-desktop/ (or OUT). SECS and RUNS shorten a trial run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -201,7 +201,7 @@ sleep 5
 v_pss2=$(pss_mb "$app")
 v_alone2=$(pss_alone_mb "$app")
 import -window "$bar" "$out/focusbar-1.png"
-sleep 0.5
+sleep 1
 import -window "$bar" "$out/focusbar-2.png"
 import -window root "$out/screen-running.png"
 

@@ -1,26 +1,16 @@
 import { describe, expect, it } from "vitest";
-import { msToNextPulseStep, PULSE_PERIOD_MS, pulseOpacity } from "./pulse";
+import { PULSE_LOW, pulseOpacity, pulseStyle } from "./pulse";
 
-describe("pulseOpacity", () => {
-  it("goes from full to 35 % and back over each period, in held steps", () => {
-    const over = (start: number) => Array.from({ length: 4 }, (_, i) => pulseOpacity(start + i * 500 + 100));
-    const one = [1, 0.675, 0.35, 0.675];
-    expect(over(0)).toEqual(one);
-    // The next period, a moment far on and one before the epoch repeat it.
-    expect(over(PULSE_PERIOD_MS)).toEqual(one);
-    expect(over(1_798_708_368_000)).toEqual(one);
-    expect(over(-PULSE_PERIOD_MS)).toEqual(one);
-    // Held for the whole of a step.
-    expect(pulseOpacity(1000)).toBe(0.35);
-    expect(pulseOpacity(1499)).toBe(0.35);
-    expect(pulseOpacity(1500)).toBe(0.675);
+describe("the session dot's pulse", () => {
+  it("is full for one second of the session and at 35 % for the next", () => {
+    const seconds = [0, 999, 1000, 1999, 2000, 3500, 3_600_000, 3_601_000];
+    expect(seconds.map(pulseOpacity)).toEqual([1, 1, PULSE_LOW, PULSE_LOW, 1, PULSE_LOW, 1, PULSE_LOW]);
+    expect(PULSE_LOW).toBe(0.35);
   });
 
-  it("waits until the next step begins", () => {
-    expect(msToNextPulseStep(0)).toBe(500);
-    expect(msToNextPulseStep(1)).toBe(499);
-    expect(msToNextPulseStep(499)).toBe(1);
-    expect(msToNextPulseStep(500)).toBe(500);
-    expect(msToNextPulseStep(-1)).toBe(1);
+  it("is set only while the dot pulses", () => {
+    expect(pulseStyle(true, 1500)).toEqual({ "--pulse": 0.35 });
+    expect(pulseStyle(true, 2500)).toEqual({ "--pulse": 1 });
+    expect(pulseStyle(false, 1500)).toBeUndefined();
   });
 });

@@ -1,47 +1,18 @@
-import { useEffect, useRef } from "react";
+import type { CSSProperties } from "react";
 
-// The session dot pulses: its opacity goes to 35 % and back every 2 s. The opacity is set
-// twice a second from a timer, not by a CSS animation: while an animation runs, even a
-// stepped one, the engine draws a frame at every display refresh, and every frame of this
-// page costs milliseconds of software painting.
-export const PULSE_PERIOD_MS = 2000;
-export const PULSE_STEPS = 4;
-const PULSE_LOW = 0.35;
-const STEP_MS = PULSE_PERIOD_MS / PULSE_STEPS;
+// The session dot pulses: full for one second of the session's clock, 35 % for the next,
+// so it goes to 35 % and back every 2 s. It steps with the clock's own tick rather than
+// on a timer or a CSS animation: every change of this page costs milliseconds of software
+// painting, and a step drawn together with the clock's new digits costs no redraw of its
+// own. Both windows show the same elapsed time, so their dots pulse together.
+export const PULSE_LOW = 0.35;
 
-function stepAt(atMs: number): number {
-  return ((Math.floor(atMs / STEP_MS) % PULSE_STEPS) + PULSE_STEPS) % PULSE_STEPS;
+export function pulseOpacity(elapsedMs: number): number {
+  return Math.floor(elapsedMs / 1000) % 2 === 0 ? 1 : PULSE_LOW;
 }
 
-// The dot's opacity at a moment (epoch ms): 1 down to 0.35 and back up over each period,
-// held for a step at a time. Taken from the clock, so both windows' dots pulse together.
-export function pulseOpacity(atMs: number): number {
-  const depth = 1 - Math.abs(1 - (2 * stepAt(atMs)) / PULSE_STEPS);
-  return Math.round((1 - (1 - PULSE_LOW) * depth) * 1000) / 1000;
-}
-
-// Time from the moment to the start of the next step.
-export function msToNextPulseStep(atMs: number): number {
-  return STEP_MS - (((atMs % STEP_MS) + STEP_MS) % STEP_MS);
-}
-
-// While `active`, keeps the custom property "--pulse" of the element at the pulse's opacity.
-export function usePulse<T extends HTMLElement>(active: boolean) {
-  const ref = useRef<T>(null);
-  useEffect(() => {
-    const el = ref.current;
-    if (!el || !active) return;
-    let timer: ReturnType<typeof setTimeout> | undefined;
-    const step = () => {
-      const now = Date.now();
-      el.style.setProperty("--pulse", String(pulseOpacity(now)));
-      timer = setTimeout(step, msToNextPulseStep(now));
-    };
-    step();
-    return () => {
-      clearTimeout(timer);
-      el.style.removeProperty("--pulse");
-    };
-  }, [active]);
-  return ref;
+// The custom property "--pulse" the dot's colour takes its alpha from; none (full) when
+// the dot does not pulse.
+export function pulseStyle(pulses: boolean, elapsedMs: number): CSSProperties | undefined {
+  return pulses ? ({ "--pulse": pulseOpacity(elapsedMs) } as CSSProperties) : undefined;
 }

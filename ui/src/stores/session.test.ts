@@ -208,6 +208,13 @@ describe("connect", () => {
     const disconnect = await connected(session({ mode: "pomodoro", target_ms: 1_500_000 }));
     t.emit("session://tick", { elapsed_ms: 1_000, target_ms: 1_500_000 });
     expect(sessionStore.getState().snapshot).toMatchObject({ elapsed_ms: 1_000 });
+    // A tick with the same time (a paused session's) leaves the snapshot as it was, so
+    // nothing subscribed to it draws again.
+    const shown = sessionStore.getState().snapshot;
+    t.emit("session://tick", { elapsed_ms: 1_000, target_ms: 1_500_000 });
+    expect(sessionStore.getState().snapshot).toBe(shown);
+    t.emit("session://tick", { elapsed_ms: 1_000, target_ms: null });
+    expect(sessionStore.getState().snapshot).toMatchObject({ elapsed_ms: 1_000, target_ms: null });
     t.emit("session://prompt", { kind: "idle" });
     expect(sessionStore.getState().snapshot!.target_reached).toBe(false);
     t.emit("session://prompt", { kind: "target_reached" });

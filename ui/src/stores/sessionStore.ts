@@ -144,6 +144,8 @@ export const sessionStore = createStore<SessionState>()((set, get) => {
           live((p) => {
             const shown = get().snapshot;
             if (!shown || shown.state === "idle") return;
+            // A paused session ticks with the same time: nothing to draw again.
+            if (shown.elapsed_ms === p.elapsed_ms && shown.target_ms === p.target_ms) return;
             set({ snapshot: { ...shown, elapsed_ms: p.elapsed_ms, target_ms: p.target_ms } });
           }),
         ),

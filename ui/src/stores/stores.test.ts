@@ -170,6 +170,18 @@ describe("tasksStore", () => {
     expect(s.workspaces.b).toEqual([]);
     expect(s.statuses).toEqual({ "a:i1": "open" });
     expect(s.completedBefore).toBe(bound - 2_592_000_000);
+
+    // The periodic check: the same answer keeps the statuses as they were (no card draws
+    // again); a changed one replaces them.
+    const answer = (status: string) => [{ task_id: "a", project_id: null, item_id: "i1", status }];
+    let again = tasksStore.getState().refreshStatus();
+    t.take("items_status").resolve(answer("open"));
+    await again;
+    expect(tasksStore.getState().statuses).toBe(s.statuses);
+    again = tasksStore.getState().refreshStatus();
+    t.take("items_status").resolve(answer("missing"));
+    await again;
+    expect(tasksStore.getState().statuses).toEqual({ "a:i1": "missing" });
   });
 
   it("asks nothing while a planning change is shown", async () => {

@@ -1,4 +1,5 @@
 import { createStore } from "zustand/vanilla";
+import { shallow } from "zustand/vanilla/shallow";
 import { api } from "../bridge/api";
 import { errorText } from "../bridge/errors";
 import type { BoardTask, LaunchRecord, LaunchResult, NewTask, Task, TaskPatch, WorkspaceItem } from "../bridge/types";
@@ -114,7 +115,8 @@ export const tasksStore = createStore<TasksState>()((set, get) => {
         const answer = await api.itemsStatus(ids);
         const statuses: Record<string, string> = {};
         for (const s of answer) if (s.task_id !== null) statuses[`${s.task_id}:${s.item_id}`] = s.status;
-        set({ statuses });
+        // The check runs every few seconds; the cards draw again only when a status changed.
+        if (!shallow(statuses, get().statuses)) set({ statuses });
       } catch (e) {
         set({ error: errorText(e) });
       } finally {

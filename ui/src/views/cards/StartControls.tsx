@@ -10,10 +10,11 @@ import { ErrorText } from "../../components/ErrorText";
 
 // Start an open session or a pomodoro on a task: compact on cards, in full in calendar blocks.
 export function StartControls({ task, compact, prefill }: { task: Task; compact?: boolean; prefill?: number }) {
-  const snapshot = useStore(sessionStore, (s) => s.snapshot);
+  // Only whether a session may start, so the clock's ticks do not draw every card again.
+  const sessionIdle = useStore(sessionStore, (s) => s.snapshot !== null && s.snapshot.state === "idle");
   const pending = useStore(sessionStore, (s) => s.pending);
   const [dialog, setDialog] = useState(false);
-  const disabled = task.status !== "todo" || snapshot === null || snapshot.state !== "idle" || pending;
+  const disabled = task.status !== "todo" || !sessionIdle || pending;
   const short = compact || prefill !== undefined;
 
   return (

@@ -6,7 +6,7 @@ import type { LaunchResult } from "../../bridge/types";
 import { startDragging } from "../../bridge/window";
 import { Icon } from "../../components/Icon";
 import { launchSummary } from "../../helpers/launch";
-import { usePulse } from "../../helpers/pulse";
+import { pulseStyle } from "../../helpers/pulse";
 import { launchesStore } from "../../stores/launchesStore";
 import { sessionStore } from "../../stores/sessionStore";
 import { LaunchChoices } from "../session/LaunchChoices";
@@ -36,7 +36,6 @@ export function FocusBarView() {
   const [seenResults, setSeenResults] = useState<LaunchResult[] | null>(null);
   const [barError, setBarError] = useState<string | null>(null);
   const root = useRef<HTMLElement>(null);
-  const dot = usePulse<HTMLSpanElement>(dotPulses(snapshot?.state ?? null));
 
   useEffect(() => sessionStore.getState().connect(), []);
 
@@ -93,7 +92,10 @@ export function FocusBarView() {
       </header>
 
       <div className="focusbar-controls">
-        <span ref={dot} className="focusbar-state">
+        <span
+          className="focusbar-state"
+          style={pulseStyle(dotPulses(snapshot?.state ?? null), snapshot?.elapsed_ms ?? 0)}
+        >
           {barStateText(snapshot?.state ?? null)}
         </span>
         <button type="button" disabled={!open || pending} onClick={() => void (paused ? resume() : pause())}>

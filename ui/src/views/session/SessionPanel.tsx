@@ -4,7 +4,7 @@ import { launchSummary } from "../../helpers/launch";
 import { sessionStore } from "../../stores/sessionStore";
 import { HandoffDialog } from "./HandoffDialog";
 import { SessionTimer } from "./SessionTimer";
-import { usePulse } from "../../helpers/pulse";
+import { pulseStyle } from "../../helpers/pulse";
 import { dotPulses, panelCaption, showsPomodoroPrompt } from "./sessionView";
 
 // The open session above every view of the main window.
@@ -14,7 +14,6 @@ export function SessionPanel() {
   const error = useStore(sessionStore, (s) => s.error);
   const launchResults = useStore(sessionStore, (s) => s.launchResults);
   const handoffSessionId = useStore(sessionStore, (s) => s.handoffSessionId);
-  const dot = usePulse<HTMLParagraphElement>(dotPulses(snapshot?.state ?? null));
 
   if (snapshot === null || snapshot.state === "idle") {
     return error !== null ? (
@@ -33,7 +32,7 @@ export function SessionPanel() {
     <section className={`session-panel ${snapshot.state}`} aria-label="Current session">
       <div className="session-main">
         <div className="session-what">
-          <p ref={dot} className="session-caption">
+          <p className="session-caption" style={pulseStyle(dotPulses(snapshot.state), snapshot.elapsed_ms)}>
             {panelCaption(snapshot.state)}
           </p>
           <p className="session-title truncate" title={title}>

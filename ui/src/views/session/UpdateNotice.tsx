@@ -14,10 +14,11 @@ interface Ready {
 
 // A downloaded update, offered for a restart when no session is open.
 export function UpdateNotice() {
-  const snapshot = useStore(sessionStore, (s) => s.snapshot);
   const [current, setCurrent] = useState<string | null>(null);
   const [update, setUpdate] = useState<Ready>({ ready: false, version: null });
   const [attempting, setAttempting] = useState(false);
+  // Only the answer, so the clock's ticks do not draw the notice again.
+  const blocked = useStore(sessionStore, (s) => updateBlocked(s.snapshot, attempting));
   const [failed, setFailed] = useState(false);
 
   useEffect(() => {
@@ -80,7 +81,7 @@ export function UpdateNotice() {
     <div className="update-notice" role="status">
       <Icon name="refresh" className="update-icon" />
       <span className="update-text">{updateNoticeText(update.version, current)}</span>
-      <button type="button" className="primary" disabled={updateBlocked(snapshot, attempting)} onClick={() => void install()}>
+      <button type="button" className="primary" disabled={blocked} onClick={() => void install()}>
         Restart to update
       </button>
       {failed && (
