@@ -61,16 +61,16 @@ struct Core : BenchApp {
   Json call(const std::string& name, const std::string& args, double* ms = nullptr, double* cpu = nullptr) {
     auto t = Clock_::now();
     double c = thread_cpu_ms();
-    auto a = host.call(name, args);
-    std::string text = dump_json(a.value);
+    auto a = host.call_text(name, args);
     if (ms) *ms = ms_since(t);
     if (cpu) *cpu = thread_cpu_ms() - c;
     if (!a.ok) {
-      std::fprintf(stderr, "%s %s failed: %s\n", name.c_str(), args.c_str(), text.c_str());
+      std::fprintf(stderr, "%s %s failed: %s\n", name.c_str(), args.c_str(), a.text.c_str());
       std::exit(1);
     }
     host.take_events();
-    return a.value;
+    // Read back outside the timing, for the callers that look into the answer.
+    return ms ? Json() : *parse_json(a.text, nullptr);
   }
 };
 
@@ -280,12 +280,12 @@ int run_table(const fs::path& dir, int calls, int64_t now, const std::string& on
           " WHERE s.started_at < " + e + " AND COALESCE(s.ended_at, " + n + ") > " + s +
           " AND g.started_at < MIN(" + e + ", " + n + ") AND MIN(COALESCE(g.ended_at, s.ended_at, " + n +
           "), COALESCE(s.ended_at, " + n + "), " + n + ") > MAX(g.started_at, " + s + ");\n"
-          // sessions with their active time
+          // the sessions, then their segments (active time summed in memory)
           "SELECT s.id, s.task_id, t.title, s.mode, s.target_minutes, s.started_at, s.ended_at, s.outcome,"
-          " s.handoff_note, COALESCE((SELECT SUM(MAX(0, MIN(COALESCE(g.ended_at, s.ended_at, " + n +
-          "), COALESCE(s.ended_at, " + n + ")) - g.started_at)) FROM session_segment g WHERE g.session_id = s.id), 0)"
-          " FROM session s JOIN task t ON t.id = s.task_id WHERE s.started_at < " + e + " AND COALESCE(s.ended_at, " +
-          n + ") > " + s + " ORDER BY s.started_at DESC, s.id DESC;\n"
+          " s.handoff_note FROM session s JOIN task t INDEXED BY idx_q_task_title_of ON t.id = s.task_id"
+          " WHERE s.started_at < " + e + " AND COALESCE(s.ended_at, " + n + ") > " + s + ";\n"
+          "SELECT g.session_id, g.started_at, g.ended_at FROM session_segment g WHERE g.session_id IN (SELECT s.id"
+          " FROM session s WHERE s.started_at < " + e + " AND COALESCE(s.ended_at, " + n + ") > " + s + ");\n"
           // the spans of those sessions, cut to their segments
           "SELECT a.id, a.session_id, MAX(a.started_at, g.started_at), MIN(a.ended_at, COALESCE(g.ended_at, " + n +
           ")), a.app_id, a.app_name, a.window_title, a.is_idle, a.item_id FROM session x"
@@ -312,7 +312,8 @@ int run_table(const fs::path& dir, int calls, int64_t now, const std::string& on
         "id,title,notes,status,sort_order,planned_minutes,next_step,completed_at,created_at,updated_at,project_id,"
         "scheduled_date,day_order,review_left_date,recurrence_id,occurrence_date,overdue_dismissed_for";
     auto completed_sql = [&](int64_t upper) {
-      return "SELECT " + task_cols + " FROM task WHERE status IN ('done','archived') AND completed_at >= " +
+      return "SELECT " + task_cols +
+             " FROM task INDEXED BY idx_q_task_completed WHERE status IN ('done','archived') AND completed_at >= " +
              quote(upper - 7LL * 86'400'000) + " AND completed_at < " + quote(upper) +
              " ORDER BY completed_at DESC, id DESC;";
     };
@@ -325,12 +326,11 @@ int run_table(const fs::path& dir, int calls, int64_t now, const std::string& on
     set_note(rows, "tasks_list_completed (second page)", std::to_string(first.size()) + " tasks on the first page");
 
     Json all = core.call("sessions_list", "{}");
+    // The sessions with their tasks' titles, then every segment once (summed and sorted in memory).
     measure("sessions_list {}", "sessions_list", "{}",
             "SELECT s.id, s.task_id, t.title, s.mode, s.target_minutes, s.started_at, s.ended_at, s.outcome,"
-            " s.handoff_note, COALESCE((SELECT SUM(MAX(0, MIN(COALESCE(g.ended_at, s.ended_at, " + quote(now) +
-            "), COALESCE(s.ended_at, " + quote(now) +
-            ")) - g.started_at)) FROM session_segment g WHERE g.session_id = s.id), 0)"
-            " FROM session s JOIN task t ON t.id = s.task_id ORDER BY s.started_at DESC, s.id DESC;");
+            " s.handoff_note FROM session s JOIN task t INDEXED BY idx_q_task_title_of ON t.id = s.task_id;\n"
+            "SELECT g.session_id, g.started_at, g.ended_at FROM session_segment g;");
     set_note(rows, "sessions_list {}", std::to_string(all.size()) + " sessions");
 
     measure("tasks_list", "tasks_list", "{}", "");

@@ -282,6 +282,10 @@ const std::vector<std::string>& query_index_statements() {
       "CREATE INDEX IF NOT EXISTS idx_q_segment_session ON session_segment(session_id, started_at, ended_at)",
       "CREATE INDEX IF NOT EXISTS idx_q_task_project_of ON task(id, project_id)",
       "CREATE INDEX IF NOT EXISTS idx_q_session_task_of ON session(task_id, id, ended_at)",
+      // covering: a session's task title
+      "CREATE INDEX IF NOT EXISTS idx_q_task_title_of ON task(id, title)",
+      // the completed list in its order, newest first, without sorting
+      "CREATE INDEX IF NOT EXISTS idx_q_task_completed ON task(completed_at, id) WHERE status IN ('done','archived')",
   };
   return kIndexes;
 }

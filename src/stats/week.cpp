@@ -188,9 +188,8 @@ Result<StatsWeek> week_stats(Connection& conn, const Clock& clock, const std::st
         return true;
       }));
 
-  std::string session_sql(SESSION_SELECT);
-  session_sql += " WHERE s.started_at < ?3 AND COALESCE(s.ended_at, ?2) > ?1\nORDER BY s.started_at DESC, s.id DESC";
-  VK_ASSIGN(auto session_rows, collect_session_rows(conn, session_sql, {week_start, now, week_end}));
+  VK_ASSIGN(auto session_rows, read_session_rows(conn, "s.started_at < ?3 AND COALESCE(s.ended_at, ?2) > ?1",
+                                                {week_start, now, week_end}, now));
 
   StatsWeek out;
   out.start_date = start_date;
