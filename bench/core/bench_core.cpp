@@ -266,39 +266,41 @@ int run_table(const fs::path& dir, int calls, int64_t now, const std::string& on
     auto week_sql = [&](const std::string& monday) {
       std::string s = quote(local_start_ms(monday)), e = quote(local_start_ms(monday) + 7 * 86'400'000);
       std::string n = quote(now);
+      // The sessions that overlap the week, by the index of their ends.
+      const std::string week = "s.started_at < " + e + " AND (s.ended_at > " + s + " OR (s.ended_at IS NULL AND " +
+                               n + " > " + s + "))";
+      const std::string sessions = "session s INDEXED BY idx_q_session_ended";
       return
           // task rows
           "SELECT t.id, t.title, t.planned_minutes, COALESCE((SELECT SUM(MAX(0, MIN(COALESCE(g.ended_at, s.ended_at, " +
           n + "), COALESCE(s.ended_at, " + n + "), " + n +
           ") - g.started_at)) FROM session s JOIN session_segment g ON g.session_id = s.id WHERE s.task_id = t.id), 0),"
-          " t.project_id FROM task t WHERE t.id IN (SELECT s.task_id FROM session s WHERE s.started_at < " + e +
-          " AND COALESCE(s.ended_at, " + n + ") > " + s + ") ORDER BY t.title COLLATE NOCASE, t.id;\n"
+          " t.project_id FROM task t WHERE t.id IN (SELECT s.task_id FROM " + sessions + " WHERE " + week +
+          ") ORDER BY t.title COLLATE NOCASE, t.id;\n"
           // segment pieces
           "SELECT s.task_id, MAX(g.started_at, " + s + "), MIN(COALESCE(g.ended_at, s.ended_at, " + n +
-          "), COALESCE(s.ended_at, " + n + "), " + e + ", " + n +
-          ") FROM session s CROSS JOIN session_segment g ON g.session_id = s.id JOIN task t ON t.id = s.task_id"
-          " WHERE s.started_at < " + e + " AND COALESCE(s.ended_at, " + n + ") > " + s +
+          "), COALESCE(s.ended_at, " + n + "), " + e + ", " + n + ") FROM " + sessions +
+          " CROSS JOIN session_segment g ON g.session_id = s.id JOIN task t ON t.id = s.task_id WHERE " + week +
           " AND g.started_at < MIN(" + e + ", " + n + ") AND MIN(COALESCE(g.ended_at, s.ended_at, " + n +
           "), COALESCE(s.ended_at, " + n + "), " + n + ") > MAX(g.started_at, " + s + ");\n"
           // the sessions, then their segments (active time summed in memory)
           "SELECT s.id, s.task_id, t.title, s.mode, s.target_minutes, s.started_at, s.ended_at, s.outcome,"
-          " s.handoff_note FROM session s JOIN task t INDEXED BY idx_q_task_title_of ON t.id = s.task_id"
-          " WHERE s.started_at < " + e + " AND COALESCE(s.ended_at, " + n + ") > " + s + ";\n"
+          " s.handoff_note FROM " + sessions + " JOIN task t INDEXED BY idx_q_task_title_of ON t.id = s.task_id"
+          " WHERE " + week + ";\n"
           "SELECT g.session_id, g.started_at, g.ended_at FROM session_segment g WHERE g.session_id IN (SELECT s.id"
-          " FROM session s WHERE s.started_at < " + e + " AND COALESCE(s.ended_at, " + n + ") > " + s + ");\n"
+          " FROM " + sessions + " WHERE " + week + ");\n"
           // the spans of those sessions, cut to their segments
           "SELECT a.id, a.session_id, MAX(a.started_at, g.started_at), MIN(a.ended_at, COALESCE(g.ended_at, " + n +
-          ")), a.app_id, a.app_name, a.window_title, a.is_idle, a.item_id FROM session x"
-          " CROSS JOIN activity_span a ON a.session_id = x.id CROSS JOIN session_segment g ON g.session_id = a.session_id"
-          " WHERE x.started_at < " + e + " AND COALESCE(x.ended_at, " + n + ") > " + s +
-          " AND a.started_at < COALESCE(g.ended_at, " + n + ") AND a.ended_at > g.started_at"
+          ")), a.app_id, a.app_name, a.window_title, a.is_idle, a.item_id FROM " + sessions +
+          " CROSS JOIN activity_span a ON a.session_id = s.id CROSS JOIN session_segment g ON g.session_id = a.session_id"
+          " WHERE " + week + " AND a.started_at < COALESCE(g.ended_at, " + n + ") AND a.ended_at > g.started_at"
           " ORDER BY a.session_id, a.started_at, g.started_at;\n"
-          // projects and their all-time totals
+          // projects and their all-time totals: every session with its task's project, every
+          // segment (summed in memory)
           "SELECT id, name, color FROM project;\n"
-          "SELECT t.project_id, SUM(x.ms) FROM (SELECT s.task_id AS task_id, SUM(MAX(0, MIN(COALESCE(g.ended_at,"
-          " s.ended_at, " + n + "), COALESCE(s.ended_at, " + n + "), " + n + ") - g.started_at)) AS ms"
-          " FROM session s CROSS JOIN session_segment g ON g.session_id = s.id GROUP BY s.task_id) AS x"
-          " JOIN task t ON t.id = x.task_id GROUP BY t.project_id;";
+          "SELECT s.id, s.ended_at, t.project_id FROM session s"
+          " CROSS JOIN task t INDEXED BY idx_q_task_project_of ON t.id = s.task_id;\n"
+          "SELECT session_id, started_at, ended_at FROM session_segment;";
     };
     measure("stats_week (this week)", "stats_week", "{\"startDate\":\"" + this_week + "\"}", week_sql(this_week));
     measure("stats_week (a year ago)", "stats_week", "{\"startDate\":\"" + year_ago + "\"}", week_sql(year_ago));

@@ -284,6 +284,8 @@ const std::vector<std::string>& query_index_statements() {
       "CREATE INDEX IF NOT EXISTS idx_q_session_task_of ON session(task_id, id, ended_at)",
       // covering: a session's task title
       "CREATE INDEX IF NOT EXISTS idx_q_task_title_of ON task(id, title)",
+      // covering: the sessions that overlap a week, found by their ends
+      "CREATE INDEX IF NOT EXISTS idx_q_session_ended ON session(ended_at, started_at, id)",
       // the completed list in its order, newest first, without sorting
       "CREATE INDEX IF NOT EXISTS idx_q_task_completed ON task(completed_at, id) WHERE status IN ('done','archived')",
   };

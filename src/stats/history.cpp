@@ -19,13 +19,15 @@ const std::string_view TASK_STATS_SELECT =
     "  , t.project_id FROM task t";
 
 Result<std::vector<SessionRow>> read_session_rows(Connection& conn, std::string_view where, const SqlParams& params,
-                                                  int64_t now) {
+                                                  int64_t now, std::string_view sessions) {
   // The title from an index that holds it, not from the task's whole row; the sessions in
   // the order of the table, sorted here, not each looked up from the index of their order.
   std::string sql =
       "SELECT s.id, s.task_id, t.title, s.mode, s.target_minutes,\n"
       "  s.started_at, s.ended_at, s.outcome, s.handoff_note\n"
-      "  FROM session s JOIN task t INDEXED BY idx_q_task_title_of ON t.id = s.task_id";
+      "  FROM ";
+  sql += sessions;
+  sql += " JOIN task t INDEXED BY idx_q_task_title_of ON t.id = s.task_id";
   if (!where.empty()) {
     sql += " WHERE ";
     sql += where;
@@ -56,7 +58,9 @@ Result<std::vector<SessionRow>> read_session_rows(Connection& conn, std::string_
   for (size_t i = 0; i < rows.size(); ++i) by_id.emplace(rows[i].id, i);
   std::string segment_sql = "SELECT g.session_id, g.started_at, g.ended_at FROM session_segment g";
   if (!where.empty()) {
-    segment_sql += " WHERE g.session_id IN (SELECT s.id FROM session s WHERE ";
+    segment_sql += " WHERE g.session_id IN (SELECT s.id FROM ";
+    segment_sql += sessions;
+    segment_sql += " WHERE ";
     segment_sql += where;
     segment_sql += ")";
   }

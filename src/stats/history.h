@@ -57,9 +57,10 @@ extern const std::string_view TASK_STATS_SELECT;
 
 // Sessions with their task's title and their time inside segments (an open segment up to
 // now, never past the session's end), newest first. `where` is a condition on `s` with its
-// own parameters; empty for every session.
+// own parameters; empty for every session. `sessions` names the table as `s`, with the index
+// to read it by where the condition needs one.
 Result<std::vector<SessionRow>> read_session_rows(Connection& conn, std::string_view where, const SqlParams& params,
-                                                  int64_t now);
+                                                  int64_t now, std::string_view sessions = "session s");
 Result<std::vector<TaskStats>> collect_task_stats(Connection& conn, std::string_view sql, const SqlParams& params);
 
 // Every session of the task (of every task for none), newest first.
