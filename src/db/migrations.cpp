@@ -262,6 +262,7 @@ Result<Connection> open_database(const std::string& path) {
     return AppError::internal("database error: journal mode is " + mode.value_or("unknown") + ", not wal");
   }
   VK_TRY(conn.exec("PRAGMA foreign_keys = ON"));
+  VK_TRY(conn.exec("PRAGMA cache_size = -16384"));
   return conn;
 }
 
