@@ -186,7 +186,7 @@ CommandReply cmd_stats_week(CommandContext& ctx) {
     return week_stats(*conn, *clock, start_date);
   }();
   if (!week) return CommandReply::error(week.error());
-  return CommandReply::success(stats_week_json(*week));
+  return CommandReply::success_text(stats_week_json_text(*week));
 }
 
 CommandReply cmd_stats_task(CommandContext& ctx) {

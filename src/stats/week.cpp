@@ -343,4 +343,90 @@ Json stats_week_json(const StatsWeek& w) {
   return o;
 }
 
+std::string stats_week_json_text(const StatsWeek& w) {
+  // Member for member as stats_week_json.
+  JsonText out;
+  out.reserve(4096);
+  auto list = [&](const auto& items, auto write) {
+    out.put('[');
+    for (size_t i = 0; i < items.size(); ++i) {
+      if (i > 0) out.put(',');
+      write(items[i]);
+    }
+    out.put(']');
+  };
+  auto pct = [&](const std::optional<double>& v) {
+    if (v) out.number(*v);
+    else out.null();
+  };
+  out.raw("{\"start_date\":");
+  out.string(w.start_date);
+  out.raw(",\"days\":");
+  list(w.days, [&](const StatsDay& d) {
+    out.raw("{\"date\":");
+    out.string(d.date);
+    out.raw(",\"total_ms\":");
+    out.integer(d.total_ms);
+    out.raw(",\"tasks\":");
+    list(d.tasks, [&](const DayTaskStats& t) {
+      out.raw("{\"task_id\":");
+      out.string(t.task_id);
+      out.raw(",\"active_ms\":");
+      out.integer(t.active_ms);
+      out.raw(",\"activity\":{");
+      write_activity_summary_members(out, t.activity);
+      out.raw("}}");
+    });
+    out.raw(",\"projects\":");
+    list(d.projects, [&](const DayProjectStats& p) {
+      out.raw("{\"project_id\":");
+      out.string_or_null(p.project_id);
+      out.raw(",\"active_ms\":");
+      out.integer(p.active_ms);
+      out.put('}');
+    });
+    out.put('}');
+  });
+  out.raw(",\"tasks\":");
+  list(w.tasks, [&](const WeekTaskStats& t) {
+    out.raw("{\"id\":");
+    out.string(t.task.id);
+    out.raw(",\"title\":");
+    out.string(t.task.title);
+    out.raw(",\"project_id\":");
+    out.string_or_null(t.task.project_id);
+    out.raw(",\"planned_minutes\":");
+    out.integer_or_null(t.task.planned_minutes);
+    out.raw(",\"actual_ms\":");
+    out.integer(t.task.actual_ms);
+    out.raw(",\"week_ms\":");
+    out.integer(t.week_ms);
+    out.put('}');
+  });
+  out.raw(",\"projects\":");
+  list(w.projects, [&](const WeekProjectStats& p) {
+    out.raw("{\"id\":");
+    out.string_or_null(p.id);
+    out.raw(",\"name\":");
+    out.string(p.name);
+    out.raw(",\"color\":");
+    out.string(p.color);
+    out.raw(",\"week_ms\":");
+    out.integer(p.week_ms);
+    out.raw(",\"actual_ms\":");
+    out.integer(p.actual_ms);
+    out.put('}');
+  });
+  out.raw(",\"sessions\":");
+  list(w.sessions, [&](const WeekSession& s) {
+    out.raw("{\"session\":");
+    write_session_row_json(out, s.session);
+    out.raw(",\"on_task_pct\":");
+    pct(s.on_task_pct);
+    out.put('}');
+  });
+  out.put('}');
+  return out.take();
+}
+
 }  // namespace velkin
