@@ -61,16 +61,16 @@ struct Core : BenchApp {
   Json call(const std::string& name, const std::string& args, double* ms = nullptr, double* cpu = nullptr) {
     auto t = Clock_::now();
     double c = thread_cpu_ms();
-    auto a = host.call(name, args);
-    std::string text = dump_json(a.value);
+    auto a = host.call_text(name, args);
     if (ms) *ms = ms_since(t);
     if (cpu) *cpu = thread_cpu_ms() - c;
     if (!a.ok) {
-      std::fprintf(stderr, "%s %s failed: %s\n", name.c_str(), args.c_str(), text.c_str());
+      std::fprintf(stderr, "%s %s failed: %s\n", name.c_str(), args.c_str(), a.text.c_str());
       std::exit(1);
     }
     host.take_events();
-    return a.value;
+    // Read back outside the timing, for the callers that look into the answer.
+    return ms ? Json() : *parse_json(a.text, nullptr);
   }
 };
 
@@ -266,39 +266,41 @@ int run_table(const fs::path& dir, int calls, int64_t now, const std::string& on
     auto week_sql = [&](const std::string& monday) {
       std::string s = quote(local_start_ms(monday)), e = quote(local_start_ms(monday) + 7 * 86'400'000);
       std::string n = quote(now);
+      // The sessions that overlap the week, by the index of their ends.
+      const std::string week = "s.started_at < " + e + " AND (s.ended_at > " + s + " OR (s.ended_at IS NULL AND " +
+                               n + " > " + s + "))";
+      const std::string sessions = "session s INDEXED BY idx_q_session_ended";
       return
           // task rows
           "SELECT t.id, t.title, t.planned_minutes, COALESCE((SELECT SUM(MAX(0, MIN(COALESCE(g.ended_at, s.ended_at, " +
           n + "), COALESCE(s.ended_at, " + n + "), " + n +
           ") - g.started_at)) FROM session s JOIN session_segment g ON g.session_id = s.id WHERE s.task_id = t.id), 0),"
-          " t.project_id FROM task t WHERE t.id IN (SELECT s.task_id FROM session s WHERE s.started_at < " + e +
-          " AND COALESCE(s.ended_at, " + n + ") > " + s + ") ORDER BY t.title COLLATE NOCASE, t.id;\n"
+          " t.project_id FROM task t WHERE t.id IN (SELECT s.task_id FROM " + sessions + " WHERE " + week +
+          ") ORDER BY t.title COLLATE NOCASE, t.id;\n"
           // segment pieces
           "SELECT s.task_id, MAX(g.started_at, " + s + "), MIN(COALESCE(g.ended_at, s.ended_at, " + n +
-          "), COALESCE(s.ended_at, " + n + "), " + e + ", " + n +
-          ") FROM session s CROSS JOIN session_segment g ON g.session_id = s.id JOIN task t ON t.id = s.task_id"
-          " WHERE s.started_at < " + e + " AND COALESCE(s.ended_at, " + n + ") > " + s +
+          "), COALESCE(s.ended_at, " + n + "), " + e + ", " + n + ") FROM " + sessions +
+          " CROSS JOIN session_segment g ON g.session_id = s.id JOIN task t ON t.id = s.task_id WHERE " + week +
           " AND g.started_at < MIN(" + e + ", " + n + ") AND MIN(COALESCE(g.ended_at, s.ended_at, " + n +
           "), COALESCE(s.ended_at, " + n + "), " + n + ") > MAX(g.started_at, " + s + ");\n"
-          // sessions with their active time
+          // the sessions, then their segments (active time summed in memory)
           "SELECT s.id, s.task_id, t.title, s.mode, s.target_minutes, s.started_at, s.ended_at, s.outcome,"
-          " s.handoff_note, COALESCE((SELECT SUM(MAX(0, MIN(COALESCE(g.ended_at, s.ended_at, " + n +
-          "), COALESCE(s.ended_at, " + n + ")) - g.started_at)) FROM session_segment g WHERE g.session_id = s.id), 0)"
-          " FROM session s JOIN task t ON t.id = s.task_id WHERE s.started_at < " + e + " AND COALESCE(s.ended_at, " +
-          n + ") > " + s + " ORDER BY s.started_at DESC, s.id DESC;\n"
+          " s.handoff_note FROM " + sessions + " JOIN task t INDEXED BY idx_q_task_title_of ON t.id = s.task_id"
+          " WHERE " + week + ";\n"
+          "SELECT g.session_id, g.started_at, g.ended_at FROM session_segment g WHERE g.session_id IN (SELECT s.id"
+          " FROM " + sessions + " WHERE " + week + ");\n"
           // the spans of those sessions, cut to their segments
           "SELECT a.id, a.session_id, MAX(a.started_at, g.started_at), MIN(a.ended_at, COALESCE(g.ended_at, " + n +
-          ")), a.app_id, a.app_name, a.window_title, a.is_idle, a.item_id FROM session x"
-          " CROSS JOIN activity_span a ON a.session_id = x.id CROSS JOIN session_segment g ON g.session_id = a.session_id"
-          " WHERE x.started_at < " + e + " AND COALESCE(x.ended_at, " + n + ") > " + s +
-          " AND a.started_at < COALESCE(g.ended_at, " + n + ") AND a.ended_at > g.started_at"
+          ")), a.app_id, a.app_name, a.window_title, a.is_idle, a.item_id FROM " + sessions +
+          " CROSS JOIN activity_span a ON a.session_id = s.id CROSS JOIN session_segment g ON g.session_id = a.session_id"
+          " WHERE " + week + " AND a.started_at < COALESCE(g.ended_at, " + n + ") AND a.ended_at > g.started_at"
           " ORDER BY a.session_id, a.started_at, g.started_at;\n"
-          // projects and their all-time totals
+          // projects and their all-time totals: every session with its task's project, every
+          // segment (summed in memory)
           "SELECT id, name, color FROM project;\n"
-          "SELECT t.project_id, SUM(x.ms) FROM (SELECT s.task_id AS task_id, SUM(MAX(0, MIN(COALESCE(g.ended_at,"
-          " s.ended_at, " + n + "), COALESCE(s.ended_at, " + n + "), " + n + ") - g.started_at)) AS ms"
-          " FROM session s CROSS JOIN session_segment g ON g.session_id = s.id GROUP BY s.task_id) AS x"
-          " JOIN task t ON t.id = x.task_id GROUP BY t.project_id;";
+          "SELECT s.id, s.ended_at, t.project_id FROM session s"
+          " CROSS JOIN task t INDEXED BY idx_q_task_project_of ON t.id = s.task_id;\n"
+          "SELECT session_id, started_at, ended_at FROM session_segment;";
     };
     measure("stats_week (this week)", "stats_week", "{\"startDate\":\"" + this_week + "\"}", week_sql(this_week));
     measure("stats_week (a year ago)", "stats_week", "{\"startDate\":\"" + year_ago + "\"}", week_sql(year_ago));
@@ -312,7 +314,8 @@ int run_table(const fs::path& dir, int calls, int64_t now, const std::string& on
         "id,title,notes,status,sort_order,planned_minutes,next_step,completed_at,created_at,updated_at,project_id,"
         "scheduled_date,day_order,review_left_date,recurrence_id,occurrence_date,overdue_dismissed_for";
     auto completed_sql = [&](int64_t upper) {
-      return "SELECT " + task_cols + " FROM task WHERE status IN ('done','archived') AND completed_at >= " +
+      return "SELECT " + task_cols +
+             " FROM task INDEXED BY idx_q_task_completed WHERE status IN ('done','archived') AND completed_at >= " +
              quote(upper - 7LL * 86'400'000) + " AND completed_at < " + quote(upper) +
              " ORDER BY completed_at DESC, id DESC;";
     };
@@ -325,12 +328,11 @@ int run_table(const fs::path& dir, int calls, int64_t now, const std::string& on
     set_note(rows, "tasks_list_completed (second page)", std::to_string(first.size()) + " tasks on the first page");
 
     Json all = core.call("sessions_list", "{}");
+    // The sessions with their tasks' titles, then every segment once (summed and sorted in memory).
     measure("sessions_list {}", "sessions_list", "{}",
             "SELECT s.id, s.task_id, t.title, s.mode, s.target_minutes, s.started_at, s.ended_at, s.outcome,"
-            " s.handoff_note, COALESCE((SELECT SUM(MAX(0, MIN(COALESCE(g.ended_at, s.ended_at, " + quote(now) +
-            "), COALESCE(s.ended_at, " + quote(now) +
-            ")) - g.started_at)) FROM session_segment g WHERE g.session_id = s.id), 0)"
-            " FROM session s JOIN task t ON t.id = s.task_id ORDER BY s.started_at DESC, s.id DESC;");
+            " s.handoff_note FROM session s JOIN task t INDEXED BY idx_q_task_title_of ON t.id = s.task_id;\n"
+            "SELECT g.session_id, g.started_at, g.ended_at FROM session_segment g;");
     set_note(rows, "sessions_list {}", std::to_string(all.size()) + " sessions");
 
     measure("tasks_list", "tasks_list", "{}", "");

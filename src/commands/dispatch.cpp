@@ -6,7 +6,7 @@
 
 namespace velkin {
 
-CommandReply CommandReply::error(const AppError& e) { return {false, serialize_app_error(e)}; }
+CommandReply CommandReply::error(const AppError& e) { return {false, serialize_app_error(e), {}}; }
 
 CommandReply reply_from(Result<Json> r) {
   if (!r) return CommandReply::error(r.error());
@@ -60,19 +60,36 @@ CommandReply guarded_run(Host& host, const CommandSpec& spec, const Call& call) 
   }
 }
 
+// A reply written as text goes to a host that takes text as it stands, and is read back
+// into a value for one that does not.
+void answer(const Call& call, CommandReply r) {
+  if (!r.text.empty()) {
+    if (call.reply_text) {
+      call.reply_text(r.ok, std::move(r.text));
+      return;
+    }
+    std::string error;
+    auto value = parse_json(r.text, &error);
+    if (!value) {
+      call.reply(false, serialize_app_error(AppError::internal("reply text: " + error)));
+      return;
+    }
+    r.value = std::move(*value);
+  }
+  call.reply(r.ok, std::move(r.value));
+}
+
 }  // namespace
 
 bool dispatch_command(Host& host, const Call& call) {
   const CommandSpec* spec = find_command(call.name);
   if (!spec) return false;
   if (spec->mode == RunMode::Sync) {
-    CommandReply r = guarded_run(host, *spec, call);
-    call.reply(r.ok, std::move(r.value));
+    answer(call, guarded_run(host, *spec, call));
     return true;
   }
   host.spawn_blocking([&host, spec, call] {
-    CommandReply r = guarded_run(host, *spec, call);
-    call.reply(r.ok, std::move(r.value));
+    answer(call, guarded_run(host, *spec, call));
   });
   return true;
 }

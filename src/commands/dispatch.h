@@ -15,10 +15,14 @@ namespace velkin {
 struct CommandReply {
   bool ok = true;
   Json value;
+  // Not empty: the result's compact JSON text, written by the command itself (long lists,
+  // whose value would cost more to build and write than to read); value is then unused.
+  std::string text;
 
-  static CommandReply success(Json v) { return {true, std::move(v)}; }
+  static CommandReply success(Json v) { return {true, std::move(v), {}}; }
+  static CommandReply success_text(std::string text) { return {true, nullptr, std::move(text)}; }
   static CommandReply error(const AppError& e);
-  static CommandReply refusal(std::string text) { return {false, Json(std::move(text))}; }
+  static CommandReply refusal(std::string text) { return {false, Json(std::move(text)), {}}; }
 };
 
 // A handler's Result as the page receives it.

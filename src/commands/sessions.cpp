@@ -154,7 +154,7 @@ CommandReply cmd_sessions_list(CommandContext& ctx) {
     return list_sessions(*conn, *clock, task_id);
   }();
   if (!rows) return CommandReply::error(rows.error());
-  return CommandReply::success(json_array(*rows, session_row_json));
+  return CommandReply::success_text(session_rows_json_text(*rows));
 }
 
 CommandReply cmd_session_detail(CommandContext& ctx) {
@@ -186,7 +186,7 @@ CommandReply cmd_stats_week(CommandContext& ctx) {
     return week_stats(*conn, *clock, start_date);
   }();
   if (!week) return CommandReply::error(week.error());
-  return CommandReply::success(stats_week_json(*week));
+  return CommandReply::success_text(stats_week_json_text(*week));
 }
 
 CommandReply cmd_stats_task(CommandContext& ctx) {

@@ -44,7 +44,7 @@ CommandReply cmd_tasks_list_completed(CommandContext& ctx) {
 
   auto r = with_db(*db, [&](Connection& conn) { return completed_tasks(conn, *clock, before); });
   if (!r) return CommandReply::error(r.error());
-  return CommandReply::success(serialize_tasks(*r));
+  return CommandReply::success_text(tasks_json_text(*r));
 }
 
 CommandReply cmd_task_create(CommandContext& ctx) {

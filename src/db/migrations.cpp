@@ -262,6 +262,7 @@ Result<Connection> open_database(const std::string& path) {
     return AppError::internal("database error: journal mode is " + mode.value_or("unknown") + ", not wal");
   }
   VK_TRY(conn.exec("PRAGMA foreign_keys = ON"));
+  VK_TRY(conn.exec("PRAGMA cache_size = -16384"));
   return conn;
 }
 
@@ -282,6 +283,12 @@ const std::vector<std::string>& query_index_statements() {
       "CREATE INDEX IF NOT EXISTS idx_q_segment_session ON session_segment(session_id, started_at, ended_at)",
       "CREATE INDEX IF NOT EXISTS idx_q_task_project_of ON task(id, project_id)",
       "CREATE INDEX IF NOT EXISTS idx_q_session_task_of ON session(task_id, id, ended_at)",
+      // covering: a session's task title
+      "CREATE INDEX IF NOT EXISTS idx_q_task_title_of ON task(id, title)",
+      // covering: the sessions that overlap a week, found by their ends
+      "CREATE INDEX IF NOT EXISTS idx_q_session_ended ON session(ended_at, started_at, id)",
+      // the completed list in its order, newest first, without sorting
+      "CREATE INDEX IF NOT EXISTS idx_q_task_completed ON task(completed_at, id) WHERE status IN ('done','archived')",
   };
   return kIndexes;
 }

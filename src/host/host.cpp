@@ -12,4 +12,14 @@ bool valid_event_name(const std::string& name) {
   return true;
 }
 
+std::string page_reply_text(bool ok, std::string_view value_text) {
+  std::string_view head = ok ? "{\"ok\":true,\"value\":" : "{\"ok\":false,\"error\":";
+  std::string out;
+  out.reserve(head.size() + value_text.size() + 1);
+  out += head;
+  out += value_text;
+  out += '}';
+  return out;
+}
+
 }  // namespace velkin

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "lib/json.h"
@@ -159,6 +160,9 @@ struct Call {
   std::string window_label;
   // ok: the result JSON; failure: the AppError object or the shell's plain-text refusal.
   std::function<void(bool ok, Json value)> reply;
+  // Optional: a reply the command wrote as compact JSON text comes here as it stands
+  // (otherwise it is read back into a value for `reply`).
+  std::function<void(bool ok, std::string text)> reply_text;
 };
 
 class Host {
@@ -216,5 +220,9 @@ class Host {
 };
 
 bool valid_event_name(const std::string& name);
+
+// A call's answer as the page reads it: {"ok":true,"value":V} or {"ok":false,"error":V},
+// V being the value's compact JSON text.
+std::string page_reply_text(bool ok, std::string_view value_text);
 
 }  // namespace velkin

@@ -1,7 +1,7 @@
 #include "lib/json.h"
 
 #include <algorithm>
-#include <set>
+#include <unordered_map>
 #include <limits>
 #include <vector>
 
@@ -11,10 +11,6 @@ namespace {
 
 // Thrown by a parser callback to end the reading of a text that nests too deep.
 struct TooDeep {};
-
-bool opens_container(Json::parse_event_t event) {
-  return event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start;
-}
 
 bool json_white_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
@@ -60,6 +56,122 @@ size_t value_token_end(std::string_view s, size_t i) {
   return i == from ? npos : i;
 }
 
+// Builds a text's value as the library's own reader does (a repeated key keeps its first
+// place and takes its last value), but finds a key among a large object's members through
+// an index instead of comparing it with every member, so that reading an object of n
+// members takes time linear in n; and it never searches a container for dropped values.
+// With `tracked`, it also notes the repeated keys.
+class ValueBuilder {
+ public:
+  ValueBuilder(Json& root, TrackedJson* tracked, std::optional<std::string>* deep_key)
+      : root_(root), tracked_(tracked), deep_key_(deep_key) {}
+
+  bool null() { return place(Json(nullptr)); }
+  bool boolean(bool v) { return place(Json(v)); }
+  bool number_integer(Json::number_integer_t v) { return place(Json(v)); }
+  bool number_unsigned(Json::number_unsigned_t v) { return place(Json(v)); }
+  bool number_float(Json::number_float_t v, const Json::string_t&) { return place(Json(v)); }
+  bool string(Json::string_t& v) { return place(Json(std::move(v))); }
+  bool binary(Json::binary_t& v) { return place(Json::binary(std::move(v))); }
+  bool start_object(std::size_t) { return open(Json::object()); }
+  bool start_array(std::size_t) { return open(Json::array()); }
+  bool end_object() { return close(); }
+  bool end_array() { return close(); }
+
+  bool key(Json::string_t& k) {
+    Level& level = stack_.back();
+    // The member list itself: the object's own [] and emplace search for the key.
+    Json::object_t::Container& members = level.value->get_ref<Json::object_t&>();
+    const bool in_root_object = root_.is_object();
+    if (tracked_ && stack_.size() == 1 && in_root_object) current_top_ = k;
+    std::optional<size_t> found;
+    if (!level.index.empty()) {
+      if (auto it = level.index.find(k); it != level.index.end()) found = it->second;
+    } else {
+      for (size_t i = 0; i < members.size(); ++i) {
+        if (members[i].first == k) {
+          found = i;
+          break;
+        }
+      }
+    }
+    if (found) {
+      if (tracked_) {
+        tracked_->any_duplicate = true;
+        if (in_root_object) tracked_->tainted.emplace(current_top_, k);
+      }
+      slot_ = &members[*found].second;
+      return true;
+    }
+    // Appended as the library's object appends it, without its search for the key.
+    members.emplace_back(k, nullptr);
+    if (!level.index.empty()) {
+      level.index.emplace(std::move(k), members.size() - 1);
+    } else if (members.size() == kIndexFrom) {
+      level.index.reserve(2 * kIndexFrom);
+      for (size_t i = 0; i < members.size(); ++i) level.index.emplace(members[i].first, i);
+    }
+    slot_ = &members.back().second;
+    return true;
+  }
+
+  template <class Exception>
+  bool parse_error(std::size_t, const std::string&, const Exception& ex) {
+    throw ex;
+  }
+
+ private:
+  // Small objects are searched member by member, which costs less than an index.
+  static constexpr size_t kIndexFrom = 32;
+
+  struct Level {
+    Json* value;
+    std::unordered_map<std::string, size_t> index;  // key -> member, once the object is large
+  };
+
+  Json* put(Json v) {
+    if (stack_.empty()) {
+      root_ = std::move(v);
+      return &root_;
+    }
+    Json& top = *stack_.back().value;
+    if (top.is_array()) {
+      auto& items = top.get_ref<Json::array_t&>();
+      items.push_back(std::move(v));
+      return &items.back();
+    }
+    *slot_ = std::move(v);
+    return slot_;
+  }
+
+  bool place(Json v) {
+    put(std::move(v));
+    return true;
+  }
+
+  bool open(Json container) {
+    if (stack_.size() >= static_cast<size_t>(kJsonMaxDepth)) {
+      if (deep_key_ && root_.is_object()) *deep_key_ = current_top_;
+      throw TooDeep{};
+    }
+    Json* p = put(std::move(container));
+    stack_.push_back(Level{p, {}});
+    return true;
+  }
+
+  bool close() {
+    stack_.pop_back();
+    return true;
+  }
+
+  Json& root_;
+  TrackedJson* tracked_;
+  std::optional<std::string>* deep_key_;
+  std::vector<Level> stack_;
+  Json* slot_ = nullptr;
+  std::string current_top_;
+};
+
 }  // namespace
 
 std::string json_nesting_reason() {
@@ -67,12 +179,11 @@ std::string json_nesting_reason() {
 }
 
 std::optional<Json> parse_json(std::string_view text, std::string* error) {
-  auto limit = [](int depth, Json::parse_event_t event, Json&) -> bool {
-    if (opens_container(event) && depth >= kJsonMaxDepth) throw TooDeep{};
-    return true;
-  };
+  Json value;
+  ValueBuilder builder(value, nullptr, nullptr);
   try {
-    return Json::parse(text.begin(), text.end(), limit);
+    Json::sax_parse(text.begin(), text.end(), &builder);
+    return value;
   } catch (const TooDeep&) {
     if (error) *error = json_nesting_reason();
   } catch (const Json::exception& e) {
@@ -124,12 +235,16 @@ std::string dump_json_pretty(const Json& j, int indent) {
 
 Json sorted_json(const Json& j) {
   if (j.is_object()) {
-    std::vector<std::string> keys;
-    keys.reserve(j.size());
-    for (auto it = j.begin(); it != j.end(); ++it) keys.push_back(it.key());
-    std::sort(keys.begin(), keys.end());
+    const auto& members = j.get_ref<const Json::object_t&>();
+    std::vector<const Json::object_t::value_type*> order;
+    order.reserve(members.size());
+    for (const auto& m : members) order.push_back(&m);
+    std::sort(order.begin(), order.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
+    // An object's keys are distinct: appended without a search for each.
     Json out = Json::object();
-    for (const auto& k : keys) out[k] = sorted_json(j.at(k));
+    Json::object_t::Container& sorted = out.get_ref<Json::object_t&>();
+    sorted.reserve(order.size());
+    for (const auto* m : order) sorted.emplace_back(m->first, sorted_json(m->second));
     return out;
   }
   if (j.is_array()) {
@@ -161,48 +276,9 @@ namespace velkin {
 std::optional<TrackedJson> parse_json_tracked(std::string_view text, std::string* error,
                                               std::optional<std::string>* deep_key) {
   TrackedJson out;
-  std::vector<std::set<std::string>> objects;
-  std::vector<bool> is_object;  // the container stack, objects and arrays
-  std::string current_top;
-  auto cb = [&](int depth, Json::parse_event_t event, Json& parsed) -> bool {
-    if (opens_container(event) && depth >= kJsonMaxDepth) {
-      if (deep_key && !is_object.empty() && is_object[0]) *deep_key = current_top;
-      throw TooDeep{};
-    }
-    switch (event) {
-      case Json::parse_event_t::object_start:
-        objects.emplace_back();
-        is_object.push_back(true);
-        break;
-      case Json::parse_event_t::array_start:
-        is_object.push_back(false);
-        break;
-      case Json::parse_event_t::object_end:
-        if (!objects.empty()) objects.pop_back();
-        if (!is_object.empty()) is_object.pop_back();
-        break;
-      case Json::parse_event_t::array_end:
-        if (!is_object.empty()) is_object.pop_back();
-        break;
-      case Json::parse_event_t::key: {
-        const std::string key = parsed.is_string() ? parsed.get<std::string>() : std::string();
-        bool top_level = is_object.size() == 1 && is_object[0];
-        if (top_level) current_top = key;
-        if (!objects.empty()) {
-          if (!objects.back().insert(key).second) {
-            out.any_duplicate = true;
-            if (!is_object.empty() && is_object[0]) out.tainted.emplace(current_top, key);
-          }
-        }
-        break;
-      }
-      case Json::parse_event_t::value:
-        break;
-    }
-    return true;
-  };
+  ValueBuilder builder(out.value, &out, deep_key);
   try {
-    out.value = Json::parse(text.begin(), text.end(), cb);
+    Json::sax_parse(text.begin(), text.end(), &builder);
   } catch (const TooDeep&) {
     if (error) *error = json_nesting_reason();
     return std::nullopt;

@@ -1,18 +1,14 @@
 #include "stats/history.h"
 
+#include <algorithm>
 #include <string>
+#include <unordered_map>
 
 #include "lib/clock.h"
+#include "lib/json_text.h"
 #include "tracker/tracker.h"
 
 namespace velkin {
-
-const std::string_view SESSION_SELECT =
-    "SELECT s.id, s.task_id, t.title, s.mode, s.target_minutes,\n"
-    "  s.started_at, s.ended_at, s.outcome, s.handoff_note,\n"
-    "  COALESCE((SELECT SUM(MAX(0, MIN(COALESCE(g.ended_at, s.ended_at, ?2),\n"
-    "  COALESCE(s.ended_at, ?2)) - g.started_at)) FROM session_segment g WHERE g.session_id = s.id), 0)\n"
-    "  FROM session s JOIN task t ON t.id = s.task_id";
 
 const std::string_view TASK_STATS_SELECT =
     "SELECT t.id, t.title, t.planned_minutes,\n"
@@ -22,8 +18,21 @@ const std::string_view TASK_STATS_SELECT =
     "  WHERE s.task_id = t.id), 0)\n"
     "  , t.project_id FROM task t";
 
-Result<std::vector<SessionRow>> collect_session_rows(Connection& conn, std::string_view sql, const SqlParams& params) {
-  return conn.query_all<SessionRow>(sql, params, [](const Row& r) {
+Result<std::vector<SessionRow>> read_session_rows(Connection& conn, std::string_view where, const SqlParams& params,
+                                                  int64_t now, std::string_view sessions) {
+  // The title from an index that holds it, not from the task's whole row; the sessions in
+  // the order of the table, sorted here, not each looked up from the index of their order.
+  std::string sql =
+      "SELECT s.id, s.task_id, t.title, s.mode, s.target_minutes,\n"
+      "  s.started_at, s.ended_at, s.outcome, s.handoff_note\n"
+      "  FROM ";
+  sql += sessions;
+  sql += " JOIN task t INDEXED BY idx_q_task_title_of ON t.id = s.task_id";
+  if (!where.empty()) {
+    sql += " WHERE ";
+    sql += where;
+  }
+  VK_ASSIGN(auto rows, conn.query_all<SessionRow>(sql, params, [](const Row& r) {
     SessionRow s;
     s.id = r.text(0);
     s.task_id = r.text(1);
@@ -34,9 +43,40 @@ Result<std::vector<SessionRow>> collect_session_rows(Connection& conn, std::stri
     s.ended_at = r.opt_i64(6);
     s.outcome = r.opt_text(7);
     s.handoff_note = r.opt_text(8);
-    s.active_ms = r.i64(9);
     return s;
+  }));
+  if (rows.empty()) return rows;
+  // Newest first, ties by id descending (ids compare by their bytes, as in SQL).
+  std::sort(rows.begin(), rows.end(), [](const SessionRow& a, const SessionRow& b) {
+    if (a.started_at != b.started_at) return a.started_at > b.started_at;
+    return a.id > b.id;
   });
+  // The segments in one pass, not a search per session: all of them when every session
+  // is listed, else those of the chosen sessions.
+  std::unordered_map<std::string_view, size_t> by_id;
+  by_id.reserve(rows.size());
+  for (size_t i = 0; i < rows.size(); ++i) by_id.emplace(rows[i].id, i);
+  std::string segment_sql = "SELECT g.session_id, g.started_at, g.ended_at FROM session_segment g";
+  if (!where.empty()) {
+    segment_sql += " WHERE g.session_id IN (SELECT s.id FROM ";
+    segment_sql += sessions;
+    segment_sql += " WHERE ";
+    segment_sql += where;
+    segment_sql += ")";
+  }
+  VK_TRY(conn.each(segment_sql, params, [&](const Row& r) {
+    auto it = by_id.find(r.text(0));
+    if (it == by_id.end()) return true;
+    SessionRow& s = rows[it->second];
+    const int64_t started = r.i64(1);
+    const auto ended = r.opt_i64(2);
+    // A segment ends at its own end, else its session's, else now; never past its session's end.
+    const int64_t session_end = s.ended_at.value_or(now);
+    const int64_t end = std::min(ended ? *ended : session_end, session_end);
+    s.active_ms += std::max<int64_t>(0, end - started);
+    return true;
+  }));
+  return rows;
 }
 
 Result<std::vector<TaskStats>> collect_task_stats(Connection& conn, std::string_view sql, const SqlParams& params) {
@@ -54,9 +94,8 @@ Result<std::vector<TaskStats>> collect_task_stats(Connection& conn, std::string_
 Result<std::vector<SessionRow>> list_sessions(Connection& conn, const Clock& clock,
                                               const std::optional<std::string>& task_id) {
   int64_t now = clock.now_ms();
-  std::string sql(SESSION_SELECT);
-  sql += " WHERE (?1 IS NULL OR s.task_id = ?1)\nORDER BY s.started_at DESC, s.id DESC";
-  return collect_session_rows(conn, sql, {task_id, now});
+  if (!task_id) return read_session_rows(conn, "", {}, now);
+  return read_session_rows(conn, "s.task_id = ?1", {*task_id}, now);
 }
 
 Result<SessionDetail> session_detail(Connection& conn, const Clock& clock, Tracker& tracker,
@@ -67,9 +106,7 @@ Result<SessionDetail> session_detail(Connection& conn, const Clock& clock, Track
     if (t->context && t->context->session_id == session_id) VK_TRY(flush_activity(*t, conn, clock, false));
   }
   int64_t now = clock.now_ms();
-  std::string sql(SESSION_SELECT);
-  sql += " WHERE s.id = ?1";
-  VK_ASSIGN(auto rows, collect_session_rows(conn, sql, {session_id, now}));
+  VK_ASSIGN(auto rows, read_session_rows(conn, "s.id = ?1", {session_id}, now));
   if (rows.empty()) return AppError::not_found("session");
   VK_ASSIGN(auto spans, clip_activity_spans(conn, session_id, now));
   SessionDetail d;
@@ -101,6 +138,35 @@ Json session_row_json(const SessionRow& r) {
   o["handoff_note"] = json_opt(r.handoff_note);
   o["active_ms"] = r.active_ms;
   return o;
+}
+
+void write_session_row_json(JsonText& out, const SessionRow& r) {
+  // Member for member as session_row_json.
+  out.raw("{\"id\":");
+  out.string(r.id);
+  out.raw(",\"task_id\":");
+  out.string(r.task_id);
+  out.raw(",\"task_title\":");
+  out.string(r.task_title);
+  out.raw(",\"mode\":");
+  out.string(r.mode);
+  out.raw(",\"target_minutes\":");
+  out.integer_or_null(r.target_minutes);
+  out.raw(",\"started_at\":");
+  out.integer(r.started_at);
+  out.raw(",\"ended_at\":");
+  out.integer_or_null(r.ended_at);
+  out.raw(",\"outcome\":");
+  out.string_or_null(r.outcome);
+  out.raw(",\"handoff_note\":");
+  out.string_or_null(r.handoff_note);
+  out.raw(",\"active_ms\":");
+  out.integer(r.active_ms);
+  out.put('}');
+}
+
+std::string session_rows_json_text(const std::vector<SessionRow>& rows) {
+  return json_array_text(rows, 260, write_session_row_json);
 }
 
 Json task_stats_json(const TaskStats& t) {

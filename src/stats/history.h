@@ -10,6 +10,7 @@
 
 #include "db/connection.h"
 #include "lib/json.h"
+#include "lib/json_text.h"
 #include "lib/result.h"
 #include "stats/timeline.h"
 
@@ -50,14 +51,16 @@ struct SessionDetail {
   ActivitySummary summary;
 };
 
-// Sessions with their task's title and their time inside segments (an open segment up
-// to ?2 = now, never past the session's end). Every use appends its own WHERE clause.
-extern const std::string_view SESSION_SELECT;
 // Tasks with their planned minutes and all-time session time, every segment cut at
 // ?1 = now. Every use appends its own condition.
 extern const std::string_view TASK_STATS_SELECT;
 
-Result<std::vector<SessionRow>> collect_session_rows(Connection& conn, std::string_view sql, const SqlParams& params);
+// Sessions with their task's title and their time inside segments (an open segment up to
+// now, never past the session's end), newest first. `where` is a condition on `s` with its
+// own parameters; empty for every session. `sessions` names the table as `s`, with the index
+// to read it by where the condition needs one.
+Result<std::vector<SessionRow>> read_session_rows(Connection& conn, std::string_view where, const SqlParams& params,
+                                                  int64_t now, std::string_view sessions = "session s");
 Result<std::vector<TaskStats>> collect_task_stats(Connection& conn, std::string_view sql, const SqlParams& params);
 
 // Every session of the task (of every task for none), newest first.
@@ -71,6 +74,9 @@ Result<SessionDetail> session_detail(Connection& conn, const Clock& clock, Track
 Result<TaskStats> task_stats(Connection& conn, const Clock& clock, const std::string& task_id);
 
 Json session_row_json(const SessionRow& r);
+// The same texts as dump_json of session_row_json and of an array of them, written directly.
+void write_session_row_json(JsonText& out, const SessionRow& r);
+std::string session_rows_json_text(const std::vector<SessionRow>& rows);
 Json task_stats_json(const TaskStats& t);
 Json session_detail_json(const SessionDetail& d);
 

@@ -180,6 +180,35 @@ void write_activity_summary(Json& object, const ActivitySummary& s) {
   object["on_task_pct"] = json_opt(s.on_task_pct);
 }
 
+void write_timeline_entry_json(JsonText& out, const TimelineEntry& e) {
+  out.raw("{\"kind\":");
+  out.string(timeline_kind_text(e.kind));
+  out.raw(",\"item_id\":");
+  out.string_or_null(e.item_id);
+  out.raw(",\"app_id\":");
+  out.string_or_null(e.app_id);
+  out.raw(",\"label\":");
+  out.string(e.label);
+  out.raw(",\"duration_ms\":");
+  out.integer(e.duration_ms);
+  out.put('}');
+}
+
+void write_activity_summary_members(JsonText& out, const ActivitySummary& s) {
+  out.raw("\"timeline\":[");
+  for (size_t i = 0; i < s.timeline.size(); ++i) {
+    if (i > 0) out.put(',');
+    write_timeline_entry_json(out, s.timeline[i]);
+  }
+  out.raw("],\"tracked_ms\":");
+  out.integer(s.tracked_ms);
+  out.raw(",\"idle_ms\":");
+  out.integer(s.idle_ms);
+  out.raw(",\"on_task_pct\":");
+  if (s.on_task_pct) out.number(*s.on_task_pct);
+  else out.null();
+}
+
 Json activity_summary_json(const ActivitySummary& s) {
   Json o = Json::object();
   write_activity_summary(o, s);

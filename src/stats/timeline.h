@@ -13,6 +13,7 @@
 
 #include "db/connection.h"
 #include "lib/json.h"
+#include "lib/json_text.h"
 #include "lib/result.h"
 #include "tracker/tracker.h"
 
@@ -63,5 +64,9 @@ Json timeline_entry_json(const TimelineEntry& e);
 // The four keys "timeline", "tracked_ms", "idle_ms", "on_task_pct", written into `object`.
 void write_activity_summary(Json& object, const ActivitySummary& s);
 Json activity_summary_json(const ActivitySummary& s);
+// The same texts as dump_json of timeline_entry_json and of the four members, written
+// directly (the members without the object's braces).
+void write_timeline_entry_json(JsonText& out, const TimelineEntry& e);
+void write_activity_summary_members(JsonText& out, const ActivitySummary& s);
 
 }  // namespace velkin

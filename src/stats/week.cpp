@@ -60,6 +60,8 @@ Status check_start_date(const std::string& text, CivilDate& out) {
   return {};
 }
 
+constexpr std::string_view kWeekSessions = "session s INDEXED BY idx_q_session_ended";
+
 struct Piece {
   int64_t start = 0;
   int64_t end = 0;
@@ -82,18 +84,30 @@ Result<std::pair<std::string, int64_t>> local_day_start(const CivilDate& start, 
 
 Result<std::map<std::optional<std::string>, int64_t>> actual_ms_by_project(
     Connection& conn, int64_t now, const std::vector<std::optional<std::string>>& project_ids) {
-  // TASK_STATS_SELECT's actual_ms summed over all of each project's tasks, of every status. Sessions and segments
-  // are joined here, each read in one pass, which costs far less than a search per row.
+  // TASK_STATS_SELECT's actual_ms summed over all of each project's tasks, of every status. Each session comes
+  // with its task's project from a covering index, and the segments are read in one pass and summed here, which
+  // costs far less than a search per segment.
   struct SessionEnd {
-    std::string task_id;
     std::optional<int64_t> ended_at;
+    size_t project = 0;  // in `projects`
   };
+  std::vector<std::optional<std::string>> projects{std::nullopt};
+  std::unordered_map<std::string, size_t> project_index;
   std::unordered_map<std::string, SessionEnd> sessions;
-  VK_TRY(conn.each("SELECT id, task_id, ended_at FROM session", {}, [&](const Row& r) {
-    sessions.emplace(r.text(0), SessionEnd{r.text(1), r.opt_i64(2)});
-    return true;
-  }));
-  std::unordered_map<std::string, int64_t> task_ms;
+  VK_TRY(conn.each(
+      "SELECT s.id, s.ended_at, t.project_id FROM session s\n"
+      "  CROSS JOIN task t INDEXED BY idx_q_task_project_of ON t.id = s.task_id",
+      {}, [&](const Row& r) {
+        SessionEnd e{r.opt_i64(1), 0};
+        if (auto project_id = r.opt_text(2)) {
+          auto [it, added] = project_index.emplace(*project_id, projects.size());
+          if (added) projects.push_back(std::move(*project_id));
+          e.project = it->second;
+        }
+        sessions.emplace(r.text(0), e);
+        return true;
+      }));
+  std::vector<int64_t> project_ms(projects.size(), 0);
   VK_TRY(conn.each("SELECT session_id, started_at, ended_at FROM session_segment", {}, [&](const Row& r) {
     auto it = sessions.find(r.text(0));
     if (it == sessions.end()) return true;
@@ -103,29 +117,11 @@ Result<std::map<std::optional<std::string>, int64_t>> actual_ms_by_project(
     // As TASK_STATS_SELECT ends a segment: at the earliest of its end (else its session's,
     // else now), its session's end (else now) and now, and never before it began.
     int64_t end = std::min({ended ? *ended : s.ended_at.value_or(now), s.ended_at.value_or(now), now});
-    task_ms[s.task_id] += std::max<int64_t>(0, end - started);
+    project_ms[s.project] += std::max<int64_t>(0, end - started);
     return true;
   }));
-  // Each task's project from an index, the ids in ascending order so that the searches
-  // walk the index once instead of reading its pages at random.
-  std::vector<std::pair<std::string, int64_t>> by_task(task_ms.begin(), task_ms.end());
-  std::sort(by_task.begin(), by_task.end());
-  Json ids = Json::array();
-  for (const auto& [id, ms] : by_task) ids.push_back(id);
   std::map<std::optional<std::string>, int64_t> all;
-  if (!by_task.empty()) {
-    size_t next = 0;
-    VK_TRY(conn.each(
-        "SELECT t.id, t.project_id FROM json_each(?1) AS j\n"
-        "  CROSS JOIN task t INDEXED BY idx_q_task_project_of ON t.id = j.value ORDER BY j.key",
-        {dump_json(ids)}, [&](const Row& r) {
-          std::string id = r.text(0);
-          auto project_id = r.opt_text(1);
-          while (next < by_task.size() && by_task[next].first < id) ++next;
-          if (!r.error() && next < by_task.size() && by_task[next].first == id) all[project_id] += by_task[next].second;
-          return true;
-        }));
-  }
+  for (size_t i = 0; i < projects.size(); ++i) all[projects[i]] = project_ms[i];
   std::map<std::optional<std::string>, int64_t> out;
   for (const auto& project_id : project_ids) {
     auto it = all.find(project_id);
@@ -158,6 +154,9 @@ Result<StatsWeek> week_stats(Connection& conn, const Clock& clock, const std::st
     }
     offset_memo = nullptr;
   }
+  // The sessions that overlap the week: started before its end, and ended after its start or
+  // still open when now is past it (COALESCE(ended_at, now) > start, in a form an index of
+  // the ends answers).
   const int64_t week_start = bound[0];
   const int64_t week_end = bound[7];
   const int64_t now = clock.now_ms();
@@ -166,8 +165,8 @@ Result<StatsWeek> week_stats(Connection& conn, const Clock& clock, const std::st
   std::string task_sql(TASK_STATS_SELECT);
   task_sql +=
       " WHERE t.id IN (\n"
-      "  SELECT s.task_id FROM session s\n"
-      "  WHERE s.started_at < ?3 AND COALESCE(s.ended_at, ?1) > ?2)\n"
+      "  SELECT s.task_id FROM session s INDEXED BY idx_q_session_ended\n"
+      "  WHERE s.started_at < ?3 AND (s.ended_at > ?2 OR (s.ended_at IS NULL AND ?1 > ?2)))\n"
       "  ORDER BY t.title COLLATE NOCASE, t.id";
   VK_ASSIGN(auto task_rows, collect_task_stats(conn, task_sql, {now, week_start, week_end}));
 
@@ -176,9 +175,9 @@ Result<StatsWeek> week_stats(Connection& conn, const Clock& clock, const std::st
   VK_TRY(conn.each(
       "SELECT s.task_id, MAX(g.started_at, ?1),\n"
       "  MIN(COALESCE(g.ended_at, s.ended_at, ?3), COALESCE(s.ended_at, ?3), ?2, ?3)\n"
-      "  FROM session s CROSS JOIN session_segment g ON g.session_id = s.id\n"
+      "  FROM session s INDEXED BY idx_q_session_ended CROSS JOIN session_segment g ON g.session_id = s.id\n"
       "  JOIN task t ON t.id = s.task_id\n"
-      "  WHERE s.started_at < ?2 AND COALESCE(s.ended_at, ?3) > ?1\n"
+      "  WHERE s.started_at < ?2 AND (s.ended_at > ?1 OR (s.ended_at IS NULL AND ?3 > ?1))\n"
       "  AND g.started_at < MIN(?2, ?3)\n"
       "  AND MIN(COALESCE(g.ended_at, s.ended_at, ?3), COALESCE(s.ended_at, ?3), ?3) > MAX(g.started_at, ?1)",
       {week_start, week_end, now}, [&](const Row& r) {
@@ -188,9 +187,9 @@ Result<StatsWeek> week_stats(Connection& conn, const Clock& clock, const std::st
         return true;
       }));
 
-  std::string session_sql(SESSION_SELECT);
-  session_sql += " WHERE s.started_at < ?3 AND COALESCE(s.ended_at, ?2) > ?1\nORDER BY s.started_at DESC, s.id DESC";
-  VK_ASSIGN(auto session_rows, collect_session_rows(conn, session_sql, {week_start, now, week_end}));
+  VK_ASSIGN(auto session_rows,
+            read_session_rows(conn, "s.started_at < ?3 AND (s.ended_at > ?1 OR (s.ended_at IS NULL AND ?2 > ?1))",
+                              {week_start, now, week_end}, now, kWeekSessions));
 
   StatsWeek out;
   out.start_date = start_date;
@@ -342,6 +341,92 @@ Json stats_week_json(const StatsWeek& w) {
   }
   o["sessions"] = std::move(sessions);
   return o;
+}
+
+std::string stats_week_json_text(const StatsWeek& w) {
+  // Member for member as stats_week_json.
+  JsonText out;
+  out.reserve(4096);
+  auto list = [&](const auto& items, auto write) {
+    out.put('[');
+    for (size_t i = 0; i < items.size(); ++i) {
+      if (i > 0) out.put(',');
+      write(items[i]);
+    }
+    out.put(']');
+  };
+  auto pct = [&](const std::optional<double>& v) {
+    if (v) out.number(*v);
+    else out.null();
+  };
+  out.raw("{\"start_date\":");
+  out.string(w.start_date);
+  out.raw(",\"days\":");
+  list(w.days, [&](const StatsDay& d) {
+    out.raw("{\"date\":");
+    out.string(d.date);
+    out.raw(",\"total_ms\":");
+    out.integer(d.total_ms);
+    out.raw(",\"tasks\":");
+    list(d.tasks, [&](const DayTaskStats& t) {
+      out.raw("{\"task_id\":");
+      out.string(t.task_id);
+      out.raw(",\"active_ms\":");
+      out.integer(t.active_ms);
+      out.raw(",\"activity\":{");
+      write_activity_summary_members(out, t.activity);
+      out.raw("}}");
+    });
+    out.raw(",\"projects\":");
+    list(d.projects, [&](const DayProjectStats& p) {
+      out.raw("{\"project_id\":");
+      out.string_or_null(p.project_id);
+      out.raw(",\"active_ms\":");
+      out.integer(p.active_ms);
+      out.put('}');
+    });
+    out.put('}');
+  });
+  out.raw(",\"tasks\":");
+  list(w.tasks, [&](const WeekTaskStats& t) {
+    out.raw("{\"id\":");
+    out.string(t.task.id);
+    out.raw(",\"title\":");
+    out.string(t.task.title);
+    out.raw(",\"project_id\":");
+    out.string_or_null(t.task.project_id);
+    out.raw(",\"planned_minutes\":");
+    out.integer_or_null(t.task.planned_minutes);
+    out.raw(",\"actual_ms\":");
+    out.integer(t.task.actual_ms);
+    out.raw(",\"week_ms\":");
+    out.integer(t.week_ms);
+    out.put('}');
+  });
+  out.raw(",\"projects\":");
+  list(w.projects, [&](const WeekProjectStats& p) {
+    out.raw("{\"id\":");
+    out.string_or_null(p.id);
+    out.raw(",\"name\":");
+    out.string(p.name);
+    out.raw(",\"color\":");
+    out.string(p.color);
+    out.raw(",\"week_ms\":");
+    out.integer(p.week_ms);
+    out.raw(",\"actual_ms\":");
+    out.integer(p.actual_ms);
+    out.put('}');
+  });
+  out.raw(",\"sessions\":");
+  list(w.sessions, [&](const WeekSession& s) {
+    out.raw("{\"session\":");
+    write_session_row_json(out, s.session);
+    out.raw(",\"on_task_pct\":");
+    pct(s.on_task_pct);
+    out.put('}');
+  });
+  out.put('}');
+  return out.take();
 }
 
 }  // namespace velkin

@@ -80,5 +80,7 @@ Result<std::map<std::optional<std::string>, int64_t>> actual_ms_by_project(
 Result<StatsWeek> week_stats(Connection& conn, const Clock& clock, const std::string& start_date);
 
 Json stats_week_json(const StatsWeek& w);
+// The same text as dump_json of stats_week_json, written directly.
+std::string stats_week_json_text(const StatsWeek& w);
 
 }  // namespace velkin

@@ -49,7 +49,8 @@ Result<std::vector<Task>> completed_tasks(Connection& conn, const Clock& clock, 
   std::string sql = "SELECT ";
   sql += kTaskColumns;
   sql +=
-      " FROM task WHERE status IN ('done','archived') AND completed_at >= ?1 AND completed_at < ?2"
+      " FROM task INDEXED BY idx_q_task_completed"
+      " WHERE status IN ('done','archived') AND completed_at >= ?1 AND completed_at < ?2"
       " ORDER BY completed_at DESC, id DESC";
   return collect_task_rows(conn, sql, {lower, upper});
 }

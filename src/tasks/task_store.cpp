@@ -1,5 +1,6 @@
 #include "tasks/task_store.h"
 
+#include "lib/json_text.h"
 #include "lib/white_space.h"
 
 namespace velkin {
@@ -129,6 +130,49 @@ Json serialize_task(const Task& t) {
   j["created_at"] = t.created_at;
   j["updated_at"] = t.updated_at;
   return j;
+}
+
+void write_task_json(JsonText& out, const Task& t) {
+  // Member for member as serialize_task.
+  out.raw("{\"id\":");
+  out.string(t.id);
+  out.raw(",\"title\":");
+  out.string(t.title);
+  out.raw(",\"project_id\":");
+  out.string_or_null(t.project_id);
+  out.raw(",\"scheduled_date\":");
+  out.string_or_null(t.scheduled_date);
+  out.raw(",\"day_order\":");
+  out.number(t.day_order);
+  out.raw(",\"review_left_date\":");
+  out.string_or_null(t.review_left_date);
+  out.raw(",\"overdue_dismissed_for\":");
+  out.string_or_null(t.overdue_dismissed_for);
+  out.raw(",\"recurrence_id\":");
+  out.string_or_null(t.recurrence_id);
+  out.raw(",\"occurrence_date\":");
+  out.string_or_null(t.occurrence_date);
+  out.raw(",\"notes\":");
+  out.string_or_null(t.notes);
+  out.raw(",\"status\":");
+  out.string(t.status);
+  out.raw(",\"sort_order\":");
+  out.number(t.sort_order);
+  out.raw(",\"planned_minutes\":");
+  out.integer_or_null(t.planned_minutes);
+  out.raw(",\"next_step\":");
+  out.string_or_null(t.next_step);
+  out.raw(",\"completed_at\":");
+  out.integer_or_null(t.completed_at);
+  out.raw(",\"created_at\":");
+  out.integer(t.created_at);
+  out.raw(",\"updated_at\":");
+  out.integer(t.updated_at);
+  out.put('}');
+}
+
+std::string tasks_json_text(const std::vector<Task>& tasks) {
+  return json_array_text(tasks, 480, write_task_json);
 }
 
 Json serialize_tasks(const std::vector<Task>& tasks) {

@@ -8,6 +8,7 @@
 
 #include "db/connection.h"
 #include "lib/json.h"
+#include "lib/json_text.h"
 #include "lib/result.h"
 
 namespace velkin {
@@ -74,5 +75,8 @@ Result<std::string> clean_task_title(std::string_view text);
 
 Json serialize_task(const Task& task);
 Json serialize_tasks(const std::vector<Task>& tasks);
+// The same texts as dump_json of serialize_task and serialize_tasks, written directly.
+void write_task_json(JsonText& out, const Task& task);
+std::string tasks_json_text(const std::vector<Task>& tasks);
 
 }  // namespace velkin

@@ -256,6 +256,7 @@ class Server {
       std::condition_variable cv;
       bool done = false;
       Json reply;
+      std::string text;  // the envelope's text, when the command wrote its answer as text
     };
     auto slot = std::make_shared<Slot>();
     Call call;
@@ -271,11 +272,19 @@ class Server {
       slot->done = true;
       slot->cv.notify_all();
     };
+    call.reply_text = [slot](bool ok, std::string text) {
+      std::string r = page_reply_text(ok, text);
+      std::lock_guard lock(slot->m);
+      slot->text = std::move(r);
+      slot->done = true;
+      slot->cv.notify_all();
+    };
     host_.post_main([this, call] {
       if (!dispatch_command(host_, call)) call.reply(false, Json(unknown_command_text(call.name)));
     });
     std::unique_lock lock(slot->m);
     slot->cv.wait(lock, [&] { return slot->done; });
+    if (!slot->text.empty()) return slot->text;
     return dump_json(slot->reply);
   }
 

@@ -162,12 +162,13 @@ int main(int argc, char** argv) {
         break;
       }
       host.take_events();
-      auto answer = host.call(name, json.empty() ? "{}" : json, window);
+      auto answer = host.call_text(name, json.empty() ? "{}" : json, window);
       // What the call started in the background (a session's launch) is over before the next line.
       host.settle();
-      if (answer.ok) std::cout << "ok " << dump_json(answer.value) << "\n";
-      else if (answer.value.is_string()) std::cout << "refused " << dump_json(answer.value) << "\n";
-      else std::cout << "err " << dump_json(answer.value) << "\n";
+      // Only results are ever written as text; refusals and errors are values.
+      if (answer.ok) std::cout << "ok " << answer.text << "\n";
+      else if (answer.value.is_string()) std::cout << "refused " << answer.text << "\n";
+      else std::cout << "err " << answer.text << "\n";
       print_events(host);
       if (auto code = host.exit_requested()) {
         std::cout << "exit " << *code << "\n";

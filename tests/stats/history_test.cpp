@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "session/session_helpers.h"
+#include "stats/history.h"
 
 namespace velkin::testing {
 namespace {
@@ -48,8 +49,24 @@ TEST_F(History, NewestFirstWithTiesByIdAndTheActiveTime) {
   app.clock().advance(5000);
   EXPECT_EQ(list()[0]["active_ms"], 1005000 - 20000);
 
-  EXPECT_EQ(ids(list(a)), (std::vector<std::string>{"S3", "S1"}));
+  auto of_a = list(a);
+  EXPECT_EQ(ids(of_a), (std::vector<std::string>{"S3", "S1"}));
+  EXPECT_EQ(of_a[1], all[3]) << "the segments of other tasks' sessions count nowhere else";
+  EXPECT_EQ(list(b)[0], list()[0]);
   EXPECT_TRUE(list("no-such-task").empty());
+}
+
+TEST(HistoryText, RowsAreWrittenAsTheirValuesAre) {
+  SessionRow full{"S\"1", "T", "Tit\xC3\xA9le\n\xFF", "pomodoro", 25, -5, 9000000000000, "done", "note \u00e9", 7};
+  SessionRow open{"S2", "T2", "", "open", std::nullopt, 0, std::nullopt, std::nullopt, std::nullopt, 0};
+  for (const auto& r : {full, open}) {
+    JsonText out;
+    write_session_row_json(out, r);
+    EXPECT_EQ(out.text(), dump_json(session_row_json(r)));
+  }
+  std::vector<SessionRow> rows = {full, open};
+  EXPECT_EQ(session_rows_json_text(rows), dump_json(json_array(rows, session_row_json)));
+  EXPECT_EQ(session_rows_json_text({}), "[]");
 }
 
 TEST_F(History, SegmentsEndWithTheirSession) {

@@ -236,3 +236,33 @@ TEST_F(Week, TasksProjectsAndTheirOrder) {
 
 }  // namespace
 }  // namespace velkin::testing
+
+namespace velkin::testing {
+namespace {
+
+TEST(WeekText, WrittenAsItsValueIs) {
+  StatsWeek w;
+  w.start_date = "2026-01-05";
+  ActivitySummary activity;
+  activity.timeline = {TimelineEntry{TimelineKind::App, std::nullopt, std::string("app\"1"), "Editor \xC3\xA9", 1500},
+                       TimelineEntry{TimelineKind::Item, std::string("I1"), std::nullopt, "bad \xFF", 0},
+                       TimelineEntry{TimelineKind::Idle, std::nullopt, std::nullopt, "Idle", 7}};
+  activity.tracked_ms = 2000;
+  activity.idle_ms = 10;
+  activity.on_task_pct = 100.0 / 3;
+  StatsDay day{"2026-01-05", 60000, {DayTaskStats{"T1", 60000, activity}, DayTaskStats{"T2", 1, ActivitySummary{}}},
+               {DayProjectStats{std::string("P1"), 60000}, DayProjectStats{std::nullopt, 1}}};
+  w.days = {day, StatsDay{"2026-01-06", 0, {}, {}}};
+  w.tasks = {WeekTaskStats{TaskStats{"T1", "Write\n", std::string("P1"), 30, 90000}, 60000},
+             WeekTaskStats{TaskStats{"T2", "", std::nullopt, std::nullopt, 0}, 1}};
+  w.projects = {WeekProjectStats{std::string("P1"), "Alpha", "blue", 60000, 90000},
+                WeekProjectStats{std::nullopt, "No project", "no-project", 1, 0}};
+  SessionRow row{"S1", "T1", "Write\n", "pomodoro", 25, 1000, 61000, "done", std::nullopt, 60000};
+  w.sessions = {WeekSession{row, 50.0}, WeekSession{row, std::nullopt}};
+  EXPECT_EQ(stats_week_json_text(w), dump_json(stats_week_json(w)));
+  EXPECT_EQ(stats_week_json_text(StatsWeek{"2026-01-05", {}, {}, {}, {}}),
+            dump_json(stats_week_json(StatsWeek{"2026-01-05", {}, {}, {}, {}})));
+}
+
+}  // namespace
+}  // namespace velkin::testing

@@ -34,6 +34,32 @@ TEST(TaskStore, JsonHasSeventeenKeysInOrderWithFloatOrders) {
   EXPECT_NE(text.find("\"created_at\":1709640000000,"), std::string::npos) << text;
 }
 
+TEST(TaskStore, TextIsWrittenAsTheValueIs) {
+  Task bare = sample_task("A");
+  Task full = sample_task("B\"\\");
+  full.title = "caf\xC3\xA9 \x01 \xC3";
+  full.notes = "line\nline";
+  full.status = "done";
+  full.sort_order = -0.1;
+  full.day_order = 1e21;
+  full.planned_minutes = 0;
+  full.next_step = "";
+  full.completed_at = -1;
+  full.project_id = "P";
+  full.scheduled_date = "2026-01-05";
+  full.review_left_date = "2026-01-06";
+  full.recurrence_id = "R";
+  full.occurrence_date = "2026-01-07";
+  full.overdue_dismissed_for = "2026-01-08";
+  std::vector<Task> tasks = {bare, full};
+  for (const auto& t : tasks) {
+    JsonText out;
+    write_task_json(out, t);
+    EXPECT_EQ(out.text(), dump_json(serialize_task(t)));
+  }
+  EXPECT_EQ(tasks_json_text(tasks), dump_json(serialize_tasks(tasks)));
+}
+
 TEST(TaskStore, ListEndCountsEveryStatusAndFollowsTheHighestValue) {
   TestApp app;
   auto a = make_task_id(app, "a");

@@ -89,9 +89,11 @@ class GtkHost final : public Host {
   bool trusted_page(const std::string& uri) const;
 
   // One message from the page of the window `label`, whose view shows `page_uri`.
-  // `reply` takes the answer (ok + value, or the refusal), on the main thread.
+  // `reply` takes the answer (ok + value, or the refusal), on the main thread; `reply_text`,
+  // when given, takes an answer the command wrote as JSON text instead.
   void handle_page_message(const std::string& label, const std::string& page_uri, const std::string& message,
-                           std::function<void(bool ok, Json value)> reply);
+                           std::function<void(bool ok, Json value)> reply,
+                           std::function<void(bool ok, std::string text)> reply_text = nullptr);
 
   void deliver_window_event(const WindowEvent& event);
 
@@ -139,7 +141,8 @@ class GtkHost final : public Host {
     }
   };
   void evaluate_event(GtkAppWindow& w, const std::string& script);
-  void run_call(const std::string& label, PageMessage message, std::function<void(bool, Json)> reply);
+  void run_call(const std::string& label, PageMessage message, std::function<void(bool, Json)> reply,
+                std::function<void(bool, std::string)> reply_text);
   void run_shell_call(const std::string& label, const std::string& name, const Json& args,
                       std::function<void(bool, Json)> reply);
   // Answers the chosen paths, or null when the picker was cancelled.

@@ -24,12 +24,14 @@ struct PageReply {
   bool answered = false;
 
   static void answer_now(WebKitScriptMessageReply* reply, JSCContext* context, bool ok, const Json& value) {
-    Json envelope = Json::object();
-    envelope["ok"] = ok;
-    envelope[ok ? "value" : "error"] = value;
+    answer_text_now(reply, context, ok, dump_json(value));
+  }
+
+  static void answer_text_now(WebKitScriptMessageReply* reply, JSCContext* context, bool ok,
+                              std::string_view value_text) {
     // Sent as JSON text: a structured value crossing to the web process loses the
     // order of object members, and the page reads the text itself.
-    std::string text = dump_json(envelope);
+    std::string text = page_reply_text(ok, value_text);
     JSCValue* v = jsc_value_new_string(context, text.c_str());
     webkit_script_message_reply_return_value(reply, v);
     g_object_unref(v);
@@ -39,6 +41,12 @@ struct PageReply {
     if (answered) return;
     answered = true;
     answer_now(reply, context, ok, value);
+  }
+
+  void answer_text(bool ok, std::string_view value_text) {
+    if (answered) return;
+    answered = true;
+    answer_text_now(reply, context, ok, value_text);
   }
 
   ~PageReply() {
@@ -96,8 +104,9 @@ gboolean on_page_message(WebKitUserContentManager*, JSCValue* value, WebKitScrip
     g_free(text);
   }
   const char* uri = w && w->web_view() ? webkit_web_view_get_uri(w->web_view()) : nullptr;
-  ref->host->handle_page_message(ref->label, uri ? uri : "", message,
-                                 [pending](bool ok, Json v) { pending->answer(ok, v); });
+  ref->host->handle_page_message(
+      ref->label, uri ? uri : "", message, [pending](bool ok, Json v) { pending->answer(ok, v); },
+      [pending](bool ok, std::string text) { pending->answer_text(ok, text); });
   return TRUE;
 }
 
@@ -125,7 +134,8 @@ bool GtkHost::trusted_page(const std::string& uri) const {
 }
 
 void GtkHost::handle_page_message(const std::string& label, const std::string& page_uri, const std::string& message,
-                                  std::function<void(bool ok, Json value)> reply) {
+                                  std::function<void(bool ok, Json value)> reply,
+                                  std::function<void(bool ok, std::string text)> reply_text) {
   if (!trusted_page(page_uri)) {
     reply(false, Json("calls are accepted only from the program's own page"));
     return;
@@ -136,9 +146,9 @@ void GtkHost::handle_page_message(const std::string& label, const std::string& p
     reply(false, Json(refusal));
     return;
   }
-  auto run = [this, label, m = std::move(*m), reply = std::move(reply)]() mutable {
+  auto run = [this, label, m = std::move(*m), reply = std::move(reply), reply_text = std::move(reply_text)]() mutable {
     if (m.kind == PageMessage::Kind::Invoke) {
-      run_call(label, std::move(m), std::move(reply));
+      run_call(label, std::move(m), std::move(reply), std::move(reply_text));
       return;
     }
     run_shell_call(label, m.name, m.shell_args, std::move(reply));
@@ -150,7 +160,8 @@ void GtkHost::handle_page_message(const std::string& label, const std::string& p
   run();
 }
 
-void GtkHost::run_call(const std::string& label, PageMessage message, std::function<void(bool, Json)> reply) {
+void GtkHost::run_call(const std::string& label, PageMessage message, std::function<void(bool, Json)> reply,
+                       std::function<void(bool, std::string)> reply_text) {
   Call call;
   call.name = std::move(message.name);
   call.window_label = label;
@@ -165,6 +176,16 @@ void GtkHost::run_call(const std::string& label, PageMessage message, std::funct
     }
     post_main([shared, ok, value = std::move(value)]() mutable { (*shared)(ok, std::move(value)); });
   };
+  if (reply_text) {
+    auto shared_text = std::make_shared<std::function<void(bool, std::string)>>(std::move(reply_text));
+    call.reply_text = [this, shared_text](bool ok, std::string text) {
+      if (on_main_thread()) {
+        (*shared_text)(ok, std::move(text));
+        return;
+      }
+      post_main([shared_text, ok, text = std::move(text)]() mutable { (*shared_text)(ok, std::move(text)); });
+    };
+  }
   if (!dispatch_command(*this, call)) (*shared)(false, Json(unknown_command_text(call.name)));
 }
 

@@ -387,13 +387,14 @@ int HeadlessHost::pump() {
   }
 }
 
-HeadlessHost::Answer HeadlessHost::call(const std::string& name, const std::string& args_json,
-                                        const std::string& window_label) {
+HeadlessHost::Answer HeadlessHost::deliver(const std::string& name, const std::string& args_json,
+                                           const std::string& window_label) {
   struct Slot {
     std::mutex m;
     bool done = false;
     bool ok = false;
     Json value;
+    std::string text;
   };
   auto slot = std::make_shared<Slot>();
   Call c;
@@ -408,6 +409,15 @@ HeadlessHost::Answer HeadlessHost::call(const std::string& name, const std::stri
       slot->done = true;
     }
     // Wake the main thread, which may be waiting in this call.
+    post_main([] {});
+  };
+  c.reply_text = [this, slot](bool ok, std::string text) {
+    {
+      std::lock_guard lock(slot->m);
+      slot->ok = ok;
+      slot->text = std::move(text);
+      slot->done = true;
+    }
     post_main([] {});
   };
   Answer a;
@@ -425,6 +435,7 @@ HeadlessHost::Answer HeadlessHost::call(const std::string& name, const std::stri
       if (slot->done) {
         a.ok = slot->ok;
         a.value = std::move(slot->value);
+        a.text = std::move(slot->text);
         break;
       }
     }
@@ -432,6 +443,23 @@ HeadlessHost::Answer HeadlessHost::call(const std::string& name, const std::stri
     cv_.wait(lock, [&] { return !main_queue_.empty(); });
   }
   pump();
+  return a;
+}
+
+HeadlessHost::Answer HeadlessHost::call(const std::string& name, const std::string& args_json,
+                                        const std::string& window_label) {
+  Answer a = deliver(name, args_json, window_label);
+  if (!a.text.empty()) {
+    auto value = parse_json(a.text, nullptr);
+    if (value) a.value = std::move(*value);
+  }
+  return a;
+}
+
+HeadlessHost::Answer HeadlessHost::call_text(const std::string& name, const std::string& args_json,
+                                             const std::string& window_label) {
+  Answer a = deliver(name, args_json, window_label);
+  if (a.text.empty()) a.text = dump_json(a.value);
   return a;
 }
 

@@ -160,8 +160,13 @@ class HeadlessHost final : public Host {
     bool handled = false;  // false: unknown command
     bool ok = false;
     Json value;
+    // The compact JSON text, when the command wrote its answer as text (call) or always
+    // (call_text).
+    std::string text;
   };
   Answer call(const std::string& name, const std::string& args_json, const std::string& window_label = "main");
+  // The answer as text, as a page receives it; value only when the command answered a value.
+  Answer call_text(const std::string& name, const std::string& args_json, const std::string& window_label = "main");
   std::vector<RecordedEvent> take_events();
   std::vector<RecordedEvent> events();
   void script_dialog(std::optional<std::string> answer);
@@ -182,6 +187,7 @@ class HeadlessHost final : public Host {
 
  private:
   friend class HeadlessWindow;
+  Answer deliver(const std::string& name, const std::string& args_json, const std::string& window_label);
   mutable std::mutex mutex_;
   std::condition_variable cv_;
   std::thread::id main_thread_;
