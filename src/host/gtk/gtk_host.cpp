@@ -7,6 +7,7 @@
 #include "host/gtk/main_loop.h"
 #include "host/gtk/page_assets.h"
 #include "host/gtk/page_bridge.h"
+#include "host/gtk/page_fonts.h"
 #include "host/gtk/theme.h"
 #include "host/gtk/tray.h"
 #include "host/gtk/x11.h"
@@ -67,6 +68,7 @@ GtkHost::GtkHost(const AppContext& context, GtkHostOptions options)
     }
   }
   webkit_feature_list_unref(features);
+  page_style_ = page_font_style(font_family_installed);
 }
 
 GtkHost::~GtkHost() {
@@ -93,25 +95,16 @@ void GtkHost::create_windows() {
     w->build(first, web_context_, settings_);
     if (!first) first = w->web_view();
   }
-  // The shown windows' pages first; the hidden ones once the first of those has loaded, so the
-  // web process they share starts on the page the user sees (a hidden window shown earlier
-  // loads its page then).
-  GtkAppWindow* lead = nullptr;
+  // The shown windows' pages first; the hidden ones once one of those has drawn its first
+  // frame, so the web process they share is not busy with a page nobody sees while it draws
+  // (a hidden window shown earlier loads its page then).
+  bool shown = false;
   for (auto& w : windows_) {
     if (!w->config().visible) continue;
     w->load_page();
-    if (!lead) lead = w.get();
+    shown = true;
   }
-  if (!lead) {
-    load_hidden_pages();
-  } else {
-    auto on_load = +[](WebKitWebView* view, WebKitLoadEvent event, gpointer host) {
-      if (event != WEBKIT_LOAD_FINISHED) return;
-      g_signal_handlers_disconnect_matched(view, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, host);
-      static_cast<GtkHost*>(host)->load_hidden_pages();
-    };
-    g_signal_connect(lead->web_view(), "load-changed", G_CALLBACK(on_load), this);
-  }
+  if (!shown) load_hidden_pages();
   auto m = read_monitors();
   std::lock_guard lock(mutex_);
   monitor_cache_ = std::move(m);
@@ -119,6 +112,13 @@ void GtkHost::create_windows() {
 
 void GtkHost::load_hidden_pages() {
   for (auto& w : windows_) w->load_page();
+}
+
+void GtkHost::page_drawn(const std::string& label) {
+  if (options_.report_drawn) {
+    std::fprintf(stderr, "drawn %s %lld\n", label.c_str(), static_cast<long long>(g_get_real_time()));
+  }
+  load_hidden_pages();
 }
 
 void GtkHost::set_ready() {
