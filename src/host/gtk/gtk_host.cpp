@@ -85,6 +85,7 @@ GtkHost::~GtkHost() {
 
 void GtkHost::create_windows() {
   WebKitWebView* first = nullptr;
+  bool shown = false;
   for (const auto& config : context_.windows) {
     auto w = std::make_shared<GtkAppWindow>(*this, config);
     {
@@ -94,15 +95,10 @@ void GtkHost::create_windows() {
     windows_.push_back(w);
     w->build(first, web_context_, settings_);
     if (!first) first = w->web_view();
-  }
-  // The shown windows' pages first; the hidden ones once one of those has drawn its first
-  // frame, so the web process they share is not busy with a page nobody sees while it draws
-  // (a hidden window shown earlier loads its page then).
-  bool shown = false;
-  for (auto& w : windows_) {
-    if (!w->config().visible) continue;
-    w->load_page();
-    shown = true;
+    // A shown window loads its page as it is built; the hidden ones once a shown one has
+    // drawn its first frame, so the web process they share is not busy with a page nobody
+    // sees while it draws (a hidden window shown earlier loads its page then).
+    shown = shown || config.visible;
   }
   if (!shown) load_hidden_pages();
   auto m = read_monitors();

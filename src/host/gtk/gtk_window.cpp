@@ -220,6 +220,9 @@ void GtkAppWindow::build(WebKitWebView* related, WebKitWebContext* context, WebK
   } else {
     gtk_drag_dest_unset(GTK_WIDGET(view_));
   }
+  // A shown window's page is asked for before its window is realised and mapped: the web
+  // process starts on it meanwhile.
+  if (config_.visible) load_page();
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   gtk_widget_show(GTK_WIDGET(view_));
 
