@@ -84,7 +84,7 @@ class GtkHost final : public Host {
   WebKitWebContext* web_context() const { return web_context_; }
   std::shared_ptr<GtkTray> tray() const { return tray_; }
   bool dev_page() const { return options_.dev_page; }
-  // Added to every page before its own style sheets; may be empty.
+  // A style sheet added to every page (the font stacks, page_fonts.h); may be empty.
   const std::string& page_style() const { return page_style_; }
   // The address a window's page loads.
   std::string page_url(const WindowConfig& config) const;
