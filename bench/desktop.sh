@@ -8,7 +8,8 @@
 # config folders per start) it prints one table:
 # - exec to page drawn: from just before exec to the page's report of its first frame
 #   (the page posts a message after the first requestAnimationFrame that follows its first
-#   render; the host prints the arrival time when VELKIN_REPORT_DRAWN=1); median of RUNS;
+#   render; the host prints the arrival time when VELKIN_REPORT_DRAWN=1); median of RUNS,
+#   the reference's starts alternating with the program's;
 # - PSS of every process of the program (velkin and its WebKit web and network processes),
 #   main window only, then with the focus bar shown, 5 s after the page is drawn; once as
 #   the kernel counts it, once with pages shared only among the program's own processes
@@ -140,19 +141,25 @@ stop() {
   kill "$app" 2>/dev/null || true
   wait "$app" 2>/dev/null || true
 }
+# One start: ms from exec to the page's report of its first frame.
 startup_ms() {
-  local kind=$1 label=$2 i
-  for ((i = 0; i < runs; i++)); do
-    start "$kind"
-    wait_drawn "$label"
-    echo $((($(drawn_at "$label") - t_exec) / 1000))
-    stop
-    sleep 0.5
-  done | median
+  start "$1"
+  wait_drawn "$2"
+  echo $((($(drawn_at "$2") - t_exec) / 1000))
+  stop
+  sleep 0.5
 }
+# The reference's and the program's starts alternate, so a change in the machine's load
+# falls on both alike.
+: >"$tmp/start-bare"
+: >"$tmp/start-velkin"
+for ((i = 0; i < runs; i++)); do
+  startup_ms bare bare >>"$tmp/start-bare"
+  startup_ms velkin main >>"$tmp/start-velkin"
+done
 
 # ---- the reference ----
-bare_start=$(startup_ms bare bare)
+bare_start=$(median <"$tmp/start-bare")
 start bare
 wait_drawn bare
 sleep 5
@@ -170,7 +177,7 @@ bare_alone2=$(pss_alone_mb "$app")
 stop
 
 # ---- the program ----
-v_start=$(startup_ms velkin main)
+v_start=$(median <"$tmp/start-velkin")
 start velkin
 wait_drawn main
 sleep 5

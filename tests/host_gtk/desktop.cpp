@@ -92,9 +92,11 @@ Desktop::Desktop()
   auto setup = runtime_.setup_app(host_);
   EXPECT_TRUE(setup) << (setup ? "" : display_app_error(setup.error()));
   host_.set_ready();
+  // The hidden focus bar's page is asked for only once the main page has drawn.
   for (const char* label : {"main", "focusbar"}) {
     WebKitWebView* v = view(label);
-    EXPECT_TRUE(pump_until([&] { return !webkit_web_view_is_loading(v); })) << label;
+    EXPECT_TRUE(pump_until([&] { return webkit_web_view_get_uri(v) != nullptr && !webkit_web_view_is_loading(v); }))
+        << label;
   }
 }
 

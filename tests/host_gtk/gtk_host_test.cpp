@@ -9,6 +9,7 @@
 #include <iterator>
 #include <thread>
 
+#include "host/gtk/page_fonts.h"
 #include "host/gtk/tray.h"
 #include "host_gtk/desktop.h"
 #include "shell/shell.h"
@@ -306,6 +307,18 @@ TEST_F(GtkHostTest, EventsReachEveryPageOrTheOneNamed) {
                                                         Json::array({"app://quit", {{"session_id", "S1"}}})})));
   EXPECT_EQ(unordered(bar_got), unordered(Json::array({Json::array({"session://state", payload}),
                                                        Json::array({"session://tick", {{"elapsed_ms", 5}}})})));
+}
+
+// Without the page's own first families on the machine, its stacks start at the system font.
+TEST_F(GtkHostTest, PagesUseTheSystemFontWhenThePagesFamiliesAreMissing) {
+  bool any = false;
+  for (const char* f : page_font_families()) any = any || font_family_installed(f);
+  if (any) GTEST_SKIP() << "a family the page names is installed here";
+  for (const char* label : {"main", "focusbar"}) {
+    EXPECT_TRUE(pump_until([&] {
+      return run_js(d().view(label), "return getComputedStyle(document.body).fontFamily;") == "system-ui, sans-serif";
+    })) << label << ": " << run_js(d().view(label), "return getComputedStyle(document.body).fontFamily;").dump();
+  }
 }
 
 TEST_F(GtkHostTest, ThemeSetsWhatThePagesSeeAsTheirColourScheme) {

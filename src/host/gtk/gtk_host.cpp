@@ -7,6 +7,7 @@
 #include "host/gtk/main_loop.h"
 #include "host/gtk/page_assets.h"
 #include "host/gtk/page_bridge.h"
+#include "host/gtk/page_fonts.h"
 #include "host/gtk/theme.h"
 #include "host/gtk/tray.h"
 #include "host/gtk/x11.h"
@@ -67,6 +68,7 @@ GtkHost::GtkHost(const AppContext& context, GtkHostOptions options)
     }
   }
   webkit_feature_list_unref(features);
+  page_style_ = page_font_style(font_family_installed);
 }
 
 GtkHost::~GtkHost() {
@@ -83,6 +85,7 @@ GtkHost::~GtkHost() {
 
 void GtkHost::create_windows() {
   WebKitWebView* first = nullptr;
+  bool shown = false;
   for (const auto& config : context_.windows) {
     auto w = std::make_shared<GtkAppWindow>(*this, config);
     {
@@ -92,26 +95,12 @@ void GtkHost::create_windows() {
     windows_.push_back(w);
     w->build(first, web_context_, settings_);
     if (!first) first = w->web_view();
+    // A shown window loads its page as it is built; the hidden ones once a shown one has
+    // drawn its first frame, so the web process they share is not busy with a page nobody
+    // sees while it draws (a hidden window shown earlier loads its page then).
+    shown = shown || config.visible;
   }
-  // The shown windows' pages first; the hidden ones once the first of those has loaded, so the
-  // web process they share starts on the page the user sees (a hidden window shown earlier
-  // loads its page then).
-  GtkAppWindow* lead = nullptr;
-  for (auto& w : windows_) {
-    if (!w->config().visible) continue;
-    w->load_page();
-    if (!lead) lead = w.get();
-  }
-  if (!lead) {
-    load_hidden_pages();
-  } else {
-    auto on_load = +[](WebKitWebView* view, WebKitLoadEvent event, gpointer host) {
-      if (event != WEBKIT_LOAD_FINISHED) return;
-      g_signal_handlers_disconnect_matched(view, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, host);
-      static_cast<GtkHost*>(host)->load_hidden_pages();
-    };
-    g_signal_connect(lead->web_view(), "load-changed", G_CALLBACK(on_load), this);
-  }
+  if (!shown) load_hidden_pages();
   auto m = read_monitors();
   std::lock_guard lock(mutex_);
   monitor_cache_ = std::move(m);
@@ -119,6 +108,13 @@ void GtkHost::create_windows() {
 
 void GtkHost::load_hidden_pages() {
   for (auto& w : windows_) w->load_page();
+}
+
+void GtkHost::page_drawn(const std::string& label) {
+  if (options_.report_drawn) {
+    std::fprintf(stderr, "drawn %s %lld\n", label.c_str(), static_cast<long long>(g_get_real_time()));
+  }
+  load_hidden_pages();
 }
 
 void GtkHost::set_ready() {

@@ -64,6 +64,8 @@ class GtkHost final : public Host {
   void create_windows();
   // Loads the page of every window that has not loaded it yet (main thread).
   void load_hidden_pages();
+  // A page has drawn its first frame (main thread): the pages not loaded yet load now.
+  void page_drawn(const std::string& label);
   // Page calls that arrive before this are held, then handled in order.
   void set_ready();
   // Ends pending dialogs and the blocking pool; after the event loop has ended.
@@ -82,7 +84,8 @@ class GtkHost final : public Host {
   WebKitWebContext* web_context() const { return web_context_; }
   std::shared_ptr<GtkTray> tray() const { return tray_; }
   bool dev_page() const { return options_.dev_page; }
-  bool report_drawn() const { return options_.report_drawn; }
+  // A style sheet added to every page (the font stacks, page_fonts.h); may be empty.
+  const std::string& page_style() const { return page_style_; }
   // The address a window's page loads.
   std::string page_url(const WindowConfig& config) const;
   // Whether a page at this address may call the host.
@@ -156,6 +159,7 @@ class GtkHost final : public Host {
   std::thread::id main_thread_;
   WebKitWebContext* web_context_ = nullptr;
   WebKitSettings* settings_ = nullptr;
+  std::string page_style_;
   std::vector<std::shared_ptr<GtkAppWindow>> windows_;  // main thread only after creation
   mutable std::mutex mutex_;
   std::map<std::string, std::shared_ptr<GtkAppWindow>> by_label_;

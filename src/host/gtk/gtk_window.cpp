@@ -134,7 +134,7 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
 
 void on_page_drawn(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer data) {
   auto* ref = static_cast<WindowRef*>(data);
-  std::fprintf(stderr, "drawn %s %lld\n", ref->label.c_str(), static_cast<long long>(g_get_real_time()));
+  ref->host->page_drawn(ref->label);
 }
 
 // A press puts the page's tooltip away until the pointer reaches another title, as
@@ -199,13 +199,18 @@ void GtkAppWindow::build(WebKitWebView* related, WebKitWebContext* context, WebK
                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
   webkit_user_content_manager_add_script(ucm_, script);
   webkit_user_script_unref(script);
+  if (!host_.page_style().empty()) {
+    WebKitUserStyleSheet* sheet = webkit_user_style_sheet_new(host_.page_style().c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                              WEBKIT_USER_STYLE_LEVEL_AUTHOR, allow, nullptr);
+    webkit_user_content_manager_add_style_sheet(ucm_, sheet);
+    webkit_user_style_sheet_unref(sheet);
+  }
   connect(ucm_, (std::string("script-message-with-reply-received::") + kPageHandlerName).c_str(), on_page_message, host,
           label);
   webkit_user_content_manager_register_script_message_handler_with_reply(ucm_, kPageHandlerName, nullptr);
-  if (host_.report_drawn()) {
-    connect(ucm_, "script-message-received::drawn", on_page_drawn, host, label);
-    webkit_user_content_manager_register_script_message_handler(ucm_, "drawn");
-  }
+  // Each page tells when it has drawn its first frame.
+  connect(ucm_, "script-message-received::drawn", on_page_drawn, host, label);
+  webkit_user_content_manager_register_script_message_handler(ucm_, "drawn");
 
   // A related view shares the first one's web process; each keeps its own content
   // manager, so each message arrives at the handler of its own window.
@@ -226,6 +231,9 @@ void GtkAppWindow::build(WebKitWebView* related, WebKitWebContext* context, WebK
   } else {
     gtk_drag_dest_unset(GTK_WIDGET(view_));
   }
+  // A shown window's page is asked for before its window is realised and mapped: the web
+  // process starts on it meanwhile.
+  if (config_.visible) load_page();
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   gtk_widget_show(GTK_WIDGET(view_));
 

@@ -122,6 +122,10 @@ int on_command_line(GApplication*, GApplicationCommandLine* command_line, gpoint
 int run(int argc, char** argv) {
   // The platform services and the focus bar work on X11 windows (XWayland included).
   gdk_set_allowed_backends("x11");
+  // The pages are painted on the CPU (hardware acceleration never), so the engine's DMA-BUF
+  // renderer is never used; unless asked for, it is not set up, sparing the EGL start-up in
+  // the UI process on the way to the first frame. Set before any other thread runs.
+  g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
 
   ContextJob job;
   if (int rc = build_context(job); rc != 0) return rc;

@@ -23,29 +23,48 @@ bool ends_with_dark(const char* name) {
   return tail == "-dark";
 }
 
+// What this program has set over the desktop's values. Only those are reset: a reset
+// reloads the whole GTK theme, some 40 ms on the main thread at every start.
+bool g_set_theme_name = false;
+bool g_set_prefer_dark = false;
+
+void reset_own(GtkSettings* settings, const char* property, bool& set_here) {
+  if (!set_here) return;
+  gtk_settings_reset_property(settings, property);
+  set_here = false;
+}
+
+void set_prefer_dark(GtkSettings* settings, gboolean dark) {
+  g_object_set(settings, "gtk-application-prefer-dark-theme", dark, nullptr);
+  g_set_prefer_dark = true;
+}
+
 void apply_now() {
   GtkSettings* settings = gtk_settings_get_default();
   if (!settings) return;
   // Back to the desktop's theme name, then override only what the choice needs;
   // the dark preference is set straight to its new value so a page flips once.
-  gtk_settings_reset_property(settings, "gtk-theme-name");
+  reset_own(settings, "gtk-theme-name", g_set_theme_name);
   switch (g_theme) {
     case Theme::Dark:
-      g_object_set(settings, "gtk-application-prefer-dark-theme", TRUE, nullptr);
+      set_prefer_dark(settings, TRUE);
       break;
     case Theme::Light: {
-      g_object_set(settings, "gtk-application-prefer-dark-theme", FALSE, nullptr);
+      set_prefer_dark(settings, FALSE);
       char* name = nullptr;
       g_object_get(settings, "gtk-theme-name", &name, nullptr);
       // A theme named "...-dark" makes the pages dark whatever the preference says.
-      if (ends_with_dark(name)) g_object_set(settings, "gtk-theme-name", "Adwaita", nullptr);
+      if (ends_with_dark(name)) {
+        g_object_set(settings, "gtk-theme-name", "Adwaita", nullptr);
+        g_set_theme_name = true;
+      }
       g_free(name);
       break;
     }
     case Theme::System:
       // XSETTINGS theme names reach GTK by themselves; the portal's preference does not.
-      if (g_portal_scheme == 1) g_object_set(settings, "gtk-application-prefer-dark-theme", TRUE, nullptr);
-      else gtk_settings_reset_property(settings, "gtk-application-prefer-dark-theme");
+      if (g_portal_scheme == 1) set_prefer_dark(settings, TRUE);
+      else reset_own(settings, "gtk-application-prefer-dark-theme", g_set_prefer_dark);
       break;
   }
 }

@@ -134,7 +134,7 @@ export class WebKitTransport implements Transport {
   }
 
   drawn(): void {
-    // The handler "drawn" exists only while the host measures its start.
+    // The desktop host loads its hidden windows' pages after this, and can print the time.
     void window.webkit?.messageHandlers?.drawn?.postMessage("");
   }
 }

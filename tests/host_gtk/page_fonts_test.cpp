@@ -1,0 +1,80 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include <fontconfig/fontconfig.h>
+
+#include "host/gtk/page_fonts.h"
+
+using namespace velkin::gtk;
+
+namespace {
+
+// The quoted families of a token in the page's style sheet, up to system-ui.
+std::vector<std::string> families_before_system_font(const std::string& css, const std::string& token) {
+  std::smatch m;
+  EXPECT_TRUE(std::regex_search(css, m, std::regex(token + ":\\s*([^;]*);"))) << token;
+  std::string stack = m[1];
+  std::vector<std::string> out;
+  std::regex quoted("\"([^\"]+)\"|([A-Za-z-]+)");
+  for (auto it = std::sregex_iterator(stack.begin(), stack.end(), quoted); it != std::sregex_iterator(); ++it) {
+    std::string name = (*it)[1].matched ? (*it)[1].str() : (*it)[2].str();
+    if (name == "system-ui") return out;
+    out.push_back(name);
+  }
+  ADD_FAILURE() << token << " does not name system-ui";
+  return out;
+}
+
+}  // namespace
+
+// The host's list is the page's own: a family the page adds or drops there changes it here.
+TEST(PageFonts, TheHostKnowsTheFamiliesThePageNamesBeforeTheSystemFont) {
+  std::ifstream in(std::filesystem::path(VELKIN_SOURCE_DIR) / "ui" / "src" / "styles" / "tokens.css");
+  std::stringstream css;
+  css << in.rdbuf();
+  std::set<std::string> page;
+  for (const char* token : {"--font-text", "--font-display"}) {
+    for (auto& f : families_before_system_font(css.str(), token)) page.insert(f);
+  }
+  std::set<std::string> host(page_font_families().begin(), page_font_families().end());
+  EXPECT_EQ(host, page);
+}
+
+TEST(PageFonts, StacksStartAtTheSystemFontOnlyWhenNoneOfThePagesFamiliesIsInstalled) {
+  struct Case {
+    std::set<std::string> installed;
+    bool overridden;
+  };
+  for (const Case& c : std::vector<Case>{{{}, true},
+                                         {{"DejaVu Sans", "Cantarell"}, true},
+                                         {{"Segoe UI"}, false},
+                                         {{"Segoe UI Variable Display"}, false}}) {
+    std::string style = page_font_style([&](const std::string& f) { return c.installed.count(f) > 0; });
+    EXPECT_EQ(!style.empty(), c.overridden) << style;
+    if (c.overridden) {
+      EXPECT_NE(style.find("--font-text:system-ui,sans-serif !important"), std::string::npos) << style;
+      EXPECT_NE(style.find("--font-display:system-ui,sans-serif !important"), std::string::npos) << style;
+    }
+  }
+}
+
+TEST(PageFonts, AFamilyIsInstalledWhenFontconfigListsIt) {
+  FcPattern* all = FcPatternCreate();
+  FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
+  FcFontSet* fonts = FcFontList(nullptr, all, objects);
+  ASSERT_TRUE(fonts && fonts->nfont > 0) << "no fonts on this machine";
+  FcChar8* family = nullptr;
+  ASSERT_EQ(FcPatternGetString(fonts->fonts[0], FC_FAMILY, 0, &family), FcResultMatch);
+  std::string name = reinterpret_cast<const char*>(family);
+  FcFontSetDestroy(fonts);
+  FcObjectSetDestroy(objects);
+  FcPatternDestroy(all);
+  EXPECT_TRUE(font_family_installed(name)) << name;
+  // A name fontconfig would only substitute for is not installed.
+  EXPECT_FALSE(font_family_installed("No Such Family 7f3a"));
+}
