@@ -3,6 +3,8 @@
 // The started program for the host's tests: the GTK host with real windows and web
 // views on the embedded page, the real core behind it on the scripted platform.
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <optional>
 #include <string>
@@ -10,6 +12,7 @@
 
 #include "app/app.h"
 #include "host/gtk/gtk_host.h"
+#include "host_gtk/x_input.h"
 #include "support/test_app.h"
 
 // Whether GTK found a display; the tests of real windows skip without one.
@@ -57,6 +60,25 @@ class Desktop {
   AppContext context_;
   gtk::GtkHost host_;
   AppRuntime runtime_;
+};
+
+// A suite whose tests share one desktop with a window manager; skipped without either.
+template <typename Suite>
+class DesktopSuite : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (g_have_display && window_manager_moves_windows()) desktop_ = new Desktop();
+  }
+  static void TearDownTestSuite() {
+    delete desktop_;
+    desktop_ = nullptr;
+  }
+  void SetUp() override {
+    if (!g_have_display) GTEST_SKIP() << "no display";
+    if (!desktop_) GTEST_SKIP() << "no window manager";
+  }
+  static Desktop& d() { return *desktop_; }
+  static inline Desktop* desktop_ = nullptr;
 };
 
 }  // namespace velkin::gtk_test

@@ -16,21 +16,8 @@ using namespace velkin::gtk_test;
 
 namespace {
 
-class FocusBar : public ::testing::Test {
+class FocusBar : public DesktopSuite<FocusBar> {
  protected:
-  static void SetUpTestSuite() {
-    if (g_have_display && window_manager_moves_windows()) desktop_ = new Desktop();
-  }
-  static void TearDownTestSuite() {
-    delete desktop_;
-    desktop_ = nullptr;
-  }
-  void SetUp() override {
-    if (!g_have_display) GTEST_SKIP() << "no display";
-    if (!desktop_) GTEST_SKIP() << "no window manager";
-  }
-  static Desktop& d() { return *desktop_; }
-  static inline Desktop* desktop_ = nullptr;
 
   std::shared_ptr<GtkAppWindow> bar() { return d().host().app_window("focusbar"); }
   GdkWindow* bar_gdk() { return gtk_widget_get_window(GTK_WIDGET(bar()->gtk_window())); }

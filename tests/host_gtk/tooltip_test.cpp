@@ -43,21 +43,8 @@ std::string shown_tooltip() {
   return text;
 }
 
-class PageTooltip : public ::testing::Test {
+class PageTooltip : public DesktopSuite<PageTooltip> {
  protected:
-  static void SetUpTestSuite() {
-    if (g_have_display && window_manager_moves_windows()) desktop_ = new Desktop();
-  }
-  static void TearDownTestSuite() {
-    delete desktop_;
-    desktop_ = nullptr;
-  }
-  void SetUp() override {
-    if (!g_have_display) GTEST_SKIP() << "no display";
-    if (!desktop_) GTEST_SKIP() << "no window manager";
-  }
-  static Desktop& d() { return *desktop_; }
-  static inline Desktop* desktop_ = nullptr;
 
   WebKitWebView* view() { return d().view("main"); }
 
