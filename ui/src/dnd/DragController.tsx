@@ -123,6 +123,9 @@ export function DragController({ children }: { children: ReactNode }) {
   );
   const keyboard = useRef(false);
   const clips = useRef(new Map<string | number, Clip>());
+  // The targets the clips were taken for: a target added or gone (a list that grew, the
+  // calendar opened under the drag) takes them again, as laid out now.
+  const clipsFor = useRef<unknown>(null);
   const [shown, setShown] = useState<Shown | null>(null);
 
   useEffect(() => () => endSettle(), []);
@@ -139,19 +142,25 @@ export function DragController({ children }: { children: ReactNode }) {
       const first = found.find((c) => c.id === choice);
       return first ? [first, ...found.filter((c) => c !== first)] : found;
     }
-    const hits = pointerWithin({ ...args, droppableContainers: candidates }).filter((hit) => {
+    // Only a target whose visible part holds the pointer can be hit: leaving the others out
+    // first spares reading every rectangle's scroll offsets on every move.
+    if (clipsFor.current !== args.droppableContainers) {
+      clipsFor.current = args.droppableContainers;
+      clips.current.clear();
+    }
+    const inSight = candidates.filter((c) => {
       // A card is clipped as its list is: one clip per list, not one per card.
-      const container = candidates.find((c) => c.id === hit.id);
-      const list = (container?.data.current?.sortable as { containerId?: string } | undefined)?.containerId;
-      const key = list ?? hit.id;
+      const list = (c.data.current?.sortable as { containerId?: string } | undefined)?.containerId;
+      const key = list ?? c.id;
       let clip = clips.current.get(key);
       if (!clip) {
-        const node = list !== undefined ? (args.droppableContainers.find((c) => c.id === list)?.node.current ?? null) : null;
-        clip = visibleClip(node ?? container?.node.current ?? null);
+        const node = list !== undefined ? (args.droppableContainers.find((d) => d.id === list)?.node.current ?? null) : null;
+        clip = visibleClip(node ?? c.node.current);
         clips.current.set(key, clip);
       }
       return pointer.x >= clip.left && pointer.x <= clip.right && pointer.y >= clip.top && pointer.y <= clip.bottom;
     });
+    const hits = pointerWithin({ ...args, droppableContainers: inSight });
     const cards = candidates.filter((c) => (c.data.current as DragData).task && hits.some((h) => h.id === c.id));
     // Over cards, land between them rather than on the list around them.
     if (cards.length > 0) return closestCenter({ ...args, droppableContainers: cards });

@@ -64,6 +64,13 @@ export function PlanningPanel({ navigate, openTask }: { navigate: (view: string)
     }
   }
 
+  // Kept while only the drag over the tab buttons changes (their targets render again then):
+  // the lists below need not.
+  const content = useMemo(
+    () => (tab === "tasks" ? <TasksTab today={today} navigate={navigate} openTask={openTask} /> : <DayCalendar />),
+    [tab, today, navigate, openTask],
+  );
+
   const toggleLabel = collapsed ? "Expand right panel" : "Collapse right panel";
   return (
     <aside className={`right-panel${collapsed ? " collapsed" : ""}`} aria-label="Planning panel">
@@ -123,7 +130,7 @@ export function PlanningPanel({ navigate, openTask }: { navigate: (view: string)
       </div>
       {!collapsed && (
         <div className="panel-content" role="tabpanel" id={`panel-${tab}`} aria-labelledby={`tab-${tab}`}>
-          {tab === "tasks" ? <TasksTab today={today} navigate={navigate} openTask={openTask} /> : <DayCalendar />}
+          {content}
         </div>
       )}
     </aside>

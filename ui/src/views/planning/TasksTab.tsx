@@ -64,31 +64,40 @@ function PanelGroup({
 }) {
   const all = useMemo(() => [...group.scheduled, ...group.unscheduled].sort(byOrder), [group]);
   const { setNodeRef, isOver } = useDropTarget(panelGroupZone(group.id), { surface: "panel", projectId: group.id, list: all });
+  // Kept while only the drag over the group changes: its lists need not render again.
+  const content = useMemo(
+    () => (
+      <>
+        <h2>
+          <button
+            type="button"
+            className="group-title"
+            onClick={() => navigate(group.id === null ? "no-project" : `project:${group.id}`)}
+          >
+            <span className="project-dot" style={projectColorVars(group.color)} />
+            <span className="truncate">{group.name}</span>
+            {group.archived && <span className="muted">(archived project)</span>}
+          </button>
+        </h2>
+        <PanelList
+          zone={panelListZone(group.id, "scheduled")}
+          data={{ surface: "panel", projectId: group.id, list: group.scheduled }}
+          openTask={openTask}
+        />
+        <h3 className="section-label unscheduled-label">Unscheduled</h3>
+        <PanelList
+          zone={panelListZone(group.id, "unscheduled")}
+          data={{ surface: "panel", projectId: group.id, list: group.unscheduled }}
+          className="unscheduled"
+          openTask={openTask}
+        />
+      </>
+    ),
+    [group, navigate, openTask],
+  );
   return (
     <section ref={setNodeRef} className={`panel-group${isOver ? " drop-over" : ""}`} aria-label={group.name}>
-      <h2>
-        <button
-          type="button"
-          className="group-title"
-          onClick={() => navigate(group.id === null ? "no-project" : `project:${group.id}`)}
-        >
-          <span className="project-dot" style={projectColorVars(group.color)} />
-          <span className="truncate">{group.name}</span>
-          {group.archived && <span className="muted">(archived project)</span>}
-        </button>
-      </h2>
-      <PanelList
-        zone={panelListZone(group.id, "scheduled")}
-        data={{ surface: "panel", projectId: group.id, list: group.scheduled }}
-        openTask={openTask}
-      />
-      <h3 className="section-label unscheduled-label">Unscheduled</h3>
-      <PanelList
-        zone={panelListZone(group.id, "unscheduled")}
-        data={{ surface: "panel", projectId: group.id, list: group.unscheduled }}
-        className="unscheduled"
-        openTask={openTask}
-      />
+      {content}
     </section>
   );
 }
