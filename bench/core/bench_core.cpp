@@ -27,6 +27,7 @@
 #include "lib/clock.h"
 #include "lib/json.h"
 #include "platform/fake/fake_platform.h"
+#include "tasks/task_lists.h"
 
 namespace velkin {
 namespace {
@@ -316,7 +317,7 @@ int run_table(const fs::path& dir, int calls, int64_t now, const std::string& on
     auto completed_sql = [&](int64_t upper) {
       return "SELECT " + task_cols +
              " FROM task INDEXED BY idx_q_task_completed WHERE status IN ('done','archived') AND completed_at >= " +
-             quote(upper - 7LL * 86'400'000) + " AND completed_at < " + quote(upper) +
+             quote(upper - kCompletedWindowMs) + " AND completed_at < " + quote(upper) +
              " ORDER BY completed_at DESC, id DESC;";
     };
     Json first = core.call("tasks_list_completed", "{}");

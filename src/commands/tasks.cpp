@@ -42,9 +42,9 @@ CommandReply cmd_tasks_list_completed(CommandContext& ctx) {
   auto before = a.opt_integer("before");
   if (a.refused()) return a.refusal();
 
-  auto r = with_db(*db, [&](Connection& conn) { return completed_tasks(conn, *clock, before); });
+  auto r = with_db(*db, [&](Connection& conn) { return completed_tasks_json_text(conn, *clock, before); });
   if (!r) return CommandReply::error(r.error());
-  return CommandReply::success_text(tasks_json_text(*r));
+  return CommandReply::success_text(std::move(*r));
 }
 
 CommandReply cmd_task_create(CommandContext& ctx) {

@@ -40,6 +40,15 @@ std::string Row::text(int i) const {
   return std::move(*v);
 }
 
+std::string_view Row::text_view(int i) const {
+  if (sqlite3_column_type(st_, i) != SQLITE_TEXT) {
+    fail(i, "text");
+    return {};
+  }
+  const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st_, i));
+  return p ? std::string_view(p, static_cast<size_t>(sqlite3_column_bytes(st_, i))) : std::string_view();
+}
+
 std::optional<std::string> Row::opt_text(int i) const {
   int t = sqlite3_column_type(st_, i);
   if (t == SQLITE_NULL) return std::nullopt;

@@ -33,6 +33,8 @@ class Row {
   Row(sqlite3_stmt* st, sqlite3* db) : st_(st), db_(db) {}
   std::string text(int i) const;
   std::optional<std::string> opt_text(int i) const;
+  // The text without a copy, valid until the next step; a null or other type fails as text() does.
+  std::string_view text_view(int i) const;
   int64_t i64(int i) const;
   std::optional<int64_t> opt_i64(int i) const;
   double f64(int i) const;

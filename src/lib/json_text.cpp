@@ -69,16 +69,29 @@ void JsonText::flush() {
 
 void JsonText::string(std::string_view s) {
   // Bad bytes are rare (window titles, file names): the library's own replacement for them.
-  if (utf8_fault(s)) raw(dump_json(Json(std::string(s))));
-  else utf8_string(s);
+  // Only a string with bytes above ASCII can hold them, and it is checked before it leaves.
+  const size_t mark = buf_.size();
+  if (quoted(s) && utf8_fault(s)) {
+    buf_.resize(mark);
+    raw(dump_json(Json(std::string(s))));
+    return;
+  }
+  if (stream_ && buf_.size() >= kChunk) flush();
 }
 
 void JsonText::utf8_string(std::string_view s) {
+  quoted(s);
+  if (stream_ && buf_.size() >= kChunk) flush();
+}
+
+bool JsonText::quoted(std::string_view s) {
   static const char kHex[] = "0123456789abcdef";
   put('"');
   size_t plain = 0;
+  unsigned char high = 0;
   for (size_t i = 0; i < s.size(); ++i) {
     auto c = static_cast<unsigned char>(s[i]);
+    high |= c;
     if (c >= 0x20 && c != '"' && c != '\\') continue;
     buf_.append(s.data() + plain, i - plain);
     plain = i + 1;
@@ -98,7 +111,7 @@ void JsonText::utf8_string(std::string_view s) {
   }
   buf_.append(s.data() + plain, s.size() - plain);
   put('"');
-  if (stream_ && buf_.size() >= kChunk) flush();
+  return (high & 0x80) != 0;
 }
 
 void JsonText::integer(int64_t v) {

@@ -50,6 +50,8 @@ class JsonText {
 
  private:
   static constexpr size_t kChunk = 64 * 1024;
+  // The quoted, escaped string appended; true when it holds a byte above ASCII.
+  bool quoted(std::string_view s);
   std::ostream* stream_;
   std::string buf_;
 };

@@ -108,7 +108,7 @@ Result<SessionDetail> session_detail(Connection& conn, const Clock& clock, Track
   int64_t now = clock.now_ms();
   VK_ASSIGN(auto rows, read_session_rows(conn, "s.id = ?1", {session_id}, now));
   if (rows.empty()) return AppError::not_found("session");
-  VK_ASSIGN(auto spans, clip_activity_spans(conn, session_id, now));
+  VK_ASSIGN(auto spans, clip_activity_spans(conn, session_id, now, SpanFields::Timeline));
   SessionDetail d;
   d.session = std::move(rows.front());
   VK_ASSIGN(d.summary, build_timeline(conn, d.session.task_id, std::move(spans)));

@@ -21,7 +21,8 @@ std::string_view timeline_kind_text(TimelineKind k) {
   return "app";
 }
 
-Result<std::vector<ActivitySpan>> clip_activity_spans(Connection& conn, const std::string& session_id, int64_t now) {
+Result<std::vector<ActivitySpan>> clip_activity_spans(Connection& conn, const std::string& session_id, int64_t now,
+                                                      SpanFields fields) {
   // Each span cut to each segment it overlaps (an open segment ends at now), in the order
   // of the span's start, then the segment's. The two lists are read apart and joined here:
   // a session has few segments, and a search per span would cost more than the rest.
@@ -40,21 +41,26 @@ Result<std::vector<ActivitySpan>> clip_activity_spans(Connection& conn, const st
                    [](const Segment& a, const Segment& b) { return a.started_at < b.started_at; });
   std::vector<ActivitySpan> out;
   if (segments.empty()) return out;
+  const bool all = fields == SpanFields::All;
   VK_TRY(conn.each(
-      "SELECT a.id, a.session_id, a.started_at, a.ended_at, a.app_id, a.app_name,\n"
-      "  a.window_title, a.is_idle, a.item_id FROM activity_span a\n"
-      "  WHERE a.session_id = ?1 AND a.ended_at > a.started_at ORDER BY a.started_at",
+      all ? "SELECT a.started_at, a.ended_at, a.app_id, a.app_name, a.is_idle, a.item_id,\n"
+            "  a.id, a.session_id, a.window_title FROM activity_span a\n"
+            "  WHERE a.session_id = ?1 AND a.ended_at > a.started_at ORDER BY a.started_at"
+          : "SELECT a.started_at, a.ended_at, a.app_id, a.app_name, a.is_idle, a.item_id FROM activity_span a\n"
+            "  WHERE a.session_id = ?1 AND a.ended_at > a.started_at ORDER BY a.started_at",
       {session_id}, [&](const Row& r) {
         ActivitySpan s;
-        s.id = r.text(0);
-        s.session_id = r.opt_text(1);
-        s.started_at = r.i64(2);
-        s.ended_at = r.i64(3);
-        s.app_id = r.opt_text(4);
-        s.app_name = r.opt_text(5);
-        s.window_title = r.opt_text(6);
-        s.is_idle = r.i64(7) != 0;
-        s.item_id = r.opt_text(8);
+        s.started_at = r.i64(0);
+        s.ended_at = r.i64(1);
+        s.app_id = r.opt_text(2);
+        s.app_name = r.opt_text(3);
+        s.is_idle = r.i64(4) != 0;
+        s.item_id = r.opt_text(5);
+        if (all) {
+          s.id = r.text(6);
+          s.session_id = r.opt_text(7);
+          s.window_title = r.opt_text(8);
+        }
         size_t n = 0;
         for (const auto& g : segments) n += s.started_at < g.ended_at && s.ended_at > g.started_at;
         for (const auto& g : segments) {
@@ -67,6 +73,34 @@ Result<std::vector<ActivitySpan>> clip_activity_spans(Connection& conn, const st
         return true;
       }));
   return out;
+}
+
+Status read_item_names(Connection& conn, const std::vector<std::string>& item_ids, TimelineReads& reads) {
+  std::vector<const std::string*> wanted;
+  for (const auto& id : item_ids) {
+    if (reads.item_names.emplace(id, std::nullopt).second) wanted.push_back(&id);
+  }
+  // A fixed number of parameters per statement, the last group filled with nulls (which
+  // match nothing), so one prepared statement serves every group. An id not found keeps
+  // no name.
+  constexpr size_t kGroup = 32;
+  static const std::string sql = [] {
+    std::string q = "SELECT ";
+    q += ITEM_COLUMNS;
+    q += " FROM item i WHERE i.id IN (?1";
+    for (size_t k = 2; k <= kGroup; ++k) q += ",?" + std::to_string(k);
+    return q + ")";
+  }();
+  for (size_t at = 0; at < wanted.size(); at += kGroup) {
+    SqlParams params(kGroup);
+    for (size_t k = 0; k < kGroup && at + k < wanted.size(); ++k) params[k] = SqlValue(*wanted[at + k]);
+    VK_TRY(conn.each(sql, params, [&](const Row& r) {
+      Item item = map_item_row(r);
+      if (!r.error()) reads.item_names[item.id] = item_name(item);
+      return true;
+    }));
+  }
+  return {};
 }
 
 Result<ActivitySummary> build_timeline(Connection& conn, const std::string& task_id, std::vector<ActivitySpan> spans) {

@@ -41,7 +41,10 @@ struct ActivitySummary {
 };
 
 // The session's spans cut to its segments (an open segment ends at now): paused time drops out.
-Result<std::vector<ActivitySpan>> clip_activity_spans(Connection& conn, const std::string& session_id, int64_t now);
+// `Timeline` reads only what build_timeline looks at (no id, session or window title).
+enum class SpanFields { All, Timeline };
+Result<std::vector<ActivitySpan>> clip_activity_spans(Connection& conn, const std::string& session_id, int64_t now,
+                                                      SpanFields fields = SpanFields::All);
 
 // What build_timeline reads, kept across the calls of one answer that summarise many
 // sessions and days: each item's name and each task's workspace applications once.
@@ -53,6 +56,10 @@ struct TimelineReads {
   std::unordered_map<std::string, std::optional<std::string>> item_names;
   std::unordered_map<std::string, TaskApps> task_apps;
 };
+
+// Reads the names of these items into `reads` with a few statements, so build_timeline
+// need not read them one by one.
+Status read_item_names(Connection& conn, const std::vector<std::string>& item_ids, TimelineReads& reads);
 
 // Folds the spans into the task's summary. Reads the spans' items and the task's workspace.
 Result<ActivitySummary> build_timeline(Connection& conn, const std::string& task_id, std::vector<ActivitySpan> spans);

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <ctime>
+#include <deque>
 #include <map>
+#include <string_view>
 #include <unordered_map>
 
 #include "lib/case_map.h"
@@ -91,25 +93,33 @@ Result<std::map<std::optional<std::string>, int64_t>> actual_ms_by_project(
     std::optional<int64_t> ended_at;
     size_t project = 0;  // in `projects`
   };
+  // The maps look up by views of texts kept in deques (whose elements never move), so a row
+  // costs no copy of its ids beyond the first sight of each.
   std::vector<std::optional<std::string>> projects{std::nullopt};
-  std::unordered_map<std::string, size_t> project_index;
-  std::unordered_map<std::string, SessionEnd> sessions;
+  std::deque<std::string> texts;
+  std::unordered_map<std::string_view, size_t> project_index;
+  std::unordered_map<std::string_view, SessionEnd> sessions;
   VK_TRY(conn.each(
-      "SELECT s.id, s.ended_at, t.project_id FROM session s\n"
+      "SELECT s.id, s.ended_at, t.project_id FROM session s INDEXED BY idx_q_session_task_of\n"
       "  CROSS JOIN task t INDEXED BY idx_q_task_project_of ON t.id = s.task_id",
       {}, [&](const Row& r) {
         SessionEnd e{r.opt_i64(1), 0};
-        if (auto project_id = r.opt_text(2)) {
-          auto [it, added] = project_index.emplace(*project_id, projects.size());
-          if (added) projects.push_back(std::move(*project_id));
+        if (!r.is_null(2)) {
+          std::string_view project_id = r.text_view(2);
+          auto it = project_index.find(project_id);
+          if (it == project_index.end()) {
+            projects.emplace_back(std::string(project_id));
+            it = project_index.emplace(texts.emplace_back(project_id), projects.size() - 1).first;
+          }
           e.project = it->second;
         }
-        sessions.emplace(r.text(0), e);
+        std::string_view id = r.text_view(0);
+        if (!sessions.count(id)) sessions.emplace(texts.emplace_back(id), e);
         return true;
       }));
   std::vector<int64_t> project_ms(projects.size(), 0);
   VK_TRY(conn.each("SELECT session_id, started_at, ended_at FROM session_segment", {}, [&](const Row& r) {
-    auto it = sessions.find(r.text(0));
+    auto it = sessions.find(r.text_view(0));
     if (it == sessions.end()) return true;
     const int64_t started = r.i64(1);
     const auto ended = r.opt_i64(2);
@@ -160,6 +170,13 @@ Result<StatsWeek> week_stats(Connection& conn, const Clock& clock, const std::st
   const int64_t week_start = bound[0];
   const int64_t week_end = bound[7];
   const int64_t now = clock.now_ms();
+  // One read of the file for every statement below, not a lock taken and let go per
+  // statement; nothing is written, so it ends rolled back.
+  std::optional<Transaction> snapshot;
+  if (!conn.in_transaction()) {
+    VK_ASSIGN(auto tx, Transaction::begin(conn));
+    snapshot.emplace(std::move(tx));
+  }
 
   // Tasks with a session in the week, of any status; their actual time is of all time.
   std::string task_sql(TASK_STATS_SELECT);
@@ -198,8 +215,20 @@ Result<StatsWeek> week_stats(Connection& conn, const Clock& clock, const std::st
   TimelineReads reads;
   using Bucket = std::unordered_map<std::string, std::vector<ActivitySpan>>;
   std::vector<Bucket> buckets(7);
-  for (auto& row : session_rows) {
-    VK_ASSIGN(auto spans, clip_activity_spans(conn, row.id, now));
+  std::vector<std::vector<ActivitySpan>> session_spans;
+  session_spans.reserve(session_rows.size());
+  std::vector<std::string> item_ids;
+  for (const auto& row : session_rows) {
+    VK_ASSIGN(auto spans, clip_activity_spans(conn, row.id, now, SpanFields::Timeline));
+    for (const auto& s : spans) {
+      if (s.item_id) item_ids.push_back(*s.item_id);
+    }
+    session_spans.push_back(std::move(spans));
+  }
+  VK_TRY(read_item_names(conn, item_ids, reads));
+  for (size_t i = 0; i < session_rows.size(); ++i) {
+    auto& row = session_rows[i];
+    auto& spans = session_spans[i];
     for (int n = 0; n < 7; ++n) {
       for (const auto& s : spans) {
         int64_t from = std::max(s.started_at, bound[n]);

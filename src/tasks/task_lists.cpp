@@ -1,8 +1,10 @@
 #include "tasks/task_lists.h"
 
 #include <limits>
+#include <utility>
 
 #include "db/repo_board.h"
+#include "lib/json_text.h"
 #include "recurrence/occurrence.h"
 
 namespace velkin {
@@ -35,7 +37,10 @@ Result<OpenTaskList> open_task_list(Connection& conn, const Clock& clock) {
   return out;
 }
 
-Result<std::vector<Task>> completed_tasks(Connection& conn, const Clock& clock, std::optional<int64_t> before) {
+namespace {
+
+// The completed list's statement and its bounds.
+std::pair<std::string, SqlParams> completed_query(const Clock& clock, std::optional<int64_t> before) {
   constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
   constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
   int64_t upper;
@@ -52,7 +57,33 @@ Result<std::vector<Task>> completed_tasks(Connection& conn, const Clock& clock, 
       " FROM task INDEXED BY idx_q_task_completed"
       " WHERE status IN ('done','archived') AND completed_at >= ?1 AND completed_at < ?2"
       " ORDER BY completed_at DESC, id DESC";
-  return collect_task_rows(conn, sql, {lower, upper});
+  return {std::move(sql), SqlParams{lower, upper}};
+}
+
+}  // namespace
+
+Result<std::vector<Task>> completed_tasks(Connection& conn, const Clock& clock, std::optional<int64_t> before) {
+  auto [sql, params] = completed_query(clock, before);
+  return collect_task_rows(conn, sql, params);
+}
+
+Result<std::string> completed_tasks_json_text(Connection& conn, const Clock& clock, std::optional<int64_t> before) {
+  auto [sql, params] = completed_query(clock, before);
+  JsonText out;
+  out.reserve(64 * 1024);
+  out.put('[');
+  bool first = true;
+  Task task;
+  VK_TRY(conn.each(sql, params, [&](const Row& r) {
+    read_task_row(r, task);
+    if (r.error()) return false;
+    if (!first) out.put(',');
+    first = false;
+    write_task_json(out, task);
+    return true;
+  }));
+  out.put(']');
+  return out.take();
 }
 
 Result<Task> complete_task(Connection& conn, const Clock& clock, const std::string& id) {

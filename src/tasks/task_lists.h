@@ -28,6 +28,8 @@ Result<OpenTaskList> open_task_list(Connection& conn, const Clock& clock);
 // Done and archived tasks completed in [before - window, before), newest first;
 // without `before` the window ends just after now.
 Result<std::vector<Task>> completed_tasks(Connection& conn, const Clock& clock, std::optional<int64_t> before);
+// The same list as tasks_json_text writes it, each row written as it is read.
+Result<std::string> completed_tasks_json_text(Connection& conn, const Clock& clock, std::optional<int64_t> before);
 // An open task becomes done; a done one stays as it is; an archived one is refused.
 Result<Task> complete_task(Connection& conn, const Clock& clock, const std::string& id);
 // A done or archived task becomes open again; an open one stays as it is.

@@ -17,25 +17,45 @@ std::string select_tasks(std::string_view rest) {
 
 }  // namespace
 
-Task map_task_row(const Row& r) {
-  Task t;
-  t.id = r.text(0);
-  t.title = r.text(1);
-  t.notes = r.opt_text(2);
-  t.status = r.text(3);
+namespace {
+
+void read_text(const Row& r, int i, std::string& out) { out.assign(r.text_view(i)); }
+
+void read_opt_text(const Row& r, int i, std::optional<std::string>& out) {
+  if (r.is_null(i)) {
+    out.reset();
+  } else if (out) {
+    out->assign(r.text_view(i));
+  } else {
+    out.emplace(r.text_view(i));
+  }
+}
+
+}  // namespace
+
+void read_task_row(const Row& r, Task& t) {
+  read_text(r, 0, t.id);
+  read_text(r, 1, t.title);
+  read_opt_text(r, 2, t.notes);
+  read_text(r, 3, t.status);
   t.sort_order = r.f64(4);
   t.planned_minutes = r.opt_i64(5);
-  t.next_step = r.opt_text(6);
+  read_opt_text(r, 6, t.next_step);
   t.completed_at = r.opt_i64(7);
   t.created_at = r.i64(8);
   t.updated_at = r.i64(9);
-  t.project_id = r.opt_text(10);
-  t.scheduled_date = r.opt_text(11);
+  read_opt_text(r, 10, t.project_id);
+  read_opt_text(r, 11, t.scheduled_date);
   t.day_order = r.f64(12);
-  t.review_left_date = r.opt_text(13);
-  t.recurrence_id = r.opt_text(14);
-  t.occurrence_date = r.opt_text(15);
-  t.overdue_dismissed_for = r.opt_text(16);
+  read_opt_text(r, 13, t.review_left_date);
+  read_opt_text(r, 14, t.recurrence_id);
+  read_opt_text(r, 15, t.occurrence_date);
+  read_opt_text(r, 16, t.overdue_dismissed_for);
+}
+
+Task map_task_row(const Row& r) {
+  Task t;
+  read_task_row(r, t);
   return t;
 }
 

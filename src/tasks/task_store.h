@@ -48,6 +48,9 @@ inline constexpr double kOrderStep = 1024.0;
 inline constexpr double kMinOrderGap = 0.000001;
 
 Task map_task_row(const Row& row);
+// The same into `task`, whose texts keep their storage, so rows read one after another into
+// one task cost no allocation once it has seen texts as long.
+void read_task_row(const Row& row, Task& task);
 // Every row of a query over kTaskColumns, in row order; the first bad row fails it all.
 Result<std::vector<Task>> collect_task_rows(Connection& conn, std::string_view sql, const SqlParams& params);
 

@@ -179,6 +179,32 @@ TEST_F(Week, ARunningSessionCountsUpToNow) {
   EXPECT_TRUE(future["sessions"].empty());
 }
 
+TEST_F(Week, EveryItemOfTheWeekIsNamedHoweverManyThereAre) {
+  // More items than one read of names takes: each line of the day names its item as the
+  // session's own summary (session_detail, which reads them one by one) does.
+  auto t = task("Write");
+  worked("S", t, utc(2024, 3, 12, 9), utc(2024, 3, 12, 11));
+  for (int i = 0; i < 70; ++i) {
+    std::string id = "I" + std::to_string(i);
+    put_item(app, id, "open", std::nullopt, "url", "https://x.example/", 1, "Item " + std::to_string(i));
+    put_span(app, "A" + std::to_string(i), "S", utc(2024, 3, 12, 9) + i * 60000 + 1000,
+             utc(2024, 3, 12, 9) + (i + 1) * 60000 + i, "ed", "Editor", false, id);
+  }
+  put_span(app, "B", "S", utc(2024, 3, 12, 10, 30), utc(2024, 3, 12, 10, 31), "ed", "Editor");
+  auto w = ok_week("2024-03-11");
+  auto detail = app.call("session_detail", {{"sessionId", "S"}});
+  ASSERT_TRUE(detail.ok) << detail.value;
+  const Json& day = w["days"][1]["tasks"][0]["activity"]["timeline"];
+  EXPECT_EQ(dump_json(day), dump_json(detail.value["timeline"]));
+  ASSERT_EQ(day.size(), 71u);
+  EXPECT_EQ(dump_json(day[0]), R"({"kind":"app","item_id":null,"app_id":"ed","label":"Editor","duration_ms":60000})");
+  EXPECT_EQ(dump_json(day[1]), R"({"kind":"item","item_id":"I69","app_id":null,"label":"Item 69","duration_ms":59069})");
+  EXPECT_EQ(dump_json(day[70]), R"({"kind":"item","item_id":"I0","app_id":null,"label":"Item 0","duration_ms":59000})");
+  for (const auto& line : day) {
+    if (line["kind"] == "item") EXPECT_EQ(line["label"], "Item " + line["item_id"].get<std::string>().substr(1));
+  }
+}
+
 TEST_F(Week, TasksProjectsAndTheirOrder) {
   auto a1 = task("write", alpha);
   auto a2 = task("Write", Alpha);  // titles differing only in ASCII case: by id

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "tasks/task_helpers.h"
+#include "tasks/task_lists.h"
 
 namespace velkin::testing {
 namespace {
@@ -96,6 +97,29 @@ TEST_F(CompletedList, WindowWithoutBeforeEndsAtNowInclusive) {
   auto no_time = make_task_id(app, "no time");
   run_sql(app, "UPDATE task SET status = 'done' WHERE id = ?1", {no_time});
   EXPECT_EQ(list(), (std::vector<std::string>{now, archived, oldest}));
+}
+
+TEST_F(CompletedList, EachRowHasOnlyItsOwnValues) {
+  // Read one after another into one task: long texts, then none, then short ones.
+  const int64_t t = app.clock().now_ms();
+  auto full = completed_at("a title long enough to need storage of its own", t - 1);
+  run_sql(app,
+          "UPDATE task SET notes = ?2, next_step = ?2, planned_minutes = 25, scheduled_date = '2024-03-01',"
+          " review_left_date = '2024-03-02' WHERE id = ?1",
+          {full, std::string(300, 'n')});
+  auto bare = completed_at("b", t - 2);
+  auto small = completed_at("c", t - 3, "archived");
+  run_sql(app, "UPDATE task SET notes = 'x', scheduled_date = '2024-01-01' WHERE id = ?1", {small});
+  auto r = app.call("tasks_list_completed");
+  ASSERT_TRUE(r.ok);
+  auto conn = app.db().lock();
+  auto rows = completed_tasks(*conn, app.clock(), std::nullopt);
+  ASSERT_TRUE(rows.ok());
+  ASSERT_EQ(rows->size(), 3u);
+  EXPECT_EQ((*rows)[1].id, bare);
+  EXPECT_EQ((*rows)[1].notes, std::nullopt);
+  EXPECT_EQ((*rows)[2].notes, "x");
+  EXPECT_EQ(dump_json(r.value), dump_json(serialize_tasks(*rows)));
 }
 
 TEST_F(CompletedList, WindowWithBeforeIsHalfOpenAndSaturates) {
