@@ -207,9 +207,12 @@ xdotool mousemove 1200 700
 sleep 5
 v_pss2=$(pss_mb "$app")
 v_alone2=$(pss_alone_mb "$app")
-import -window "$bar" "$out/focusbar-1.png"
-sleep 1
-import -window "$bar" "$out/focusbar-2.png"
+# The dot changes with the clock's second: shots half a second apart for 2.5 s hold both of
+# its opacities, whenever the first one falls within a second.
+for i in 1 2 3 4 5 6; do
+  import -window "$bar" "$out/focusbar-$i.png"
+  if [ "$i" -lt 6 ]; then sleep 0.5; fi
+done
 import -window root "$out/screen-running.png"
 
 db="$data/com.velkin.desktop/velkin.db"
@@ -275,4 +278,4 @@ row "processes" "$v_procs" "$bare_procs" ""
 echo
 echo "velkin: $v_names (PSS, MB, main window only: $v_each1)"
 echo "bare:   $bare_names"
-echo "focus bar shots: $out/focusbar-1.png $out/focusbar-2.png"
+echo "focus bar shots, 0.5 s apart: $out/focusbar-[1-6].png"
