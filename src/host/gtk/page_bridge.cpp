@@ -168,25 +168,19 @@ void GtkHost::run_call(const std::string& label, PageMessage message, std::funct
   // The arguments' own text: dispatch reads it as it reads every host's calls.
   call.args_json = std::move(message.args_json);
   // Answers may come from any thread; the page is answered on the main thread.
-  auto shared = std::make_shared<std::function<void(bool, Json)>>(std::move(reply));
-  call.reply = [this, shared](bool ok, Json value) {
-    if (on_main_thread()) {
-      (*shared)(ok, std::move(value));
-      return;
-    }
-    post_main([shared, ok, value = std::move(value)]() mutable { (*shared)(ok, std::move(value)); });
-  };
-  if (reply_text) {
-    auto shared_text = std::make_shared<std::function<void(bool, std::string)>>(std::move(reply_text));
-    call.reply_text = [this, shared_text](bool ok, std::string text) {
+  auto on_main = [this](auto answer) {
+    auto shared = std::make_shared<decltype(answer)>(std::move(answer));
+    return [this, shared](bool ok, auto value) {
       if (on_main_thread()) {
-        (*shared_text)(ok, std::move(text));
+        (*shared)(ok, std::move(value));
         return;
       }
-      post_main([shared_text, ok, text = std::move(text)]() mutable { (*shared_text)(ok, std::move(text)); });
+      post_main([shared, ok, value = std::move(value)]() mutable { (*shared)(ok, std::move(value)); });
     };
-  }
-  if (!dispatch_command(*this, call)) (*shared)(false, Json(unknown_command_text(call.name)));
+  };
+  call.reply = on_main(std::move(reply));
+  if (reply_text) call.reply_text = on_main(std::move(reply_text));
+  if (!dispatch_command(*this, call)) call.reply(false, Json(unknown_command_text(call.name)));
 }
 
 void GtkHost::run_shell_call(const std::string& label, const std::string& name, const Json& args,
