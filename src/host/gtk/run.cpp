@@ -120,6 +120,11 @@ int on_command_line(GApplication*, GApplicationCommandLine* command_line, gpoint
 }  // namespace
 
 int run(int argc, char** argv) {
+  // WebKit's own allocator returns freed memory from a thread that, once anything was
+  // allocated, wakes many times a second; with a page update every second it never rests.
+  // The web process inherits this and takes the system allocator instead (this process's
+  // allocator already started when its libraries loaded).
+  g_setenv("Malloc", "1", FALSE);
   // The platform services and the focus bar work on X11 windows (XWayland included).
   gdk_set_allowed_backends("x11");
   // The pages are painted on the CPU (hardware acceleration never), so the engine's DMA-BUF
