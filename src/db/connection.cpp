@@ -17,6 +17,21 @@ void Row::fail(int i, const char* want) const {
   error_ = DbError{0, std::string("column ") + (name ? name : std::to_string(i)) + " is not " + want};
 }
 
+// Each read looks the column up once and then asks its value. The value is the statement's
+// own (unprotected, in SQLite's words): safe because a connection is opened without SQLite's
+// mutex and used by one thread at a time, under Db's lock, and the value is read before the
+// next step.
+namespace {
+
+sqlite3_value* column(sqlite3_stmt* st, int i) { return sqlite3_column_value(st, i); }
+
+std::string_view value_text(sqlite3_value* v) {
+  const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+  return p ? std::string_view(p, static_cast<size_t>(sqlite3_value_bytes(v))) : std::string_view();
+}
+
+}  // namespace
+
 bool Row::is_null(int i) const { return sqlite3_column_type(st_, i) == SQLITE_NULL; }
 
 Row::Type Row::type(int i) const {
@@ -31,34 +46,30 @@ Row::Type Row::type(int i) const {
 
 int Row::column_count() const { return sqlite3_column_count(st_); }
 
-std::string Row::text(int i) const {
-  auto v = opt_text(i);
-  if (!v) {
-    fail(i, "text");
-    return {};
-  }
-  return std::move(*v);
-}
+std::string Row::text(int i) const { return std::string(text_view(i)); }
 
 std::string_view Row::text_view(int i) const {
-  if (sqlite3_column_type(st_, i) != SQLITE_TEXT) {
+  sqlite3_value* v = column(st_, i);
+  if (sqlite3_value_type(v) != SQLITE_TEXT) {
     fail(i, "text");
     return {};
   }
-  const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st_, i));
-  return p ? std::string_view(p, static_cast<size_t>(sqlite3_column_bytes(st_, i))) : std::string_view();
+  return value_text(v);
+}
+
+std::optional<std::string_view> Row::opt_text_view(int i) const {
+  sqlite3_value* v = column(st_, i);
+  switch (sqlite3_value_type(v)) {
+    case SQLITE_NULL: return std::nullopt;
+    case SQLITE_TEXT: return value_text(v);
+    default: fail(i, "text"); return std::string_view();
+  }
 }
 
 std::optional<std::string> Row::opt_text(int i) const {
-  int t = sqlite3_column_type(st_, i);
-  if (t == SQLITE_NULL) return std::nullopt;
-  if (t != SQLITE_TEXT) {
-    fail(i, "text");
-    return std::string();
-  }
-  const unsigned char* p = sqlite3_column_text(st_, i);
-  int n = sqlite3_column_bytes(st_, i);
-  return std::string(reinterpret_cast<const char*>(p), static_cast<size_t>(n));
+  auto v = opt_text_view(i);
+  if (!v) return std::nullopt;
+  return std::string(*v);
 }
 
 int64_t Row::i64(int i) const {
@@ -71,13 +82,12 @@ int64_t Row::i64(int i) const {
 }
 
 std::optional<int64_t> Row::opt_i64(int i) const {
-  int t = sqlite3_column_type(st_, i);
-  if (t == SQLITE_NULL) return std::nullopt;
-  if (t != SQLITE_INTEGER) {
-    fail(i, "an integer");
-    return int64_t{0};
+  sqlite3_value* v = column(st_, i);
+  switch (sqlite3_value_type(v)) {
+    case SQLITE_NULL: return std::nullopt;
+    case SQLITE_INTEGER: return static_cast<int64_t>(sqlite3_value_int64(v));
+    default: fail(i, "an integer"); return int64_t{0};
   }
-  return static_cast<int64_t>(sqlite3_column_int64(st_, i));
 }
 
 double Row::f64(int i) const {
@@ -90,13 +100,13 @@ double Row::f64(int i) const {
 }
 
 std::optional<double> Row::opt_f64(int i) const {
-  int t = sqlite3_column_type(st_, i);
-  if (t == SQLITE_NULL) return std::nullopt;
-  if (t != SQLITE_FLOAT && t != SQLITE_INTEGER) {
-    fail(i, "a number");
-    return 0.0;
+  sqlite3_value* v = column(st_, i);
+  switch (sqlite3_value_type(v)) {
+    case SQLITE_NULL: return std::nullopt;
+    case SQLITE_FLOAT:
+    case SQLITE_INTEGER: return sqlite3_value_double(v);
+    default: fail(i, "a number"); return 0.0;
   }
-  return sqlite3_column_double(st_, i);
 }
 
 // ---- Connection ----

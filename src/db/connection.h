@@ -35,6 +35,8 @@ class Row {
   std::optional<std::string> opt_text(int i) const;
   // The text without a copy, valid until the next step; a null or other type fails as text() does.
   std::string_view text_view(int i) const;
+  // As text_view; none for a null.
+  std::optional<std::string_view> opt_text_view(int i) const;
   int64_t i64(int i) const;
   std::optional<int64_t> opt_i64(int i) const;
   double f64(int i) const;

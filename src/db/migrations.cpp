@@ -287,8 +287,13 @@ const std::vector<std::string>& query_index_statements() {
       "CREATE INDEX IF NOT EXISTS idx_q_task_title_of ON task(id, title)",
       // covering: the sessions that overlap a week, found by their ends
       "CREATE INDEX IF NOT EXISTS idx_q_session_ended ON session(ended_at, started_at, id)",
-      // the completed list in its order, newest first, without sorting
-      "CREATE INDEX IF NOT EXISTS idx_q_task_completed ON task(completed_at, id) WHERE status IN ('done','archived')",
+      // The completed list in its order, newest first, without sorting, and covering: every
+      // column of its rows, so no row is looked up in the table. It replaces the narrower
+      // one of an earlier build (which makes that one again at its own open: harmless).
+      "DROP INDEX IF EXISTS idx_q_task_completed",
+      "CREATE INDEX IF NOT EXISTS idx_q_task_completed_rows ON task(completed_at, id, title, notes, status,"
+      " sort_order, planned_minutes, next_step, created_at, updated_at, project_id, scheduled_date, day_order,"
+      " review_left_date, recurrence_id, occurrence_date, overdue_dismissed_for) WHERE status IN ('done','archived')",
   };
   return kIndexes;
 }

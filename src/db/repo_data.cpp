@@ -130,7 +130,7 @@ Status write_table_rows(Connection& conn, const std::string& table, JsonText& ou
     key.raw(",\n        ");
     key.utf8_string(names[i]);
     key.raw(": ");
-    keys.push_back(key.text());
+    keys.emplace_back(key.text());
   }
 
   bool any = false;

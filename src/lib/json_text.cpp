@@ -1,5 +1,6 @@
 #include "lib/json_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <ostream>
@@ -56,68 +57,113 @@ JsonText::JsonText(std::ostream* stream) : stream_(stream) {
 
 JsonText::~JsonText() { flush(); }
 
-void JsonText::raw(std::string_view text) {
-  buf_.append(text);
-  if (stream_ && buf_.size() >= kChunk) flush();
+void JsonText::grow(size_t n) {
+  // Capacity doubles, so each byte is moved a bounded number of times however long the
+  // text; the room is made (and cleared) a little at a time, just before it is written,
+  // so that clearing and writing touch the same memory while it is in the cache.
+  const size_t need = len_ + n;
+  if (need > buf_.capacity()) buf_.reserve(std::max(buf_.capacity() * 2, need));
+  buf_.resize(std::min(buf_.capacity(), std::max(need, buf_.size() + kStep)));
 }
 
 void JsonText::flush() {
-  if (!stream_ || buf_.empty()) return;
-  stream_->write(buf_.data(), static_cast<std::streamsize>(buf_.size()));
-  buf_.clear();
+  if (!stream_ || len_ == 0) return;
+  stream_->write(buf_.data(), static_cast<std::streamsize>(len_));
+  len_ = 0;
 }
 
 void JsonText::string(std::string_view s) {
   // Bad bytes are rare (window titles, file names): the library's own replacement for them.
   // Only a string with bytes above ASCII can hold them, and it is checked before it leaves.
-  const size_t mark = buf_.size();
+  const size_t mark = len_;
   if (quoted(s) && utf8_fault(s)) {
-    buf_.resize(mark);
+    len_ = mark;
     raw(dump_json(Json(std::string(s))));
     return;
   }
-  if (stream_ && buf_.size() >= kChunk) flush();
+  if (stream_ && len_ >= kChunk) flush();
 }
 
 void JsonText::utf8_string(std::string_view s) {
   quoted(s);
-  if (stream_ && buf_.size() >= kChunk) flush();
+  if (stream_ && len_ >= kChunk) flush();
+}
+
+namespace {
+
+constexpr uint64_t kOnes = 0x0101010101010101ULL;
+constexpr uint64_t kHighs = 0x8080808080808080ULL;
+
+// Whether any of the eight bytes is a quote, a backslash or a control character: the
+// usual word-at-a-time tests, exact as an answer for the whole word.
+bool any_escaped(uint64_t w) {
+  auto zero_byte = [](uint64_t x) { return (x - kOnes) & ~x & kHighs; };
+  uint64_t control = (w - kOnes * 0x20) & ~w & kHighs;
+  return (control | zero_byte(w ^ (kOnes * '"')) | zero_byte(w ^ (kOnes * '\\'))) != 0;
+}
+
+bool plain(unsigned char c) { return c >= 0x20 && c != '"' && c != '\\'; }
+
+}  // namespace
+
+char* JsonText::escape(char* p, unsigned char c, size_t rest) {
+  static const char kHex[] = "0123456789abcdef";
+  // Room for the escape, then as before for the rest and the closing quote.
+  len_ = static_cast<size_t>(p - buf_.data());
+  p = room(6 + rest + 1);
+  p[0] = '\\';
+  switch (c) {
+    case '"': p[1] = '"'; return p + 2;
+    case '\\': p[1] = '\\'; return p + 2;
+    case '\b': p[1] = 'b'; return p + 2;
+    case '\t': p[1] = 't'; return p + 2;
+    case '\n': p[1] = 'n'; return p + 2;
+    case '\f': p[1] = 'f'; return p + 2;
+    case '\r': p[1] = 'r'; return p + 2;
+    default: {
+      const char u[5] = {'u', '0', '0', kHex[c >> 4], kHex[c & 15]};
+      std::memcpy(p + 1, u, 5);
+      return p + 6;
+    }
+  }
 }
 
 bool JsonText::quoted(std::string_view s) {
-  static const char kHex[] = "0123456789abcdef";
-  put('"');
-  size_t plain = 0;
-  unsigned char high = 0;
-  for (size_t i = 0; i < s.size(); ++i) {
-    auto c = static_cast<unsigned char>(s[i]);
-    high |= c;
-    if (c >= 0x20 && c != '"' && c != '\\') continue;
-    buf_.append(s.data() + plain, i - plain);
-    plain = i + 1;
-    switch (c) {
-      case '"': buf_ += "\\\""; break;
-      case '\\': buf_ += "\\\\"; break;
-      case '\b': buf_ += "\\b"; break;
-      case '\t': buf_ += "\\t"; break;
-      case '\n': buf_ += "\\n"; break;
-      case '\f': buf_ += "\\f"; break;
-      case '\r': buf_ += "\\r"; break;
-      default: {
-        const char u[6] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 15]};
-        buf_.append(u, 6);
-      }
+  uint64_t high = 0;
+  const auto* in = reinterpret_cast<const unsigned char*>(s.data());
+  const auto* const end = in + s.size();
+  // Room for the text as it is and its quotes; an escape makes more when it comes.
+  char* p = room(s.size() + 2);
+  *p++ = '"';
+  // Most texts need no escape: eight bytes at a time while none does.
+  for (; end - in >= 8; in += 8) {
+    uint64_t w;
+    std::memcpy(&w, in, 8);
+    high |= w;
+    if (!any_escaped(w)) {
+      std::memcpy(p, &w, 8);
+      p += 8;
+      continue;
+    }
+    for (size_t k = 0; k < 8; ++k) {
+      if (plain(in[k])) *p++ = static_cast<char>(in[k]);
+      else p = escape(p, in[k], static_cast<size_t>(end - in) - k - 1);
     }
   }
-  buf_.append(s.data() + plain, s.size() - plain);
-  put('"');
-  return (high & 0x80) != 0;
+  for (; in != end; ++in) {
+    high |= *in;
+    if (plain(*in)) *p++ = static_cast<char>(*in);
+    else p = escape(p, *in, static_cast<size_t>(end - in) - 1);
+  }
+  *p++ = '"';
+  len_ = static_cast<size_t>(p - buf_.data());
+  return (high & kHighs) != 0;
 }
 
 void JsonText::integer(int64_t v) {
-  char buf[24];
-  auto r = std::to_chars(buf, buf + sizeof buf, v);
-  buf_.append(buf, static_cast<size_t>(r.ptr - buf));
+  char* p = room(20);  // "-9223372036854775808"
+  auto r = std::to_chars(p, p + 20, v);
+  len_ += static_cast<size_t>(r.ptr - p);
 }
 
 void JsonText::number(double d) {

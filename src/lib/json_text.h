@@ -5,6 +5,7 @@
 // reading. Strings and numbers come out exactly as dump_json writes the same value.
 
 #include <cstdint>
+#include <cstring>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -23,8 +24,15 @@ class JsonText {
   JsonText(const JsonText&) = delete;
   JsonText& operator=(const JsonText&) = delete;
 
-  void raw(std::string_view text);
-  void put(char c) { buf_.push_back(c); }
+  void raw(std::string_view text) {
+    std::memcpy(room(text.size()), text.data(), text.size());
+    len_ += text.size();
+    if (stream_ && len_ >= kChunk) flush();
+  }
+  void put(char c) {
+    *room(1) = c;
+    ++len_;
+  }
   // A string; invalid UTF-8 is replaced as dump_json replaces it.
   void string(std::string_view s);
   // A string known to be UTF-8: quote, backslash and control characters escaped, the rest
@@ -34,7 +42,8 @@ class JsonText {
   // The JSON library's shortest form; null for what is not finite.
   void number(double d);
   void null() { raw("null"); }
-  void string_or_null(const std::optional<std::string>& s) {
+  template <class S>
+  void string_or_null(const std::optional<S>& s) {
     if (s) string(*s);
     else null();
   }
@@ -45,15 +54,30 @@ class JsonText {
 
   void reserve(size_t n) { buf_.reserve(n); }
   void flush();
-  const std::string& text() const { return buf_; }
-  std::string take() { return std::move(buf_); }
+  std::string_view text() const { return {buf_.data(), len_}; }
+  std::string take() {
+    buf_.resize(len_);
+    len_ = 0;
+    return std::move(buf_);
+  }
 
  private:
   static constexpr size_t kChunk = 64 * 1024;
+  static constexpr size_t kStep = 16 * 1024;
+  // Room for n more bytes at the end of the text, written before len_ moves over them.
+  char* room(size_t n) {
+    if (buf_.size() - len_ < n) grow(n);
+    return buf_.data() + len_;
+  }
+  void grow(size_t n);
   // The quoted, escaped string appended; true when it holds a byte above ASCII.
   bool quoted(std::string_view s);
+  // Writes the escape of c at p, with room after it for `rest` more bytes and a quote.
+  char* escape(char* p, unsigned char c, size_t rest);
   std::ostream* stream_;
+  // Written up to len_; the rest is room already made.
   std::string buf_;
+  size_t len_ = 0;
 };
 
 // A JSON array's text, each element written by `write(out, element)`; `guess` is the

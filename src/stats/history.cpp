@@ -1,6 +1,8 @@
 #include "stats/history.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <numeric>
 #include <string>
 #include <unordered_map>
 
@@ -46,11 +48,20 @@ Result<std::vector<SessionRow>> read_session_rows(Connection& conn, std::string_
     return s;
   }));
   if (rows.empty()) return rows;
-  // Newest first, ties by id descending (ids compare by their bytes, as in SQL).
-  std::sort(rows.begin(), rows.end(), [](const SessionRow& a, const SessionRow& b) {
+  // Newest first, ties by id descending (ids compare by their bytes, as in SQL). Their
+  // places are sorted and each row then moved once, not swapped about by the sort.
+  std::vector<uint32_t> order(rows.size());
+  std::iota(order.begin(), order.end(), 0u);
+  std::sort(order.begin(), order.end(), [&](uint32_t x, uint32_t y) {
+    const SessionRow& a = rows[x];
+    const SessionRow& b = rows[y];
     if (a.started_at != b.started_at) return a.started_at > b.started_at;
     return a.id > b.id;
   });
+  std::vector<SessionRow> sorted;
+  sorted.reserve(rows.size());
+  for (uint32_t i : order) sorted.push_back(std::move(rows[i]));
+  rows = std::move(sorted);
   // The segments in one pass, not a search per session: all of them when every session
   // is listed, else those of the chosen sessions.
   std::unordered_map<std::string_view, size_t> by_id;
@@ -65,7 +76,7 @@ Result<std::vector<SessionRow>> read_session_rows(Connection& conn, std::string_
     segment_sql += ")";
   }
   VK_TRY(conn.each(segment_sql, params, [&](const Row& r) {
-    auto it = by_id.find(r.text(0));
+    auto it = by_id.find(r.text_view(0));
     if (it == by_id.end()) return true;
     SessionRow& s = rows[it->second];
     const int64_t started = r.i64(1);

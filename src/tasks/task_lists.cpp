@@ -54,7 +54,7 @@ std::pair<std::string, SqlParams> completed_query(const Clock& clock, std::optio
   std::string sql = "SELECT ";
   sql += kTaskColumns;
   sql +=
-      " FROM task INDEXED BY idx_q_task_completed"
+      " FROM task INDEXED BY idx_q_task_completed_rows"
       " WHERE status IN ('done','archived') AND completed_at >= ?1 AND completed_at < ?2"
       " ORDER BY completed_at DESC, id DESC";
   return {std::move(sql), SqlParams{lower, upper}};
@@ -73,7 +73,7 @@ Result<std::string> completed_tasks_json_text(Connection& conn, const Clock& clo
   out.reserve(64 * 1024);
   out.put('[');
   bool first = true;
-  Task task;
+  TaskRowView task;
   VK_TRY(conn.each(sql, params, [&](const Row& r) {
     read_task_row(r, task);
     if (r.error()) return false;

@@ -20,20 +20,18 @@ std::string select_tasks(std::string_view rest) {
 namespace {
 
 void read_text(const Row& r, int i, std::string& out) { out.assign(r.text_view(i)); }
+void read_text(const Row& r, int i, std::string_view& out) { out = r.text_view(i); }
 
 void read_opt_text(const Row& r, int i, std::optional<std::string>& out) {
-  if (r.is_null(i)) {
-    out.reset();
-  } else if (out) {
-    out->assign(r.text_view(i));
-  } else {
-    out.emplace(r.text_view(i));
-  }
+  auto v = r.opt_text_view(i);
+  if (v) out.emplace(*v);
+  else out.reset();
 }
+void read_opt_text(const Row& r, int i, std::optional<std::string_view>& out) { out = r.opt_text_view(i); }
 
-}  // namespace
-
-void read_task_row(const Row& r, Task& t) {
+// The one place of the columns' positions (kTaskColumns), for tasks and row views alike.
+template <class T>
+void read_task_columns(const Row& r, T& t) {
   read_text(r, 0, t.id);
   read_text(r, 1, t.title);
   read_opt_text(r, 2, t.notes);
@@ -53,9 +51,13 @@ void read_task_row(const Row& r, Task& t) {
   read_opt_text(r, 16, t.overdue_dismissed_for);
 }
 
+}  // namespace
+
+void read_task_row(const Row& r, TaskRowView& t) { read_task_columns(r, t); }
+
 Task map_task_row(const Row& r) {
   Task t;
-  read_task_row(r, t);
+  read_task_columns(r, t);
   return t;
 }
 
@@ -152,8 +154,11 @@ Json serialize_task(const Task& t) {
   return j;
 }
 
-void write_task_json(JsonText& out, const Task& t) {
-  // Member for member as serialize_task.
+namespace {
+
+// Member for member as serialize_task.
+template <class T>
+void write_task_members(JsonText& out, const T& t) {
   out.raw("{\"id\":");
   out.string(t.id);
   out.raw(",\"title\":");
@@ -191,8 +196,13 @@ void write_task_json(JsonText& out, const Task& t) {
   out.put('}');
 }
 
+}  // namespace
+
+void write_task_json(JsonText& out, const Task& t) { write_task_members(out, t); }
+void write_task_json(JsonText& out, const TaskRowView& t) { write_task_members(out, t); }
+
 std::string tasks_json_text(const std::vector<Task>& tasks) {
-  return json_array_text(tasks, 480, write_task_json);
+  return json_array_text(tasks, 480, write_task_members<Task>);
 }
 
 Json serialize_tasks(const std::vector<Task>& tasks) {

@@ -13,31 +13,41 @@
 
 namespace velkin {
 
-// One task as every task command returns it; the field order is the JSON key order.
-struct Task {
-  std::string id;
-  std::string title;
-  std::optional<std::string> project_id;
-  std::optional<std::string> scheduled_date;
+// A task's fields, texts held as `Text`; the field order is the JSON key order.
+template <class Text>
+struct TaskFields {
+  Text id;
+  Text title;
+  std::optional<Text> project_id;
+  std::optional<Text> scheduled_date;
   double day_order = 0;
-  std::optional<std::string> review_left_date;
-  std::optional<std::string> overdue_dismissed_for;
-  std::optional<std::string> recurrence_id;
-  std::optional<std::string> occurrence_date;
-  std::optional<std::string> notes;
-  std::string status = "todo";
+  std::optional<Text> review_left_date;
+  std::optional<Text> overdue_dismissed_for;
+  std::optional<Text> recurrence_id;
+  std::optional<Text> occurrence_date;
+  std::optional<Text> notes;
+  Text status = "todo";
   double sort_order = 0;
   std::optional<int64_t> planned_minutes;
-  std::optional<std::string> next_step;
+  std::optional<Text> next_step;
   std::optional<int64_t> completed_at;
   int64_t created_at = 0;
   int64_t updated_at = 0;
 
-  bool operator==(const Task&) const = default;
+  bool operator==(const TaskFields&) const = default;
 };
 
+// One task as every task command returns it.
+struct Task : TaskFields<std::string> {};
+
+// A task row as the statement holds it, for writing rows straight out: its texts are the
+// statement's own, valid until the next step.
+struct TaskRowView : TaskFields<std::string_view> {};
+
 // Every statement that reads or inserts whole tasks names its columns through this
-// one list, so the positions map_task_row reads by hold for all of them.
+// one list, so the positions map_task_row reads by hold for all of them. The completed
+// list's index (idx_q_task_completed_rows) holds every one of them: a column added here
+// belongs there too, or that list reads each row from the table again.
 inline constexpr std::string_view kTaskColumns =
     "id, title, notes, status, sort_order, planned_minutes, next_step, completed_at, created_at, updated_at, "
     "project_id, scheduled_date, day_order, review_left_date, recurrence_id, occurrence_date, overdue_dismissed_for";
@@ -48,9 +58,8 @@ inline constexpr double kOrderStep = 1024.0;
 inline constexpr double kMinOrderGap = 0.000001;
 
 Task map_task_row(const Row& row);
-// The same into `task`, whose texts keep their storage, so rows read one after another into
-// one task cost no allocation once it has seen texts as long.
-void read_task_row(const Row& row, Task& task);
+// The row without a copy of its texts.
+void read_task_row(const Row& row, TaskRowView& task);
 // Every row of a query over kTaskColumns, in row order; the first bad row fails it all.
 Result<std::vector<Task>> collect_task_rows(Connection& conn, std::string_view sql, const SqlParams& params);
 
@@ -80,6 +89,7 @@ Json serialize_task(const Task& task);
 Json serialize_tasks(const std::vector<Task>& tasks);
 // The same texts as dump_json of serialize_task and serialize_tasks, written directly.
 void write_task_json(JsonText& out, const Task& task);
+void write_task_json(JsonText& out, const TaskRowView& task);
 std::string tasks_json_text(const std::vector<Task>& tasks);
 
 }  // namespace velkin

@@ -93,10 +93,15 @@ TEST(Migrations, ReadIndexesAreAddedAtOpenWithoutANewVersion) {
                                            [](const Row& r) { return r.text(0); });
     ASSERT_TRUE(names.ok());
     for (const auto& name : *names) ASSERT_TRUE(c->execute("DROP INDEX " + name).ok());
+    // The narrower completed-list index an earlier build makes: replaced, not kept beside.
+    ASSERT_TRUE(c->execute("CREATE INDEX idx_q_task_completed ON task(completed_at, id)"
+                           " WHERE status IN ('done','archived')")
+                    .ok());
   }
   auto c = open_and_migrate(path);
   ASSERT_TRUE(c.ok()) << display_app_error(c.error());
   EXPECT_EQ(index_count(*c), 9);
+  EXPECT_EQ(count_rows(*c, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'idx_q_task_completed'"), 0);
   EXPECT_EQ(*c->query_i64("PRAGMA user_version"), 9);
   EXPECT_EQ(table_names(*c), kTables);
   ASSERT_TRUE(ensure_query_indexes(*c).ok());

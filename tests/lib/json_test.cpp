@@ -2,6 +2,7 @@
 
 #include <limits>
 #include <map>
+#include <sstream>
 
 #include "lib/json.h"
 #include "lib/json_text.h"
@@ -132,6 +133,42 @@ TEST(JsonWriter, StringsAndNumbersAsTheLibraryWritesThem) {
   }
   EXPECT_EQ(json_array_text(std::vector<int>{}, 4, [](JsonText& o, int v) { o.integer(v); }), "[]");
   EXPECT_EQ(json_array_text(std::vector<int>{1, -2}, 4, [](JsonText& o, int v) { o.integer(v); }), "[1,-2]");
+}
+
+// Strings are scanned eight bytes at a time: every byte value at every place in and after
+// a word, and texts long enough that the room runs out in the middle of their escapes.
+TEST(JsonWriter, EveryByteAtEveryPlaceAndLongTexts) {
+  for (int c = 0; c < 256; ++c) {
+    for (size_t at = 0; at < 17; ++at) {
+      std::string s(17, 'a');
+      s[at] = static_cast<char>(c);
+      JsonText out;
+      out.string(s);
+      ASSERT_EQ(out.text(), dump_json(Json(s))) << "byte " << c << " at " << at;
+    }
+  }
+  std::string escapes;
+  for (int i = 0; i < 50'000; ++i) escapes += (i % 3 == 0) ? "\"\x01" : "x\xC3\xA9";
+  std::vector<std::string> texts = {std::string(100'000, 'p'), escapes, std::string(70'000, '\n')};
+  // One writer for all of them, as a reply or an export writes many strings into one text.
+  JsonText one;
+  std::string expected;
+  for (const auto& s : texts) {
+    one.string(s);
+    one.put(',');
+    expected += dump_json(Json(s)) + ",";
+  }
+  EXPECT_EQ(one.text(), expected);
+  // Streamed in pieces, the same bytes.
+  std::ostringstream stream;
+  {
+    JsonText streamed(&stream);
+    for (const auto& s : texts) {
+      streamed.string(s);
+      streamed.put(',');
+    }
+  }
+  EXPECT_EQ(stream.str(), expected);
 }
 
 // An object with a great many members, from outside, is read in time linear in its size.

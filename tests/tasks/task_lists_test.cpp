@@ -122,6 +122,21 @@ TEST_F(CompletedList, EachRowHasOnlyItsOwnValues) {
   EXPECT_EQ(dump_json(r.value), dump_json(serialize_tasks(*rows)));
 }
 
+TEST_F(CompletedList, AValueOfTheWrongKindFailsTheWholeList) {
+  // A text, an optional text, a number and an optional integer column, each in the last row.
+  const int64_t t = app.clock().now_ms();
+  for (const char* set : {"title = x'37'", "notes = x'6e'", "sort_order = 'high'", "planned_minutes = 2.5"}) {
+    SCOPED_TRACE(set);
+    run_sql(app, "DELETE FROM task");
+    completed_at("fine", t - 1);
+    auto bad = completed_at("bad", t - 2);
+    run_sql(app, std::string("UPDATE task SET ") + set + " WHERE id = ?1", {bad});
+    auto r = app.call("tasks_list_completed");
+    EXPECT_TRUE(r.failed()) << dump_json(r.value);
+    EXPECT_EQ(r.message().rfind("database error: ", 0), 0u) << r.message();
+  }
+}
+
 TEST_F(CompletedList, WindowWithBeforeIsHalfOpenAndSaturates) {
   auto at_before = completed_at("at before", 1'000'000);
   auto first = completed_at("first", 1'000'000 - kWindow);

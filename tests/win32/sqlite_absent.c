@@ -56,3 +56,9 @@ double sqlite3_column_double(sqlite3_stmt* s, int i) { UNUSED(s); UNUSED(i); ret
 const unsigned char* sqlite3_column_text(sqlite3_stmt* s, int i) { UNUSED(s); UNUSED(i); return 0; }
 const void* sqlite3_column_blob(sqlite3_stmt* s, int i) { UNUSED(s); UNUSED(i); return 0; }
 int sqlite3_column_bytes(sqlite3_stmt* s, int i) { UNUSED(s); UNUSED(i); return 0; }
+sqlite3_value* sqlite3_column_value(sqlite3_stmt* s, int i) { UNUSED(s); UNUSED(i); return 0; }
+int sqlite3_value_type(sqlite3_value* v) { UNUSED(v); return SQLITE_NULL; }
+const unsigned char* sqlite3_value_text(sqlite3_value* v) { UNUSED(v); return 0; }
+int sqlite3_value_bytes(sqlite3_value* v) { UNUSED(v); return 0; }
+sqlite3_int64 sqlite3_value_int64(sqlite3_value* v) { UNUSED(v); return 0; }
+double sqlite3_value_double(sqlite3_value* v) { UNUSED(v); return 0; }
