@@ -190,6 +190,39 @@ describe("the main window against the real core", () => {
     await browser.screenshot("board-after-drags");
   });
 
+  it("drops a Tasks-tab card on the card under the pointer after the list scrolled beneath the held card", async () => {
+    const titles = Array.from({ length: 12 }, (_, i) => `Loose ${String(i + 1).padStart(2, "0")}`);
+    for (const title of titles) await createTask({ title });
+    await core.invoke("settings_set", { key: "ui.right_panel_tab", value: "tasks" });
+    const page = await openMain();
+    const panel = page.getByRole("tabpanel");
+    // All of the list is rendered, and it is taller than the panel.
+    await card("Loose 12", panel).waitFor();
+    expect(await panel.locator(".tasks-panel").evaluate((el) => el.scrollHeight - el.clientHeight)).toBeGreaterThan(100);
+    const zone = (title: string) => idOf(title).then((id) => `panel:none:unscheduled:${id}`);
+    const first = (await card("Loose 01", panel).boundingBox())!;
+    const pitch = (await card("Loose 02", panel).boundingBox())!.y - first.y;
+
+    await browser.quiet(page);
+    const from = await grip(card("Loose 01", panel));
+    await page.mouse.move(from.x, from.y);
+    await page.mouse.down();
+    await page.mouse.move(from.x + 4, from.y + 12, { steps: 4 });
+    await page.locator(".drag-preview").waitFor();
+    const at = { x: from.x, y: first.y + 3.5 * pitch };
+    await page.mouse.move(at.x, at.y, { steps: 8 });
+    await overArea(page, await zone("Loose 04"));
+    // The next card down is under the pointer once the list has scrolled.
+    await panel.locator(".tasks-panel").evaluate((el, by) => (el.scrollTop += by), pitch);
+    await page.mouse.move(at.x, at.y + 1);
+    await overArea(page, await zone("Loose 05"));
+    await page.mouse.up();
+    const order = ["Loose 02", "Loose 03", "Loose 04", "Loose 05", "Loose 01", "Loose 06"];
+    await eventually("Loose 01 is stored after Loose 05", async () =>
+      (await core.query("SELECT title FROM task ORDER BY sort_order, id")).slice(0, 6).map((r) => String(r[0])).join() === order.join(),
+    );
+  });
+
   it("moves a card with the keyboard, and opens it with Enter", async () => {
     for (const title of ["Alpha", "Bravo"]) await createTask({ title, scheduled_date: TODAY });
     const page = await openMain();

@@ -12,11 +12,13 @@ import {
   pointerWithin,
   useSensor,
   useSensors,
+  type ClientRect,
   type CollisionDetection,
   type DragEndEvent,
   type DragOverEvent,
   type DragStartEvent,
   type KeyboardCoordinateGetter,
+  type UniqueIdentifier,
 } from "@dnd-kit/core";
 import { sortableKeyboardCoordinates } from "@dnd-kit/sortable";
 import { useCallback, useEffect, useMemo, useRef, useState, type PointerEvent as ReactPointerEvent, type ReactNode } from "react";
@@ -68,20 +70,29 @@ interface Clip {
   bottom: number;
 }
 
-// The part of a target that its scrolling ancestors leave visible: a day column scrolled
-// out of view must not catch drops over the panel beside it.
-function visibleClip(node: HTMLElement | null): Clip {
+// Where a target can be hit: the part of it that its scrolling ancestors leave visible (a
+// day column scrolled out of view must not catch drops over the panel beside it), and the
+// elements whose scrolling moves it.
+interface Sight {
+  clip: Clip;
+  scrollers: Element[];
+}
+
+function sightOf(node: HTMLElement | null): Sight {
   const clip = { top: -Infinity, left: -Infinity, right: Infinity, bottom: Infinity };
-  for (let el = node?.parentElement ?? null; el; el = el.parentElement) {
+  const scrollers: Element[] = [];
+  for (let el = node; el; el = el.parentElement) {
     const style = getComputedStyle(el);
     if (!/(auto|scroll|hidden|clip)/.test(style.overflowX + style.overflowY)) continue;
+    scrollers.push(el);
+    if (el === node) continue;
     const r = el.getBoundingClientRect();
     clip.top = Math.max(clip.top, r.top);
     clip.left = Math.max(clip.left, r.left);
     clip.right = Math.min(clip.right, r.right);
     clip.bottom = Math.min(clip.bottom, r.bottom);
   }
-  return clip;
+  return { clip, scrollers };
 }
 
 // Scroll a list only when the pointer nears its very edge from inside: picking up a card
@@ -123,6 +134,13 @@ export function DragController({ children }: { children: ReactNode }) {
   );
   const keyboard = useRef(false);
   const clips = useRef(new Map<string | number, Clip>());
+  // The elements whose scrolling moves the targets seen so far.
+  const scrollers = useRef(new Set<Element>());
+  // The library's rectangles read every scroll ancestor's offset again for each side asked
+  // for, many times per move; their sides change only when one of those scrolls, so each
+  // is read once per scroll position (and window size), kept in `boxesAt`.
+  const boxes = useRef(new WeakMap<ClientRect, ClientRect>());
+  const boxesAt = useRef("");
   // The targets the clips were taken for: a target added or gone (a list that grew, the
   // calendar opened under the drag) takes them again, as laid out now.
   const clipsFor = useRef<unknown>(null);
@@ -147,6 +165,8 @@ export function DragController({ children }: { children: ReactNode }) {
     if (clipsFor.current !== args.droppableContainers) {
       clipsFor.current = args.droppableContainers;
       clips.current.clear();
+      scrollers.current.clear();
+      boxesAt.current = "";
     }
     const inSight = candidates.filter((c) => {
       // A card is clipped as its list is: one clip per list, not one per card.
@@ -155,15 +175,34 @@ export function DragController({ children }: { children: ReactNode }) {
       let clip = clips.current.get(key);
       if (!clip) {
         const node = list !== undefined ? (args.droppableContainers.find((d) => d.id === list)?.node.current ?? null) : null;
-        clip = visibleClip(node ?? c.node.current);
+        const sight = sightOf(node ?? c.node.current);
+        clip = sight.clip;
         clips.current.set(key, clip);
+        for (const el of sight.scrollers) scrollers.current.add(el);
       }
       return pointer.x >= clip.left && pointer.x <= clip.right && pointer.y >= clip.top && pointer.y <= clip.bottom;
     });
-    const hits = pointerWithin({ ...args, droppableContainers: inSight });
+    let at = `${innerWidth},${innerHeight},${scrollX},${scrollY}`;
+    for (const el of scrollers.current) at += `,${el.scrollLeft},${el.scrollTop}`;
+    if (at !== boxesAt.current) {
+      boxesAt.current = at;
+      boxes.current = new WeakMap();
+    }
+    const rects = new Map<UniqueIdentifier, ClientRect>();
+    for (const c of inSight) {
+      const rect = args.droppableRects.get(c.id);
+      if (!rect) continue;
+      let box = boxes.current.get(rect);
+      if (!box) {
+        box = { top: rect.top, left: rect.left, right: rect.right, bottom: rect.bottom, width: rect.width, height: rect.height };
+        boxes.current.set(rect, box);
+      }
+      rects.set(c.id, box);
+    }
+    const hits = pointerWithin({ ...args, droppableContainers: inSight, droppableRects: rects });
     const cards = candidates.filter((c) => (c.data.current as DragData).task && hits.some((h) => h.id === c.id));
     // Over cards, land between them rather than on the list around them.
-    if (cards.length > 0) return closestCenter({ ...args, droppableContainers: cards });
+    if (cards.length > 0) return closestCenter({ ...args, droppableContainers: cards, droppableRects: rects });
     return hits;
   }, []);
 
@@ -171,6 +210,8 @@ export function DragController({ children }: { children: ReactNode }) {
     endSettle();
     clearKeyboardChoice();
     clips.current.clear();
+    scrollers.current.clear();
+    boxesAt.current = "";
     boardAt.current = [...document.querySelectorAll(".board-scroll")].map((el) => [el, el.scrollLeft]);
     const data = e.active.data.current as DragData;
     source.current = data;
