@@ -11,10 +11,13 @@
 #   render; the host prints the arrival time when VELKIN_REPORT_DRAWN=1); median of RUNS,
 #   the reference's starts alternating with the program's;
 # - PSS of every process of the program (velkin and its WebKit web and network processes),
-#   main window only, then with the focus bar shown, 5 s after the page is drawn; once as
-#   the kernel counts it, once with pages shared only among the program's own processes
-#   (bench/pss_alone.py: the kernel's figure also splits library pages with any other
-#   WebKit program running on the machine);
+#   main window only, then with the focus bar shown, 5 s after the page is drawn. The
+#   kernel splits each library page among all processes on the machine that map it, so its
+#   figure falls when other WebKit programs or X servers run (the count of those is
+#   printed). The goal is checked against the figure on a machine that runs only this
+#   display and the program: pages split among the program's processes and this run's
+#   X server and window manager only (bench/pss_alone.py), the same whatever else runs;
+#   the figure with pages shared among the program's own processes only is printed too;
 # - CPU over SECS seconds (60) of all those processes with no session, a session running
 #   and the session paused; the session is started on the page (a task typed into today's
 #   column and its Start button clicked with xdotool) and paused through the tray menu on
@@ -58,7 +61,12 @@ cc -O2 -o "$tmp/bare" bench/bare_webview.c $(pkg-config --cflags --libs gtk+-3.0
 
 openbox >"$tmp/openbox.log" 2>&1 &
 pids+=($!)
+# This run's X server and window manager, which map some of the same libraries.
+display_pids=($!)
 wait_for 20 xprop -root _NET_SUPPORTING_WM_CHECK || die "openbox did not start"
+for p in $(pgrep -x Xvfb); do
+  tr '\0' ' ' </proc/"$p"/cmdline 2>/dev/null | grep -q -- " $DISPLAY " && display_pids+=("$p")
+done
 
 # The process and all its descendants.
 tree() {
@@ -82,8 +90,21 @@ pss_mb() {
   done
   awk -v k="$kb" 'BEGIN {printf "%.1f", k / 1024}'
 }
-# The same among the tree's own processes only (bench/pss_alone.py).
-pss_alone_mb() { python3 bench/pss_alone.py $(tree "$1"); }
+# The same as on a machine running only this display and the program, then with pages
+# shared among the program's own processes only: two figures (bench/pss_alone.py).
+pss_alone_mb() { python3 bench/pss_alone.py $(tree "$1") --with "${display_pids[@]}"; }
+# Processes outside the tree that map the engine's library: the kernel's figure splits its
+# pages with them.
+engine_mappers() {
+  local own=" $(tree "$1") " n=0 m
+  for m in /proc/[0-9]*/maps; do
+    m=${m#/proc/}
+    m=${m%/maps}
+    [[ $own == *" $m "* ]] && continue
+    grep -qs libwebkit2gtk /proc/"$m"/maps && n=$((n + 1))
+  done
+  echo "$n"
+}
 # Clock ticks used so far by a process tree.
 ticks() {
   local t=0 p v
@@ -164,7 +185,8 @@ start bare
 wait_drawn bare
 sleep 5
 bare_pss1=$(pss_mb "$app")
-bare_alone1=$(pss_alone_mb "$app")
+read -r bare_quiet1 bare_alone1 <<<"$(pss_alone_mb "$app")"
+bare_others1=$(engine_mappers "$app")
 bare_procs=$(procs "$app")
 bare_names=$(proc_names "$app")
 bare_cpu=$(cpu_pct "$app")
@@ -173,7 +195,8 @@ start bare --two
 wait_drawn bare-second
 sleep 5
 bare_pss2=$(pss_mb "$app")
-bare_alone2=$(pss_alone_mb "$app")
+read -r bare_quiet2 bare_alone2 <<<"$(pss_alone_mb "$app")"
+bare_others2=$(engine_mappers "$app")
 stop
 
 # ---- the program ----
@@ -182,7 +205,8 @@ start velkin
 wait_drawn main
 sleep 5
 v_pss1=$(pss_mb "$app")
-v_alone1=$(pss_alone_mb "$app")
+read -r v_quiet1 v_alone1 <<<"$(pss_alone_mb "$app")"
+v_others1=$(engine_mappers "$app")
 v_each1=$(each_pss "$app")
 v_procs=$(procs "$app")
 v_names=$(proc_names "$app")
@@ -206,7 +230,8 @@ find_bar || { import -window root "$out/no-session.png"; die "no session started
 xdotool mousemove 1200 700
 sleep 5
 v_pss2=$(pss_mb "$app")
-v_alone2=$(pss_alone_mb "$app")
+read -r v_quiet2 v_alone2 <<<"$(pss_alone_mb "$app")"
+v_others2=$(engine_mappers "$app")
 # The dot changes with the clock's second: shots half a second apart for 2.5 s hold both of
 # its opacities, whenever the first one falls within a second.
 for i in 1 2 3 4 5 6; do
@@ -264,10 +289,12 @@ row() { printf '%-48s %10s %10s %8s   %s\n' "$1" "$2" "$3" "$(ratio "$2" "$3")" 
 echo
 printf '%-48s %10s %10s %8s   %s\n' "measure" "velkin" "bare" "ratio" "goal"
 row "exec to page drawn, ms (median of $runs)" "$v_start" "$bare_start" "< 600"
-row "PSS, main window only, MB" "$v_pss1" "$bare_pss1" "< 200"
-row "PSS, main window + focus bar, MB" "$v_pss2" "$bare_pss2" "< 220"
-row "  the same, shared only among its own, main" "$v_alone1" "$bare_alone1" "< 200"
-row "  the same, shared only among its own, + bar" "$v_alone2" "$bare_alone2" "< 220"
+row "PSS, main window only, MB" "$v_quiet1" "$bare_quiet1" "< 200"
+row "PSS, main window + focus bar, MB" "$v_quiet2" "$bare_quiet2" "< 220"
+row "  kernel's count, main ($v_others1 / $bare_others1 others)" "$v_pss1" "$bare_pss1" ""
+row "  kernel's count, + bar ($v_others2 / $bare_others2 others)" "$v_pss2" "$bare_pss2" ""
+row "  shared only among its own, main" "$v_alone1" "$bare_alone1" ""
+row "  shared only among its own, + bar" "$v_alone2" "$bare_alone2" ""
 row "CPU, session running, % of a core ($secs s)" "$v_cpu_run" "$bare_cpu" "< 1"
 row "CPU, session paused, % of a core" "$v_cpu_pause" "$bare_cpu" "< 0.3"
 row "CPU, no session, % of a core" "$v_cpu_none" "$bare_cpu" "< 0.3"
@@ -278,4 +305,6 @@ row "processes" "$v_procs" "$bare_procs" ""
 echo
 echo "velkin: $v_names (PSS, MB, main window only: $v_each1)"
 echo "bare:   $bare_names"
+echo "PSS: as on a machine running only this display and the program; the kernel's count also"
+echo "splits library pages with the other processes on the machine that map the engine (others)."
 echo "focus bar shots, 0.5 s apart: $out/focusbar-[1-6].png"

@@ -309,16 +309,30 @@ TEST_F(GtkHostTest, EventsReachEveryPageOrTheOneNamed) {
                                                        Json::array({"session://tick", {{"elapsed_ms", 5}}})})));
 }
 
-// Without the page's own first families on the machine, its stacks start at the system font.
+// Without the page's own first families on the machine, its stacks start at the system font,
+// named by its family, and follow a change of the desktop's font.
 TEST_F(GtkHostTest, PagesUseTheSystemFontWhenThePagesFamiliesAreMissing) {
   bool any = false;
   for (const char* f : page_font_families()) any = any || font_family_installed(f);
   if (any) GTEST_SKIP() << "a family the page names is installed here";
-  for (const char* label : {"main", "focusbar"}) {
-    EXPECT_TRUE(pump_until([&] {
-      return run_js(d().view(label), "return getComputedStyle(document.body).fontFamily;") == "system-ui, sans-serif";
-    })) << label << ": " << run_js(d().view(label), "return getComputedStyle(document.body).fontFamily;").dump();
-  }
+  auto shown = [&](const char* label) {
+    return run_js(d().view(label), "return getComputedStyle(document.body).fontFamily;");
+  };
+  auto expect_pages_use = [&](const std::string& family) {
+    ASSERT_FALSE(family.empty());
+    const std::string want = "\"" + family + "\", system-ui, sans-serif";
+    for (const char* label : {"main", "focusbar"}) {
+      EXPECT_TRUE(pump_until([&] { return shown(label) == want; })) << label << ": " << shown(label).dump();
+    }
+  };
+  expect_pages_use(system_font_family());
+  // The desktop's font changes while the pages are shown: monospace comes out as another family.
+  GtkSettings* settings = gtk_settings_get_default();
+  g_object_set(settings, "gtk-font-name", "Monospace 10", nullptr);
+  std::string changed = system_font_family();
+  expect_pages_use(changed);
+  gtk_settings_reset_property(settings, "gtk-font-name");
+  expect_pages_use(system_font_family());
 }
 
 TEST_F(GtkHostTest, ThemeSetsWhatThePagesSeeAsTheirColourScheme) {

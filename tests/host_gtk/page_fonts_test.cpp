@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include <fontconfig/fontconfig.h>
+#include <gtk/gtk.h>
 
 #include "host/gtk/page_fonts.h"
 
@@ -48,19 +49,55 @@ TEST(PageFonts, TheHostKnowsTheFamiliesThePageNamesBeforeTheSystemFont) {
 TEST(PageFonts, StacksStartAtTheSystemFontOnlyWhenNoneOfThePagesFamiliesIsInstalled) {
   struct Case {
     std::set<std::string> installed;
-    bool overridden;
+    std::string system_family;
+    std::string stack;  // empty: the page's own stacks stand
   };
-  for (const Case& c : std::vector<Case>{{{}, true},
-                                         {{"DejaVu Sans", "Cantarell"}, true},
-                                         {{"Segoe UI"}, false},
-                                         {{"Segoe UI Variable Display"}, false}}) {
-    std::string style = page_font_style([&](const std::string& f) { return c.installed.count(f) > 0; });
-    EXPECT_EQ(!style.empty(), c.overridden) << style;
-    if (c.overridden) {
-      EXPECT_NE(style.find("--font-text:system-ui,sans-serif !important"), std::string::npos) << style;
-      EXPECT_NE(style.find("--font-display:system-ui,sans-serif !important"), std::string::npos) << style;
+  for (const Case& c : std::vector<Case>{
+           {{}, "", "system-ui,sans-serif"},
+           {{"DejaVu Sans", "Cantarell"}, "DejaVu Sans", "\"DejaVu Sans\",system-ui,sans-serif"},
+           // A name that would end the CSS string or the rule is left out.
+           {{}, "Evil\"}body{color:red", "system-ui,sans-serif"},
+           {{}, "Back\\slash", "system-ui,sans-serif"},
+           {{}, "Line\nbreak", "system-ui,sans-serif"},
+           {{"Segoe UI"}, "DejaVu Sans", ""},
+           {{"Segoe UI Variable Display"}, "", ""}}) {
+    std::string style =
+        page_font_style([&](const std::string& f) { return c.installed.count(f) > 0; }, c.system_family);
+    if (c.stack.empty()) {
+      EXPECT_EQ(style, "");
+      continue;
+    }
+    EXPECT_EQ(style, ":root{--font-text:" + c.stack + " !important;--font-display:" + c.stack + " !important}");
+  }
+}
+
+// The system font's family is the one fontconfig gives for the desktop's font name, as the
+// web view finds it for system-ui.
+TEST(PageFonts, TheSystemFamilyIsWhatFontconfigGivesForTheDesktopsFont) {
+  if (!gtk_settings_get_default()) GTEST_SKIP() << "no display";
+  FcPattern* all = FcPatternCreate();
+  FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
+  FcFontSet* fonts = FcFontList(nullptr, all, objects);
+  ASSERT_TRUE(fonts && fonts->nfont > 0) << "no fonts on this machine";
+  std::set<std::string> families;
+  for (int i = 0; i < fonts->nfont; ++i) {
+    FcChar8* family = nullptr;
+    if (FcPatternGetString(fonts->fonts[i], FC_FAMILY, 0, &family) == FcResultMatch) {
+      families.insert(reinterpret_cast<const char*>(family));
     }
   }
+  FcFontSetDestroy(fonts);
+  FcObjectSetDestroy(objects);
+  FcPatternDestroy(all);
+  GtkSettings* settings = gtk_settings_get_default();
+  const std::string installed = *families.rbegin();
+  g_object_set(settings, "gtk-font-name", (installed + " 11").c_str(), nullptr);
+  EXPECT_EQ(system_font_family(), installed);
+  // A name fontconfig substitutes for comes out as the family it gives, one it has.
+  g_object_set(settings, "gtk-font-name", "No Such Family 7f3a 10", nullptr);
+  std::string substituted = system_font_family();
+  EXPECT_TRUE(families.count(substituted)) << substituted;
+  gtk_settings_reset_property(settings, "gtk-font-name");
 }
 
 TEST(PageFonts, AFamilyIsInstalledWhenFontconfigListsIt) {

@@ -68,10 +68,21 @@ GtkHost::GtkHost(const AppContext& context, GtkHostOptions options)
     }
   }
   webkit_feature_list_unref(features);
-  page_style_ = page_font_style(font_family_installed);
+  page_style_ = page_font_style(font_family_installed, system_font_family());
+  // The pages follow a change of the desktop's font while the program runs, as system-ui does.
+  font_changed_ = g_signal_connect_swapped(gtk_settings_get_default(), "notify::gtk-font-name",
+                                           G_CALLBACK(+[](GtkHost* host) { host->system_font_changed(); }), this);
+}
+
+void GtkHost::system_font_changed() {
+  std::string style = page_font_style(font_family_installed, system_font_family());
+  if (style == page_style_) return;
+  page_style_ = std::move(style);
+  for (auto& w : windows_) w->set_page_style(page_style_);
 }
 
 GtkHost::~GtkHost() {
+  if (font_changed_) g_signal_handler_disconnect(gtk_settings_get_default(), font_changed_);
   shutdown();
   tray_.reset();
   {

@@ -153,6 +153,7 @@ class GtkHost final : public Host {
                         std::function<void(bool, Json)> reply);
   void show_save_dialog(const SaveDialogRequest& request, std::shared_ptr<PendingDialog> pending);
   std::vector<Monitor> read_monitors();
+  void system_font_changed();
 
   AppContext context_;
   GtkHostOptions options_;
@@ -160,6 +161,7 @@ class GtkHost final : public Host {
   WebKitWebContext* web_context_ = nullptr;
   WebKitSettings* settings_ = nullptr;
   std::string page_style_;
+  gulong font_changed_ = 0;
   std::vector<std::shared_ptr<GtkAppWindow>> windows_;  // main thread only after creation
   mutable std::mutex mutex_;
   std::map<std::string, std::shared_ptr<GtkAppWindow>> by_label_;

@@ -154,7 +154,38 @@ void connect(gpointer instance, const char* signal, F handler, GtkHost* host, co
   g_signal_connect_data(instance, signal, G_CALLBACK(handler), new WindowRef{host, label}, free_ref, GConnectFlags(0));
 }
 
+// The addresses the host's scripts and style sheets apply to, as a list for WebKit.
+class PagePatterns {
+ public:
+  explicit PagePatterns(const GtkHost& host) : own_(std::string(kPageOrigin) + "/*") {
+    list_[0] = own_.c_str();
+#ifdef VELKIN_DEV_PAGE
+    // Match patterns name no port; the bridge itself still takes only port 1420.
+    if (host.dev_page()) list_[1] = dev_.c_str();
+#else
+    (void)host;
+#endif
+  }
+  const gchar* const* list() const { return list_; }
+
+ private:
+  std::string own_;
+  std::string dev_ = "http://localhost/*";
+  const gchar* list_[3] = {nullptr, nullptr, nullptr};
+};
+
 }  // namespace
+
+void GtkAppWindow::set_page_style(const std::string& css) {
+  if (!ucm_) return;
+  webkit_user_content_manager_remove_all_style_sheets(ucm_);
+  if (css.empty()) return;
+  PagePatterns allow(host_);
+  WebKitUserStyleSheet* sheet = webkit_user_style_sheet_new(css.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                            WEBKIT_USER_STYLE_LEVEL_AUTHOR, allow.list(), nullptr);
+  webkit_user_content_manager_add_style_sheet(ucm_, sheet);
+  webkit_user_style_sheet_unref(sheet);
+}
 
 void GtkAppWindow::build(WebKitWebView* related, WebKitWebContext* context, WebKitSettings* settings) {
   GtkHost* host = &host_;
@@ -187,24 +218,12 @@ void GtkAppWindow::build(WebKitWebView* related, WebKitWebContext* context, WebK
   globals["version"] = host_.context().version;
   std::string source = "Object.defineProperty(window,\"__VELKIN__\",{value:Object.freeze(" + dump_json(globals) +
                        "),writable:false,configurable:false});";
-  std::string own = std::string(kPageOrigin) + "/*";
-#ifdef VELKIN_DEV_PAGE
-  // Match patterns name no port; the bridge itself still takes only port 1420.
-  std::string dev = "http://localhost/*";
-  const gchar* allow[] = {own.c_str(), host_.dev_page() ? dev.c_str() : nullptr, nullptr};
-#else
-  const gchar* allow[] = {own.c_str(), nullptr};
-#endif
+  PagePatterns allow(host_);
   WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow.list(), nullptr);
   webkit_user_content_manager_add_script(ucm_, script);
   webkit_user_script_unref(script);
-  if (!host_.page_style().empty()) {
-    WebKitUserStyleSheet* sheet = webkit_user_style_sheet_new(host_.page_style().c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                              WEBKIT_USER_STYLE_LEVEL_AUTHOR, allow, nullptr);
-    webkit_user_content_manager_add_style_sheet(ucm_, sheet);
-    webkit_user_style_sheet_unref(sheet);
-  }
+  set_page_style(host_.page_style());
   connect(ucm_, (std::string("script-message-with-reply-received::") + kPageHandlerName).c_str(), on_page_message, host,
           label);
   webkit_user_content_manager_register_script_message_handler_with_reply(ucm_, kPageHandlerName, nullptr);

@@ -66,6 +66,9 @@ class GtkAppWindow final : public Window {
   void build(WebKitWebView* related, WebKitWebContext* context, WebKitSettings* settings);
   // Once: later calls do nothing.
   void load_page();
+  // Replaces the style sheet the host adds to the page (none when empty); applies to a page
+  // already shown too.
+  void set_page_style(const std::string& css);
   void refresh_snapshot();
   WindowSnapshot snapshot() const;
   // The move and the resize the window events have not told yet (none the first time).

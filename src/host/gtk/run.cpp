@@ -14,6 +14,7 @@
 #include "app/configuration.h"
 #include "host/gtk/exit_signals.h"
 #include "host/gtk/gtk_host.h"
+#include "host/gtk/startup_env.h"
 #include "items/item.h"
 #include "platform/linux/linux_platform.h"
 #include "shell/shell.h"
@@ -75,6 +76,7 @@ struct App {
   std::unique_ptr<AppRuntime> runtime;
   std::unique_ptr<gtk::GtkHost> host;
   std::unique_ptr<gtk::ExitSignals> exit_signals;
+  gtk::StartupEnvironment* startup_env = nullptr;
   bool setup_failed = false;
 };
 
@@ -98,6 +100,7 @@ void on_startup(GApplication* application, gpointer data) {
   app->exit_signals = std::make_unique<gtk::ExitSignals>(host);
 
   host.create_windows();
+  app->startup_env->restore();
   auto setup = app->runtime->setup_app(host);
   if (!setup) {
     std::fprintf(stderr, "%s\n", setup_failure_text(setup.error()).c_str());
@@ -131,11 +134,13 @@ int run(int argc, char** argv) {
   // renderer is never used; unless asked for, it is not set up, sparing the EGL start-up in
   // the UI process on the way to the first frame. Set before any other thread runs.
   g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
+  gtk::StartupEnvironment startup_env;
 
   ContextJob job;
   if (int rc = build_context(job); rc != 0) return rc;
 
   App app;
+  app.startup_env = &startup_env;
   app.context = std::move(*job.context);
   PlatformServices platform = make_linux_platform();
   set_desktop_names(platform.names);  // item names take the desktop entries' names
