@@ -26,6 +26,7 @@
 #include "db/db.h"
 #include "host/host.h"
 #include "lib/clock.h"
+#include "lib/own_environment.h"
 #include "lib/ulid.h"
 #include "lib/utf8_path.h"
 #include "session/session.h"
@@ -477,8 +478,9 @@ Status start_installer(const std::filesystem::path& dir, const std::string& vers
   std::string program = path.string();
   std::string mode = "--passive";
   char* argv[] = {program.data(), mode.data(), nullptr};
+  LaunchEnvironment env(environ);
   pid_t pid = 0;
-  int rc = posix_spawn(&pid, program.c_str(), nullptr, &attr, argv, environ);
+  int rc = posix_spawn(&pid, program.c_str(), nullptr, &attr, argv, env.entries());
   posix_spawnattr_destroy(&attr);
   if (rc != 0) {
     std::filesystem::remove(path, ec);

@@ -25,6 +25,7 @@
 
 #include "items/item.h"
 #include "items/workspace.h"
+#include "lib/own_environment.h"
 #include "platform/app_icons.h"
 #include "platform/installed_apps.h"
 #include "platform/linux/linux_platform.h"
@@ -93,7 +94,7 @@ class Environment : public ::testing::Environment {
     fs::path opener = g_root / "bin" / "fake-open";
     write(opener, "#!/bin/sh\nmarker=\"$1.opened\"\nprintf '%s\\n' \"$@\" > \"$marker\"\n"
                   "s0=$(readlink /proc/$$/fd/0); s1=$(readlink /proc/$$/fd/1); s2=$(readlink /proc/$$/fd/2)\n"
-                  "printf '%s\\n' \"$s0\" \"$s1\" \"$s2\" > \"$1.streams\"\n", true);
+                  "printf '%s\\n' \"$s0\" \"$s1\" \"$s2\" > \"$1.streams\"\nenv > \"$1.env\"\n", true);
     write(g_root / "data" / "applications" / "fake-open.desktop",
           "[Desktop Entry]\nType=Application\nName=Fake Open\nExec=" + opener.string() +
               " %f\nMimeType=text/plain;\nNoDisplay=true\n");
@@ -574,6 +575,46 @@ TEST(LinuxLauncher, StartedProgramsDoNotShareOurStreams) {
   EXPECT_NE(text.find("fd0 /dev/null\nfd1 /dev/null\nfd2 /dev/null\n"), std::string::npos) << text;
   kill(std::atoi(text.substr(4).c_str()), SIGTERM);
   EXPECT_TRUE(eventually([&] { return p.launcher->running_items().empty(); }));
+}
+
+// What the program sets for itself and the engine's processes is not passed on; what the
+// user's environment had is, also where the program would have set the same name.
+TEST(LinuxLauncher, StartedProgramsGetTheUsersEnvironmentWithoutOurOwn) {
+  setenv("VELKIN_TEST_USERS", "the user's value", 1);
+  set_own_environment("VELKIN_TEST_USERS", "ours");
+  set_own_environment("VELKIN_TEST_OURS", "1");
+  ASSERT_STREQ(std::getenv("VELKIN_TEST_USERS"), "the user's value");
+  ASSERT_STREQ(std::getenv("VELKIN_TEST_OURS"), "1");  // this process and its helpers have it
+
+  fs::path app_env = g_root / "app.env";
+  write(g_root / "bin" / "env-app", "#!/bin/sh\nenv > '" + app_env.string() + "'\n", true);
+  fs::path doc = g_root / "env doc.txt";
+  write(doc, "x\n");
+  fs::path console_env = g_root / "console.env";
+  fs::path log = g_root / "terminal.log";
+  fs::remove(log);
+
+  auto p = make_linux_platform();
+  EXPECT_EQ(effect_text(p.launcher->launch_item(
+                launch_item("open", (g_root / "bin" / "env-app").string(), std::nullopt, std::nullopt))),
+            "started");
+  EXPECT_EQ(effect_text(p.launcher->launch_item(launch_item("open", std::nullopt, "file", doc.string()))), "started");
+  EXPECT_EQ(effect_text(p.launcher->launch_item(
+                launch_item("command", std::nullopt, std::nullopt, "env > '" + console_env.string() + "'", "E"))),
+            "started");
+  for (const fs::path& seen : {app_env, fs::path(doc.string() + ".env"), console_env}) {
+    ASSERT_TRUE(eventually([&] { return read_text(seen).find("VELKIN_TEST_USERS=") != std::string::npos; }))
+        << seen;
+    std::string text = "\n" + read_text(seen);
+    EXPECT_NE(text.find("\nVELKIN_TEST_USERS=the user's value\n"), std::string::npos) << seen << text;
+    EXPECT_EQ(text.find("\nVELKIN_TEST_OURS="), std::string::npos) << seen << text;
+    EXPECT_NE(text.find("\nPATH="), std::string::npos) << seen;  // the rest is passed on
+  }
+  ASSERT_TRUE(eventually([&] { return read_text(log).rfind("pid ", 0) == 0; }));
+  kill(std::atoi(read_text(log).substr(4).c_str()), SIGTERM);
+  EXPECT_TRUE(eventually([&] { return p.launcher->running_items().empty(); }));
+  unsetenv("VELKIN_TEST_USERS");
+  unsetenv("VELKIN_TEST_OURS");
 }
 
 TEST(LinuxLauncher, TerminalProgramsStartInATerminal) {

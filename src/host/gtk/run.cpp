@@ -16,6 +16,7 @@
 #include "host/gtk/gtk_host.h"
 #include "host/gtk/startup_env.h"
 #include "items/item.h"
+#include "lib/own_environment.h"
 #include "platform/linux/linux_platform.h"
 #include "shell/shell.h"
 
@@ -127,13 +128,13 @@ int run(int argc, char** argv) {
   // allocated, wakes many times a second; with a page update every second it never rests.
   // The web process inherits this and takes the system allocator instead (this process's
   // allocator already started when its libraries loaded).
-  g_setenv("Malloc", "1", FALSE);
+  set_own_environment("Malloc", "1");
   // The platform services and the focus bar work on X11 windows (XWayland included).
   gdk_set_allowed_backends("x11");
   // The pages are painted on the CPU (hardware acceleration never), so the engine's DMA-BUF
   // renderer is never used; unless asked for, it is not set up, sparing the EGL start-up in
   // the UI process on the way to the first frame. Set before any other thread runs.
-  g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
+  set_own_environment("WEBKIT_DISABLE_DMABUF_RENDERER", "1");
   gtk::StartupEnvironment startup_env;
 
   ContextJob job;

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <thread>
 
+#include "lib/own_environment.h"
 #include "platform/desktop_entry.h"
 
 extern char** environ;
@@ -73,8 +74,11 @@ Spawned spawn(const std::string& path, const std::vector<std::string>& args) {
   posix_spawn_file_actions_adddup2(&actions, 1, 2);
   posix_spawn_file_actions_addclosefrom_np(&actions, 3);
 
+  // Our own settings for the engine stay ours: a program started here gets the user's environment.
+  LaunchEnvironment env(environ);
+
   pid_t pid = 0;
-  int rc = ::posix_spawn(&pid, path.c_str(), &actions, &attr, argv.data(), environ);
+  int rc = ::posix_spawn(&pid, path.c_str(), &actions, &attr, argv.data(), env.entries());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
   if (rc != 0) return Spawned{-1, rc};
@@ -346,18 +350,21 @@ std::variant<LaunchEffect, std::string> LinuxProcessControl::open_with_system(co
   gboolean ok = FALSE;
   if (handler) {
     GList uris{uri, nullptr, nullptr};
+    GAppLaunchContext* context = g_app_launch_context_new();
+    for (const auto& name : own_environment_names()) g_app_launch_context_unsetenv(context, name.c_str());
     if (G_IS_DESKTOP_APP_INFO(handler)) {
       // Started like our own programs: input from nothing, output to nowhere.
       int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
       int out = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-      ok = g_desktop_app_info_launch_uris_as_manager_with_fds(G_DESKTOP_APP_INFO(handler), &uris, nullptr,
+      ok = g_desktop_app_info_launch_uris_as_manager_with_fds(G_DESKTOP_APP_INFO(handler), &uris, context,
                                                               G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr, nullptr,
                                                               in, out, out, &error);
       if (in >= 0) ::close(in);
       if (out >= 0) ::close(out);
     } else {
-      ok = g_app_info_launch_uris(handler, &uris, nullptr, &error);
+      ok = g_app_info_launch_uris(handler, &uris, context, &error);
     }
+    g_object_unref(context);
     g_object_unref(handler);
   }
   g_free(uri);

@@ -6,11 +6,11 @@ import type { LaunchResult } from "../../bridge/types";
 import { startDragging } from "../../bridge/window";
 import { Icon } from "../../components/Icon";
 import { launchSummary } from "../../helpers/launch";
-import { pulseStyle } from "../../helpers/pulse";
 import { launchesStore } from "../../stores/launchesStore";
 import { sessionStore } from "../../stores/sessionStore";
 import { LaunchChoices } from "../session/LaunchChoices";
-import { SessionTimer } from "../session/SessionTimer";
+import { useSnapshotBesidesClock } from "../session/sessionClock";
+import { DotText, SessionTimer } from "../session/SessionTimer";
 import {
   barStateText,
   dotPulses,
@@ -26,7 +26,7 @@ const SUMMARY_FOR_MS = 15_000;
 
 // The focus bar window's page: the session at a glance, its controls and its prompts.
 export function FocusBarView() {
-  const snapshot = useStore(sessionStore, (s) => s.snapshot);
+  const snapshot = useSnapshotBesidesClock();
   const pending = useStore(sessionStore, (s) => s.pending);
   const error = useStore(sessionStore, (s) => s.error);
   const launchResults = useStore(sessionStore, (s) => s.launchResults);
@@ -88,16 +88,13 @@ export function FocusBarView() {
         <p className="focusbar-title truncate" title={title}>
           {title}
         </p>
-        <SessionTimer elapsedMs={snapshot?.elapsed_ms ?? 0} targetMs={snapshot?.target_ms ?? null} />
+        <SessionTimer />
       </header>
 
       <div className="focusbar-controls">
-        <span
-          className="focusbar-state"
-          style={pulseStyle(dotPulses(snapshot?.state ?? null), snapshot?.elapsed_ms ?? 0)}
-        >
+        <DotText tag="span" className="focusbar-state" pulses={dotPulses(snapshot?.state ?? null)}>
           {barStateText(snapshot?.state ?? null)}
-        </span>
+        </DotText>
         <button type="button" disabled={!open || pending} onClick={() => void (paused ? resume() : pause())}>
           {paused ? "Resume" : "Pause"}
         </button>

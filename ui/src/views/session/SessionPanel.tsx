@@ -3,13 +3,13 @@ import { Icon } from "../../components/Icon";
 import { launchSummary } from "../../helpers/launch";
 import { sessionStore } from "../../stores/sessionStore";
 import { HandoffDialog } from "./HandoffDialog";
-import { SessionTimer } from "./SessionTimer";
-import { pulseStyle } from "../../helpers/pulse";
+import { useSnapshotBesidesClock } from "./sessionClock";
+import { DotText, SessionTimer } from "./SessionTimer";
 import { dotPulses, panelCaption, showsPomodoroPrompt } from "./sessionView";
 
 // The open session above every view of the main window.
 export function SessionPanel() {
-  const snapshot = useStore(sessionStore, (s) => s.snapshot);
+  const snapshot = useSnapshotBesidesClock();
   const pending = useStore(sessionStore, (s) => s.pending);
   const error = useStore(sessionStore, (s) => s.error);
   const launchResults = useStore(sessionStore, (s) => s.launchResults);
@@ -32,14 +32,14 @@ export function SessionPanel() {
     <section className={`session-panel ${snapshot.state}`} aria-label="Current session">
       <div className="session-main">
         <div className="session-what">
-          <p className="session-caption" style={pulseStyle(dotPulses(snapshot.state), snapshot.elapsed_ms)}>
+          <DotText tag="p" className="session-caption" pulses={dotPulses(snapshot.state)}>
             {panelCaption(snapshot.state)}
-          </p>
+          </DotText>
           <p className="session-title truncate" title={title}>
             {title}
           </p>
         </div>
-        <SessionTimer elapsedMs={snapshot.elapsed_ms} targetMs={snapshot.target_ms} />
+        <SessionTimer />
         <div className="session-actions">
           <button type="button" disabled={pending} onClick={() => void (paused ? resume() : pause())}>
             {paused ? "Resume" : "Pause"}

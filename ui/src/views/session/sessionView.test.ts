@@ -8,6 +8,7 @@ import {
   dotPulses,
   hasMoreBelow,
   panelCaption,
+  sameBesidesClock,
   sessionLaunch,
   sessionOpen,
   showsIdlePrompt,
@@ -16,6 +17,41 @@ import {
   updateBlocked,
   updateNoticeText,
 } from "./sessionView";
+
+describe("what a tick leaves as it was", () => {
+  const shown = session({ elapsed_ms: 5_000, target_ms: 1_500_000, mode: "pomodoro" });
+
+  it("is a snapshot that differs at most in its clock", () => {
+    expect(sameBesidesClock(shown, { ...shown, elapsed_ms: 6_000 })).toBe(true);
+    expect(sameBesidesClock(shown, { ...shown, target_ms: null })).toBe(true);
+    expect(sameBesidesClock(null, null)).toBe(true);
+    expect(sameBesidesClock(shown, null)).toBe(false);
+    expect(sameBesidesClock(null, shown)).toBe(false);
+  });
+
+  it("is not one that differs in anything else", () => {
+    const other: Partial<Record<keyof typeof shown, unknown>> = {
+      state: "paused",
+      session_id: "s2",
+      task_id: "t2",
+      task_title: "Other",
+      task_next_step: "Next",
+      mode: "open",
+      started_at: 1,
+      target_reached: true,
+      idle_started_at: 9_000,
+    };
+    // Every field besides the clock, so that a field added later is not forgotten here.
+    expect(Object.keys(other).sort()).toEqual(
+      Object.keys(shown)
+        .filter((k) => k !== "elapsed_ms" && k !== "target_ms")
+        .sort(),
+    );
+    for (const [field, value] of Object.entries(other)) {
+      expect(sameBesidesClock(shown, { ...shown, [field]: value }), field).toBe(false);
+    }
+  });
+});
 
 describe("session texts", () => {
   it.each([

@@ -19,6 +19,24 @@ export function dotPulses(state: SessionState | null): boolean {
   return state === "running" || state === "launching";
 }
 
+// Two snapshots that differ at most in the clock, as a tick changes it: what is drawn
+// around the clock stays the same.
+export function sameBesidesClock(a: SessionStatus | null, b: SessionStatus | null): boolean {
+  if (a === b) return true;
+  if (a === null || b === null) return false;
+  return (
+    a.state === b.state &&
+    a.session_id === b.session_id &&
+    a.task_id === b.task_id &&
+    a.task_title === b.task_title &&
+    a.task_next_step === b.task_next_step &&
+    a.mode === b.mode &&
+    a.started_at === b.started_at &&
+    a.target_reached === b.target_reached &&
+    a.idle_started_at === b.idle_started_at
+  );
+}
+
 // The focus bar's state text beside its buttons.
 export function barStateText(state: SessionState | null): string {
   if (state === "paused") return "Paused";

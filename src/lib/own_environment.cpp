@@ -1,0 +1,52 @@
+#include "lib/own_environment.h"
+
+#include <cstdlib>
+#include <mutex>
+#include <string_view>
+
+namespace velkin {
+
+namespace {
+
+std::mutex& names_lock() {
+  static std::mutex m;
+  return m;
+}
+
+std::vector<std::string>& names() {
+  static std::vector<std::string> n;
+  return n;
+}
+
+}  // namespace
+
+void set_own_environment(const char* name, const char* value) {
+  if (std::getenv(name)) return;
+#ifdef _WIN32
+  if (_putenv_s(name, value) != 0) return;
+#else
+  if (::setenv(name, value, 0) != 0) return;
+#endif
+  std::lock_guard<std::mutex> g(names_lock());
+  names().emplace_back(name);
+}
+
+LaunchEnvironment::LaunchEnvironment(char** env) {
+  std::vector<std::string> own = own_environment_names();
+  for (char** e = env; e && *e; ++e) {
+    std::string_view entry(*e);
+    std::string_view name = entry.substr(0, entry.find('='));
+    bool skip = false;
+    for (const auto& n : own) skip = skip || name == n;
+    if (!skip) entries_.emplace_back(entry);
+  }
+  for (auto& e : entries_) pointers_.push_back(e.data());
+  pointers_.push_back(nullptr);
+}
+
+std::vector<std::string> own_environment_names() {
+  std::lock_guard<std::mutex> g(names_lock());
+  return names();
+}
+
+}  // namespace velkin

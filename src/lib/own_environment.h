@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace velkin {
+
+// Variables the program sets for itself and for the engine's helper processes, which
+// inherit them, but which are not meant for the programs it starts for the user.
+
+// Sets name to value unless the environment already has name; only a value set here is
+// the program's own (a user's value is left and passed on). Call before threads start.
+void set_own_environment(const char* name, const char* value);
+
+// The environment for a program started for the user: env (NAME=VALUE entries,
+// null-terminated) without the variables set_own_environment set.
+class LaunchEnvironment {
+ public:
+  explicit LaunchEnvironment(char** env);
+  LaunchEnvironment(const LaunchEnvironment&) = delete;
+  LaunchEnvironment& operator=(const LaunchEnvironment&) = delete;
+  // Null-terminated, for exec and spawn; valid while this object lives.
+  char** entries() { return pointers_.data(); }
+
+ private:
+  std::vector<std::string> entries_;
+  std::vector<char*> pointers_;
+};
+
+// The names set_own_environment set.
+std::vector<std::string> own_environment_names();
+
+}  // namespace velkin
