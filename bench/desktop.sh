@@ -26,8 +26,8 @@
 #   PRAGMA data_version, polled every 50 ms), and the messages the program sends on the
 #   session bus meanwhile (dbus-monitor);
 # - the processes of the program.
-# The reference (bench/bare_webview.c) is built here with the system compiler. Two
-# screenshots of the focus bar a second apart (one step of the dot's pulse) go to
+# The reference (bench/bare_webview.c) is built here with the system compiler. Six
+# screenshots of the focus bar half a second apart (both steps of the dot's pulse) go to
 # test-output/bench-desktop/ (or OUT). SECS and RUNS shorten a trial run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
