@@ -59,11 +59,10 @@ source tests/scripts/lib/wait.bash
 cc -O2 -o "$tmp/bare" bench/bare_webview.c $(pkg-config --cflags --libs gtk+-3.0 webkit2gtk-4.1) ||
   die "cannot build the reference window"
 
-openbox >"$tmp/openbox.log" 2>&1 &
-pids+=($!)
+start_openbox "$tmp/openbox.log" || die "openbox did not start: $(cat "$tmp/openbox.log")"
+pids+=($wm)
 # This run's X server and window manager, which map some of the same libraries.
-display_pids=($!)
-wait_for 20 xprop -root _NET_SUPPORTING_WM_CHECK || die "openbox did not start"
+display_pids=($wm)
 for p in $(pgrep -x Xvfb); do
   tr '\0' ' ' </proc/"$p"/cmdline 2>/dev/null | grep -q -- " $DISPLAY " && display_pids+=("$p")
 done

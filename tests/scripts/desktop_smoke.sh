@@ -41,9 +41,9 @@ source tests/scripts/lib/wait.bash
 
 [ -x "$bin" ] || fail "$bin is missing (script/build builds it)"
 
-openbox >"$out/openbox.log" 2>&1 &
-pids+=($!)
-wait_for 20 xprop -root _NET_SUPPORTING_WM_CHECK || fail "openbox did not start"
+: >"$out/openbox.log"
+start_openbox "$out/openbox.log" || fail "openbox did not start: $(cat "$out/openbox.log")"
+pids+=($wm)
 
 "$bin" >"$out/velkin.log" 2>&1 &
 app=$!

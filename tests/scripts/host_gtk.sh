@@ -14,12 +14,9 @@ if [ "${VELKIN_HOST_GTK_INNER:-}" != 1 ]; then
   export VELKIN_HOST_GTK_INNER=1 NO_AT_BRIDGE=1
   exec timeout 600 xvfb-run -a -s "-screen 0 1280x800x24" dbus-run-session -- bash "$0" "$@"
 fi
-openbox >/dev/null 2>&1 &
-wm=$!
+source tests/scripts/lib/wait.bash
+wm=
 trap 'kill $wm 2>/dev/null || true' EXIT
-for _ in $(seq 100); do
-  xprop -root _NET_SUPPORTING_WM_CHECK >/dev/null 2>&1 && break
-  sleep 0.1
-done
+start_openbox || { echo "host_gtk: openbox did not start" >&2; exit 1; }
 "$bin" --gtest_brief=1 "$@"
 GDK_SCALE=2 "$bin" --gtest_brief=1 "$@" --gtest_filter='FocusBar.*'

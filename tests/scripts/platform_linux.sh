@@ -12,7 +12,8 @@ if [ "${VELKIN_PLATFORM_INNER:-}" != 1 ]; then
   export VELKIN_PLATFORM_INNER=1 NO_AT_BRIDGE=1
   exec timeout 300 xvfb-run -a -s "-screen 0 1280x800x24" dbus-run-session -- bash "$0" "$@"
 fi
-openbox >/dev/null 2>&1 &
-wm=$!
+source tests/scripts/lib/wait.bash
+wm=
 trap 'kill $wm 2>/dev/null || true' EXIT
+start_openbox || { echo "platform_linux: openbox did not start" >&2; exit 1; }
 "$bin" --gtest_brief=1 "$@"

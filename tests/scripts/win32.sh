@@ -37,9 +37,10 @@ if [ "${VELKIN_WIN32_INNER:-}" != 1 ]; then
 fi
 
 # A window manager: without one Wine waits on every window it maps.
-openbox >/dev/null 2>&1 &
-wm=$!
+source tests/scripts/lib/wait.bash
+wm=
 trap 'kill $wm 2>/dev/null || true' EXIT
+start_openbox || { echo "win32: openbox did not start" >&2; exit 1; }
 # A fresh prefix is made on first use; make it before the tests so no test waits on it.
 "$wine" wineboot --init >/dev/null 2>&1 || true
 "$wineserver" -w

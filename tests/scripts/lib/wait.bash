@@ -10,3 +10,23 @@ wait_for() {
     sleep 0.2
   done
 }
+
+# Starts openbox and waits until it manages the display: the root window names its check
+# window (the property alone is no proof: xprop succeeds while it is unset). A start that
+# ended without managing the display, as one that could not open it on a loaded machine,
+# is made again. Sets `wm` to openbox's pid; output goes to $1 (default /dev/null).
+start_openbox() {
+  local log=${1:-/dev/null} try end
+  for try in 1 2 3 4 5; do
+    openbox >>"$log" 2>&1 &
+    wm=$!
+    end=$((SECONDS + 20))
+    while kill -0 "$wm" 2>/dev/null && [ $SECONDS -lt $end ]; do
+      if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then return 0; fi
+      sleep 0.2
+    done
+    kill "$wm" 2>/dev/null || true
+    wait "$wm" 2>/dev/null || true
+  done
+  return 1
+}
