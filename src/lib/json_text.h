@@ -51,6 +51,22 @@ class JsonText {
     if (v) integer(*v);
     else null();
   }
+  void number_or_null(const std::optional<double>& v) {
+    if (v) number(*v);
+    else null();
+  }
+  // An array, each element written by `write(element)`.
+  template <class Range, class F>
+  void array(const Range& items, F write) {
+    put('[');
+    bool first = true;
+    for (const auto& item : items) {
+      if (!first) put(',');
+      first = false;
+      write(item);
+    }
+    put(']');
+  }
 
   void reserve(size_t n) { buf_.reserve(n); }
   void flush();
@@ -86,14 +102,7 @@ template <class Range, class F>
 std::string json_array_text(const Range& items, size_t guess, F write) {
   JsonText out;
   out.reserve(2 + std::size(items) * (guess + 1));
-  out.put('[');
-  bool first = true;
-  for (const auto& item : items) {
-    if (!first) out.put(',');
-    first = false;
-    write(out, item);
-  }
-  out.put(']');
+  out.array(items, [&](const auto& item) { write(out, item); });
   return out.take();
 }
 

@@ -229,18 +229,14 @@ void write_timeline_entry_json(JsonText& out, const TimelineEntry& e) {
 }
 
 void write_activity_summary_members(JsonText& out, const ActivitySummary& s) {
-  out.raw("\"timeline\":[");
-  for (size_t i = 0; i < s.timeline.size(); ++i) {
-    if (i > 0) out.put(',');
-    write_timeline_entry_json(out, s.timeline[i]);
-  }
-  out.raw("],\"tracked_ms\":");
+  out.raw("\"timeline\":");
+  out.array(s.timeline, [&](const TimelineEntry& e) { write_timeline_entry_json(out, e); });
+  out.raw(",\"tracked_ms\":");
   out.integer(s.tracked_ms);
   out.raw(",\"idle_ms\":");
   out.integer(s.idle_ms);
   out.raw(",\"on_task_pct\":");
-  if (s.on_task_pct) out.number(*s.on_task_pct);
-  else out.null();
+  out.number_or_null(s.on_task_pct);
 }
 
 Json activity_summary_json(const ActivitySummary& s) {

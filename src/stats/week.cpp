@@ -376,28 +376,16 @@ std::string stats_week_json_text(const StatsWeek& w) {
   // Member for member as stats_week_json.
   JsonText out;
   out.reserve(4096);
-  auto list = [&](const auto& items, auto write) {
-    out.put('[');
-    for (size_t i = 0; i < items.size(); ++i) {
-      if (i > 0) out.put(',');
-      write(items[i]);
-    }
-    out.put(']');
-  };
-  auto pct = [&](const std::optional<double>& v) {
-    if (v) out.number(*v);
-    else out.null();
-  };
   out.raw("{\"start_date\":");
   out.string(w.start_date);
   out.raw(",\"days\":");
-  list(w.days, [&](const StatsDay& d) {
+  out.array(w.days, [&](const StatsDay& d) {
     out.raw("{\"date\":");
     out.string(d.date);
     out.raw(",\"total_ms\":");
     out.integer(d.total_ms);
     out.raw(",\"tasks\":");
-    list(d.tasks, [&](const DayTaskStats& t) {
+    out.array(d.tasks, [&](const DayTaskStats& t) {
       out.raw("{\"task_id\":");
       out.string(t.task_id);
       out.raw(",\"active_ms\":");
@@ -407,7 +395,7 @@ std::string stats_week_json_text(const StatsWeek& w) {
       out.raw("}}");
     });
     out.raw(",\"projects\":");
-    list(d.projects, [&](const DayProjectStats& p) {
+    out.array(d.projects, [&](const DayProjectStats& p) {
       out.raw("{\"project_id\":");
       out.string_or_null(p.project_id);
       out.raw(",\"active_ms\":");
@@ -417,7 +405,7 @@ std::string stats_week_json_text(const StatsWeek& w) {
     out.put('}');
   });
   out.raw(",\"tasks\":");
-  list(w.tasks, [&](const WeekTaskStats& t) {
+  out.array(w.tasks, [&](const WeekTaskStats& t) {
     out.raw("{\"id\":");
     out.string(t.task.id);
     out.raw(",\"title\":");
@@ -433,7 +421,7 @@ std::string stats_week_json_text(const StatsWeek& w) {
     out.put('}');
   });
   out.raw(",\"projects\":");
-  list(w.projects, [&](const WeekProjectStats& p) {
+  out.array(w.projects, [&](const WeekProjectStats& p) {
     out.raw("{\"id\":");
     out.string_or_null(p.id);
     out.raw(",\"name\":");
@@ -447,11 +435,11 @@ std::string stats_week_json_text(const StatsWeek& w) {
     out.put('}');
   });
   out.raw(",\"sessions\":");
-  list(w.sessions, [&](const WeekSession& s) {
+  out.array(w.sessions, [&](const WeekSession& s) {
     out.raw("{\"session\":");
     write_session_row_json(out, s.session);
     out.raw(",\"on_task_pct\":");
-    pct(s.on_task_pct);
+    out.number_or_null(s.on_task_pct);
     out.put('}');
   });
   out.put('}');
