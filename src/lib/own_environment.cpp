@@ -20,15 +20,16 @@ std::vector<std::string>& names() {
 
 }  // namespace
 
-void set_own_environment(const char* name, const char* value) {
-  if (std::getenv(name)) return;
+bool set_own_environment(const char* name, const char* value) {
+  if (std::getenv(name)) return false;
 #ifdef _WIN32
-  if (_putenv_s(name, value) != 0) return;
+  if (_putenv_s(name, value) != 0) return false;
 #else
-  if (::setenv(name, value, 0) != 0) return;
+  if (::setenv(name, value, 0) != 0) return false;
 #endif
   std::lock_guard<std::mutex> g(names_lock());
   names().emplace_back(name);
+  return true;
 }
 
 LaunchEnvironment::LaunchEnvironment(char** env) {

@@ -10,7 +10,8 @@ namespace velkin {
 
 // Sets name to value unless the environment already has name; only a value set here is
 // the program's own (a user's value is left and passed on). Call before threads start.
-void set_own_environment(const char* name, const char* value);
+// True when it was set here.
+bool set_own_environment(const char* name, const char* value);
 
 // The environment for a program started for the user: env (NAME=VALUE entries,
 // null-terminated) without the variables set_own_environment set.

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "lib/own_environment.h"
+
 namespace velkin::gtk {
 
 StartupEnvironment::StartupEnvironment() {
@@ -20,9 +22,7 @@ StartupEnvironment::StartupEnvironment() {
 }
 
 void StartupEnvironment::set(const char* name, const std::string& value) {
-  if (g_getenv(name)) return;
-  g_setenv(name, value.c_str(), TRUE);
-  set_.emplace_back(name);
+  if (set_own_environment(name, value.c_str())) set_.emplace_back(name);
 }
 
 void StartupEnvironment::restore() {
