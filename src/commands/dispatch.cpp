@@ -8,6 +8,14 @@ namespace velkin {
 
 CommandReply CommandReply::error(const AppError& e) { return {false, serialize_app_error(e), {}}; }
 
+Json value_of_reply_text(bool& ok, std::string_view text) {
+  std::string error;
+  auto value = parse_json(text, &error);
+  if (value) return std::move(*value);
+  ok = false;
+  return serialize_app_error(AppError::internal("reply text: " + error));
+}
+
 CommandReply reply_from(Result<Json> r) {
   if (!r) return CommandReply::error(r.error());
   return CommandReply::success(std::move(r).value());
@@ -68,13 +76,7 @@ void answer(const Call& call, CommandReply r) {
       call.reply_text(r.ok, std::move(r.text));
       return;
     }
-    std::string error;
-    auto value = parse_json(r.text, &error);
-    if (!value) {
-      call.reply(false, serialize_app_error(AppError::internal("reply text: " + error)));
-      return;
-    }
-    r.value = std::move(*value);
+    r.value = value_of_reply_text(r.ok, r.text);
   }
   call.reply(r.ok, std::move(r.value));
 }

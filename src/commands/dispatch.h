@@ -25,6 +25,10 @@ struct CommandReply {
   static CommandReply refusal(std::string text) { return {false, Json(std::move(text)), {}}; }
 };
 
+// The value of an answer a command wrote as text, read back for a host that takes values;
+// text that does not read back makes the answer an internal error (ok false).
+Json value_of_reply_text(bool& ok, std::string_view text);
+
 // A handler's Result as the page receives it.
 CommandReply reply_from(Result<Json> r);
 CommandReply reply_from(Status r);

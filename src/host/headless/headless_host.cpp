@@ -449,10 +449,7 @@ HeadlessHost::Answer HeadlessHost::deliver(const std::string& name, const std::s
 HeadlessHost::Answer HeadlessHost::call(const std::string& name, const std::string& args_json,
                                         const std::string& window_label) {
   Answer a = deliver(name, args_json, window_label);
-  if (!a.text.empty()) {
-    auto value = parse_json(a.text, nullptr);
-    if (value) a.value = std::move(*value);
-  }
+  if (!a.text.empty()) a.value = value_of_reply_text(a.ok, a.text);
   return a;
 }
 
