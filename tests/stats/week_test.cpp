@@ -201,7 +201,9 @@ TEST_F(Week, EveryItemOfTheWeekIsNamedHoweverManyThereAre) {
   EXPECT_EQ(dump_json(day[1]), R"({"kind":"item","item_id":"I69","app_id":null,"label":"Item 69","duration_ms":59069})");
   EXPECT_EQ(dump_json(day[70]), R"({"kind":"item","item_id":"I0","app_id":null,"label":"Item 0","duration_ms":59000})");
   for (const auto& line : day) {
-    if (line["kind"] == "item") EXPECT_EQ(line["label"], "Item " + line["item_id"].get<std::string>().substr(1));
+    if (line["kind"] == "item") {
+      EXPECT_EQ(line["label"], "Item " + line["item_id"].get<std::string>().substr(1));
+    }
   }
 }
 

@@ -16,7 +16,8 @@ export function SessionTimer() {
   const digits = useRef<HTMLSpanElement>(null);
   useDrawnEachTick((ms) => {
     const text = clockText(ms);
-    if (face.current && face.current.dataset.face !== clockFace(text)) face.current.dataset.face = clockFace(text);
+    const shape = clockFace(text);
+    if (face.current && face.current.dataset.face !== shape) face.current.dataset.face = shape;
     setText(digits.current, text);
   }, []);
   const elapsed = clockText(sessionStore.getState().snapshot?.elapsed_ms ?? 0);
