@@ -94,6 +94,11 @@ ok "the page is drawn ($(identify -format '%k' "$out/main.png") colours; $out/ma
 web=$(ps --ppid "$app" -o comm= | grep -c '^WebKitWebProces' || true)
 [ "$web" -eq 1 ] || fail "the two pages run in $web web processes"
 ok "both pages share one web process"
+# It paints without GL: the program's own EGL vendor stands in for a GL driver.
+gl=$(web_process_gl "$app")
+[ "$gl" = "$(realpath "$(dirname "$bin")")/engine/libvelkin-engine-egl.so" ] ||
+  fail "the web process loaded, for GL: ${gl:-nothing}"
+ok "the web process loads no GL driver, only the program's EGL vendor"
 
 # A second start brings the running one's main window back and ends with 0.
 xdotool windowminimize "$main"

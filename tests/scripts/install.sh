@@ -78,6 +78,9 @@ if [ "${VELKIN_INSTALL_INNER:-}" = 1 ]; then
   }
   wait_for 30 drawn || fail "the installed program's page drew nothing (see $out/launched.png)"
   ok "the installed program draws its page ($out/launched.png)"
+  gl=$(web_process_gl "$pid")
+  [ "$gl" = "/usr/lib/velkin/libvelkin-engine-egl.so" ] || fail "the installed web process loaded, for GL: ${gl:-nothing}"
+  ok "the installed program's web process loads its EGL vendor, no GL driver"
 
   autostart="$XDG_CONFIG_HOME/autostart/velkin.desktop"
   wait_for 20 test -f "$autostart" || fail "start at login wrote no $autostart"
@@ -129,7 +132,8 @@ done
 ok "cpack in $tree made $(basename "$deb"), depending on what the program links"
 
 sizes=(16 22 24 32 48 64 128 256)
-want=(./usr/bin/velkin "./usr/share/applications/$entry_name" "./usr/share/metainfo/$app_id.metainfo.xml")
+want=(./usr/bin/velkin ./usr/lib/velkin/libvelkin-engine-egl.so ./usr/lib/velkin/velkin-engine-egl.json
+  "./usr/share/applications/$entry_name" "./usr/share/metainfo/$app_id.metainfo.xml")
 for s in "${sizes[@]}"; do want+=("./usr/share/icons/hicolor/${s}x${s}/apps/$app_id.png"); done
 got=$(dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort)
 [ "$got" = "$(printf '%s\n' "${want[@]}" | sort)" ] || fail "the package holds: $got"
@@ -137,7 +141,7 @@ dpkg-deb --contents "$deb" | awk '$1 ~ /^-/ && $2 != "root/root" { bad = 1 } END
   fail "files not owned by root: $(dpkg-deb --contents "$deb")"
 [ "$(dpkg-deb --contents "$deb" | awk '$6 == "./usr/bin/velkin" { print $1 }')" = -rwxr-xr-x ] ||
   fail "the program is not 0755"
-ok "the package holds the program, the entry, the metainfo and ${#sizes[@]} icons, nothing else"
+ok "the package holds the program, its EGL vendor, the entry, the metainfo and ${#sizes[@]} icons, nothing else"
 
 dpkg-deb -x "$deb" "$tmp/root"
 entry="$tmp/root/usr/share/applications/$entry_name"

@@ -135,6 +135,9 @@ int run(int argc, char** argv) {
   // renderer is never used; unless asked for, it is not set up, sparing the EGL start-up in
   // the UI process on the way to the first frame. Set before any other thread runs.
   set_own_environment("WEBKIT_DISABLE_DMABUF_RENDERER", "1");
+  // Nor does the web process draw with GL, yet it needs an EGL display to start: ours offers
+  // one without loading a GL driver (with software GL, its compiler is most of that memory).
+  gtk::use_engine_egl_vendor();
   gtk::StartupEnvironment startup_env;
 
   ContextJob job;

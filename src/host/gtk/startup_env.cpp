@@ -43,4 +43,23 @@ std::string first_render_node(const std::string& dir) {
   return (std::filesystem::path(dir) / nodes.front()).string();
 }
 
+std::string engine_egl_vendor_file(const std::string& program_dir) {
+  const std::filesystem::path dir(program_dir);
+  for (const auto& candidate : {dir / "engine", dir / VELKIN_ENGINE_FROM_BIN}) {
+    std::filesystem::path file = (candidate / "velkin-engine-egl.json").lexically_normal();
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(file, ec)) return file.string();
+  }
+  return {};
+}
+
+void use_engine_egl_vendor() {
+  if (g_getenv("__EGL_VENDOR_LIBRARY_FILENAMES") || g_getenv("__EGL_VENDOR_LIBRARY_DIRS")) return;
+  std::error_code ec;
+  std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return;
+  std::string file = engine_egl_vendor_file(program.parent_path().string());
+  if (!file.empty()) set_own_environment("__EGL_VENDOR_LIBRARY_FILENAMES", file.c_str());
+}
+
 }  // namespace velkin::gtk

@@ -30,4 +30,14 @@ class StartupEnvironment {
 // under `dir` that names no device when there is none.
 std::string first_render_node(const std::string& dir = "/dev/dri");
 
+// The vendor file of the program's own EGL vendor for the web process (a display without GL):
+// in engine/ beside the program in its build folder, else in its library folder as
+// installed; empty when neither has it.
+std::string engine_egl_vendor_file(const std::string& program_dir);
+
+// Names the vendor above as the only EGL vendor of the web processes the engine starts from
+// now on, unless the user chose EGL vendors or none is found. Kept while the program runs (a
+// web process that ends is started again); programs started for the user do not inherit it.
+void use_engine_egl_vendor();
+
 }  // namespace velkin::gtk

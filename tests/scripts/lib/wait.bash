@@ -30,3 +30,12 @@ start_openbox() {
   done
   return 1
 }
+
+# The GL libraries the web process of program $1 has loaded, one path a line: the program's
+# own EGL vendor, and any GL driver or its compiler.
+web_process_gl() {
+  local web
+  web=$(ps --ppid "$1" -o pid=,comm= | awk '$2 == "WebKitWebProces" { print $1; exit }')
+  [ -n "$web" ] || return 1
+  awk '{ print $6 }' /proc/"$web"/maps | grep -E 'libvelkin-engine-egl|_dri\.so|libEGL_mesa|libLLVM' | sort -u || true
+}
