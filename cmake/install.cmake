@@ -13,8 +13,9 @@ set(VELKIN_PRODUCT_NAME "Velkin")
 set(VELKIN_SUMMARY "Start work, resume where you left off")
 
 install(TARGETS velkin RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
-# The web process's EGL vendor and the file that names it, side by side.
-install(TARGETS velkin_engine_egl LIBRARY DESTINATION "${CMAKE_INSTALL_LIBDIR}/velkin")
+# The library that picks the engine's allocator, the web process's EGL vendor and the file
+# that names it, side by side (the program finds the first through its run path).
+install(TARGETS velkin_engine_egl velkin_early LIBRARY DESTINATION "${CMAKE_INSTALL_LIBDIR}/velkin")
 install(FILES "${VELKIN_EGL_VENDOR_FILE}" DESTINATION "${CMAKE_INSTALL_LIBDIR}/velkin")
 
 set(VELKIN_SHARE_OUT "${CMAKE_BINARY_DIR}/share")

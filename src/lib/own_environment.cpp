@@ -27,9 +27,13 @@ bool set_own_environment(const char* name, const char* value) {
 #else
   if (::setenv(name, value, 0) != 0) return false;
 #endif
+  note_own_environment(name);
+  return true;
+}
+
+void note_own_environment(const char* name) {
   std::lock_guard<std::mutex> g(names_lock());
   names().emplace_back(name);
-  return true;
 }
 
 LaunchEnvironment::LaunchEnvironment(char** env) {

@@ -13,6 +13,10 @@ namespace velkin {
 // True when it was set here.
 bool set_own_environment(const char* name, const char* value);
 
+// Notes name as the program's own when it was set before the program could call the above
+// (by code that runs ahead of the libraries' start).
+void note_own_environment(const char* name);
+
 // The environment for a program started for the user: env (NAME=VALUE entries,
 // null-terminated) without the variables set_own_environment set.
 class LaunchEnvironment {

@@ -583,6 +583,10 @@ TEST(LinuxLauncher, StartedProgramsGetTheUsersEnvironmentWithoutOurOwn) {
   setenv("VELKIN_TEST_USERS", "the user's value", 1);
   set_own_environment("VELKIN_TEST_USERS", "ours");
   set_own_environment("VELKIN_TEST_OURS", "1");
+  // One set before the program could set its own (the engine's allocator, chosen ahead of the
+  // libraries' start), noted as the program's afterwards.
+  setenv("VELKIN_TEST_EARLY", "1", 1);
+  note_own_environment("VELKIN_TEST_EARLY");
   ASSERT_STREQ(std::getenv("VELKIN_TEST_USERS"), "the user's value");
   ASSERT_STREQ(std::getenv("VELKIN_TEST_OURS"), "1");  // this process and its helpers have it
 
@@ -608,6 +612,7 @@ TEST(LinuxLauncher, StartedProgramsGetTheUsersEnvironmentWithoutOurOwn) {
     std::string text = "\n" + read_text(seen);
     EXPECT_NE(text.find("\nVELKIN_TEST_USERS=the user's value\n"), std::string::npos) << seen << text;
     EXPECT_EQ(text.find("\nVELKIN_TEST_OURS="), std::string::npos) << seen << text;
+    EXPECT_EQ(text.find("\nVELKIN_TEST_EARLY="), std::string::npos) << seen << text;
     EXPECT_NE(text.find("\nPATH="), std::string::npos) << seen;  // the rest is passed on
   }
   ASSERT_TRUE(eventually([&] { return read_text(log).rfind("pid ", 0) == 0; }));
@@ -615,6 +620,7 @@ TEST(LinuxLauncher, StartedProgramsGetTheUsersEnvironmentWithoutOurOwn) {
   EXPECT_TRUE(eventually([&] { return p.launcher->running_items().empty(); }));
   unsetenv("VELKIN_TEST_USERS");
   unsetenv("VELKIN_TEST_OURS");
+  unsetenv("VELKIN_TEST_EARLY");
 }
 
 TEST(LinuxLauncher, TerminalProgramsStartInATerminal) {

@@ -99,6 +99,11 @@ gl=$(web_process_gl "$app")
 [ "$gl" = "$(realpath "$(dirname "$bin")")/engine/libvelkin-engine-egl.so" ] ||
   fail "the web process loaded, for GL: ${gl:-nothing}"
 ok "the web process loads no GL driver, only the program's EGL vendor"
+# The program itself runs on the system allocator too: the engine's own reserves tens of GB
+# of address space when it starts (the program without it: a few GB).
+vm_gb=$(awk '/^VmSize:/ { print int($2 / 1048576) }' /proc/"$app"/status)
+[ "$vm_gb" -lt 32 ] || fail "velkin reserves $vm_gb GB: the engine's own allocator started"
+ok "the program runs on the system allocator (${vm_gb} GB of address space)"
 
 # A second start brings the running one's main window back and ends with 0.
 xdotool windowminimize "$main"

@@ -132,7 +132,8 @@ done
 ok "cpack in $tree made $(basename "$deb"), depending on what the program links"
 
 sizes=(16 22 24 32 48 64 128 256)
-want=(./usr/bin/velkin ./usr/lib/velkin/libvelkin-engine-egl.so ./usr/lib/velkin/velkin-engine-egl.json
+want=(./usr/bin/velkin ./usr/lib/velkin/libvelkin-early.so ./usr/lib/velkin/libvelkin-engine-egl.so
+  ./usr/lib/velkin/velkin-engine-egl.json
   "./usr/share/applications/$entry_name" "./usr/share/metainfo/$app_id.metainfo.xml")
 for s in "${sizes[@]}"; do want+=("./usr/share/icons/hicolor/${s}x${s}/apps/$app_id.png"); done
 got=$(dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort)
@@ -141,7 +142,7 @@ dpkg-deb --contents "$deb" | awk '$1 ~ /^-/ && $2 != "root/root" { bad = 1 } END
   fail "files not owned by root: $(dpkg-deb --contents "$deb")"
 [ "$(dpkg-deb --contents "$deb" | awk '$6 == "./usr/bin/velkin" { print $1 }')" = -rwxr-xr-x ] ||
   fail "the program is not 0755"
-ok "the package holds the program, its EGL vendor, the entry, the metainfo and ${#sizes[@]} icons, nothing else"
+ok "the package holds the program, its two libraries, the entry, the metainfo and ${#sizes[@]} icons, nothing else"
 
 dpkg-deb -x "$deb" "$tmp/root"
 entry="$tmp/root/usr/share/applications/$entry_name"
