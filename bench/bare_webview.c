@@ -1,6 +1,7 @@
 /* The reference for bench/desktop.sh: a bare GTK + WebKitGTK window with a line of
  * static text, nothing else. With --two it opens a second, small window as a related
- * view (one web process), as the program does with its focus bar. Like the program,
+ * view (one web process), as the program does with its focus bar; with --tick each page
+ * changes a text once a second. Like the program,
  * the page reports its first frame: a message after the first requestAnimationFrame,
  * printed as "drawn <label> <unix microseconds>" on standard error.
  *
@@ -14,6 +15,14 @@ static const char* kPage =
     "<!doctype html><html><body><p>Static text.</p><script>"
     "requestAnimationFrame(()=>setTimeout(()=>webkit.messageHandlers.drawn.postMessage(''),0));"
     "</script></body></html>";
+/* With --tick: a text changed once a second by the page itself, the least a running
+ * session's clock asks of each window. */
+static const char* kTickPage =
+    "<!doctype html><html><body><p>Static text <span id=t>0</span>.</p><script>"
+    "requestAnimationFrame(()=>setTimeout(()=>webkit.messageHandlers.drawn.postMessage(''),0));"
+    "let n=0;setInterval(()=>{document.getElementById('t').firstChild.nodeValue=String(++n);},1000);"
+    "</script></body></html>";
+static const char* page = NULL;
 
 static void on_drawn(WebKitUserContentManager* ucm, WebKitJavascriptResult* r, gpointer label) {
   (void)ucm;
@@ -33,17 +42,23 @@ static WebKitWebView* open_window(const char* label, int w, int h, WebKitWebView
               : WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", ucm, NULL));
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), NULL);
-  webkit_web_view_load_html(view, kPage, "about:blank");
+  webkit_web_view_load_html(view, page, "about:blank");
   gtk_widget_show_all(window);
   return view;
 }
 
 int main(int argc, char** argv) {
   gtk_init(&argc, &argv);
+  int two = 0;
+  page = kPage;
+  for (int i = 1; i < argc; i++) {
+    if (strcmp(argv[i], "--two") == 0) two = 1;
+    if (strcmp(argv[i], "--tick") == 0) page = kTickPage;
+  }
   /* Maximised, as the program's main window is. */
   WebKitWebView* first = open_window("bare", 800, 600, NULL);
   gtk_window_maximize(GTK_WINDOW(gtk_widget_get_toplevel(GTK_WIDGET(first))));
-  if (argc > 1 && strcmp(argv[1], "--two") == 0) open_window("bare-second", 320, 72, first);
+  if (two) open_window("bare-second", 320, 72, first);
   gtk_main();
   return 0;
 }

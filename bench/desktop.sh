@@ -19,9 +19,10 @@
 #   X server and window manager only (bench/pss_alone.py), the same whatever else runs;
 #   the figure with pages shared among the program's own processes only is printed too;
 # - CPU over SECS seconds (60) of all those processes with no session, a session running
-#   and the session paused; the session is started on the page (a task typed into today's
-#   column and its Start button clicked with xdotool) and paused through the tray menu on
-#   the bus;
+#   and the session paused (beside the reference idle, and for the running session beside
+#   the reference with both its windows changing a text once a second, as the clock does);
+#   the session is started on the page (a task typed into today's column and its Start
+#   button clicked with xdotool) and paused through the tray menu on the bus;
 # - database commits per minute with the session running (another connection's
 #   PRAGMA data_version, polled every 50 ms), and the messages the program sends on the
 #   session bus meanwhile (dbus-monitor);
@@ -197,6 +198,12 @@ bare_pss2=$(pss_mb "$app")
 read -r bare_quiet2 bare_alone2 <<<"$(pss_alone_mb "$app")"
 bare_others2=$(engine_mappers "$app")
 stop
+# The reference for a running session: both windows change a text once a second.
+start bare --two --tick
+wait_drawn bare-second
+sleep 2
+bare_cpu_tick=$(cpu_pct "$app")
+stop
 
 # ---- the program ----
 v_start=$(median <"$tmp/start-velkin")
@@ -294,7 +301,7 @@ row "  kernel's count, main ($v_others1 / $bare_others1 others)" "$v_pss1" "$bar
 row "  kernel's count, + bar ($v_others2 / $bare_others2 others)" "$v_pss2" "$bare_pss2" ""
 row "  shared only among its own, main" "$v_alone1" "$bare_alone1" ""
 row "  shared only among its own, + bar" "$v_alone2" "$bare_alone2" ""
-row "CPU, session running, % of a core ($secs s)" "$v_cpu_run" "$bare_cpu" "< 1"
+row "CPU, session running, % of a core ($secs s)" "$v_cpu_run" "$bare_cpu_tick" "< 1"
 row "CPU, session paused, % of a core" "$v_cpu_pause" "$bare_cpu" "< 0.3"
 row "CPU, no session, % of a core" "$v_cpu_none" "$bare_cpu" "< 0.3"
 row "database commits per minute, session running" "$v_commits" "0" ""
@@ -306,4 +313,5 @@ echo "velkin: $v_names (PSS, MB, main window only: $v_each1)"
 echo "bare:   $bare_names"
 echo "PSS: as on a machine running only this display and the program; the kernel's count also"
 echo "splits library pages with the other processes on the machine that map the engine (others)."
+echo "CPU running: beside the reference with both its windows changing a text once a second."
 echo "focus bar shots, 0.5 s apart: $out/focusbar-[1-6].png"
