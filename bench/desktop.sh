@@ -22,7 +22,8 @@
 #   and the session paused (beside the reference idle, and for the running session beside
 #   the reference with both its windows changing a text once a second, as the clock does);
 #   the session is started on the page (a task typed into today's column and its Start
-#   button clicked with xdotool) and paused through the tray menu on the bus;
+#   button clicked with xdotool) and paused through the tray menu on the bus, each phase
+#   measured from 5 s after its start;
 # - database commits per minute with the session running (another connection's
 #   PRAGMA data_version, polled every 50 ms), and the messages the program sends on the
 #   session bus meanwhile (dbus-monitor);
@@ -281,7 +282,9 @@ pause_id=$(grep -o "([0-9]*, {'label': <'Pause'>" <<<"$layout" | grep -o '[0-9]*
 [ -n "$pause_id" ] || die "no Pause item in the tray menu: $layout"
 gdbus call --session --dest com.velkin.desktop --object-path $menu \
   --method com.canonical.dbusmenu.Event -- "$pause_id" clicked '<int32 0>' 0 >/dev/null
-sleep 2
+# Measured from 5 s after the pause, as the running session is from 5 s after its start: the
+# pause's own redraws in both windows and the tray menu are no part of a paused second.
+sleep 5
 timeout "$secs" dbus-monitor --session --profile "sender='$owner'" >"$tmp/bus-paused" 2>/dev/null &
 bus_pid=$!
 v_cpu_pause=$(cpu_pct "$app")
