@@ -16,13 +16,8 @@
 #include "host/gtk/gtk_host.h"
 #include "host/gtk/startup_env.h"
 #include "items/item.h"
-#include "lib/own_environment.h"
 #include "platform/linux/linux_platform.h"
 #include "shell/shell.h"
-
-// From the library the program links after the engine's (early/early_environment.c); the tests
-// link none.
-extern "C" int velkin_engine_allocator_chosen_early(void) __attribute__((weak));
 
 namespace velkin {
 
@@ -128,27 +123,9 @@ int on_command_line(GApplication*, GApplicationCommandLine* command_line, gpoint
 }  // namespace
 
 int run(int argc, char** argv) {
-  // The system allocator for the engine (see early/early_environment.c), chosen there for this
-  // process and inherited by the web process; a build without that library sets it here for
-  // the web process only.
-  if (velkin_engine_allocator_chosen_early && velkin_engine_allocator_chosen_early())
-    note_own_environment("Malloc");
-  else
-    set_own_environment("Malloc", "1");
-  // That allocator keeps less that the web process no longer uses: one arena for all its
-  // threads, the heap's free top given back above 32 KB, nothing reserved beyond what is
-  // asked for (a fixed threshold also keeps large blocks in their own mappings, given back
-  // when freed). About 10 MB of the web process after a start, at no measurable CPU.
-  set_own_environment("GLIBC_TUNABLES", "glibc.malloc.arena_max=1:glibc.malloc.trim_threshold=32768:glibc.malloc.top_pad=0");
+  gtk::set_engine_environment();
   // The platform services and the focus bar work on X11 windows (XWayland included).
   gdk_set_allowed_backends("x11");
-  // The pages are painted on the CPU (hardware acceleration never), so the engine's DMA-BUF
-  // renderer is never used; unless asked for, it is not set up, sparing the EGL start-up in
-  // the UI process on the way to the first frame. Set before any other thread runs.
-  set_own_environment("WEBKIT_DISABLE_DMABUF_RENDERER", "1");
-  // Nor does the web process draw with GL, yet it needs an EGL display to start: ours offers
-  // one without loading a GL driver (with software GL, its compiler is most of that memory).
-  gtk::use_engine_egl_vendor();
   gtk::StartupEnvironment startup_env;
 
   ContextJob job;

@@ -7,6 +7,10 @@
 #include <system_error>
 
 #include "lib/own_environment.h"
+#include "platform/linux/xdg.h"
+
+// From the library every program of the host links after the engine's (early/early_environment.c).
+extern "C" int velkin_engine_allocator_chosen_early(void);
 
 namespace velkin::gtk {
 
@@ -53,12 +57,25 @@ std::string engine_egl_vendor_file(const std::string& program_dir) {
   return {};
 }
 
-void use_engine_egl_vendor() {
+void set_engine_environment() {
+  // The system allocator (early/early_environment.c), chosen there for this process when the
+  // user had not chosen; the web process inherits it.
+  if (velkin_engine_allocator_chosen_early()) note_own_environment("Malloc");
+  // That allocator keeps less that the web process no longer uses: one arena for all its
+  // threads, the heap's free top given back above 32 KB, nothing reserved beyond what is
+  // asked for (a fixed threshold also keeps large blocks in their own mappings, given back
+  // when freed). About 10 MB of the web process after a start, at no measurable CPU.
+  set_own_environment("GLIBC_TUNABLES", "glibc.malloc.arena_max=1:glibc.malloc.trim_threshold=32768:glibc.malloc.top_pad=0");
+  // The pages are painted on the CPU (hardware acceleration never), so the engine's DMA-BUF
+  // renderer is never used; unless asked for, it is not set up, sparing the EGL start-up in
+  // the UI process on the way to the first frame.
+  set_own_environment("WEBKIT_DISABLE_DMABUF_RENDERER", "1");
+  // Nor does the web process draw with GL, yet it needs an EGL display to start: ours offers
+  // one without loading a GL driver (with software GL, its compiler is most of that memory).
   if (g_getenv("__EGL_VENDOR_LIBRARY_FILENAMES") || g_getenv("__EGL_VENDOR_LIBRARY_DIRS")) return;
-  std::error_code ec;
-  std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) return;
-  std::string file = engine_egl_vendor_file(program.parent_path().string());
+  auto program = velkin::self_executable();
+  if (!program) return;
+  std::string file = engine_egl_vendor_file(std::filesystem::path(*program).parent_path().string());
   if (!file.empty()) set_own_environment("__EGL_VENDOR_LIBRARY_FILENAMES", file.c_str());
 }
 

@@ -1,14 +1,15 @@
 #pragma once
 
-// Variables set for GTK's and the engine's start in this process only. Each is taken back
-// once the windows and their first web process exist, so neither a later web process nor a
-// program the launcher starts inherits it; one the environment already sets stays as it is.
+// The environment the program sets for GTK and the web engine.
 
 #include <string>
 #include <vector>
 
 namespace velkin::gtk {
 
+// Variables set for GTK's and the engine's start in this process only. Each is taken back
+// once the windows and their first web process exist, so neither a later web process nor a
+// program the launcher starts inherits it; one the environment already sets stays as it is.
 class StartupEnvironment {
  public:
   // Before any other thread runs.
@@ -35,9 +36,10 @@ std::string first_render_node(const std::string& dir = "/dev/dri");
 // installed; empty when neither has it.
 std::string engine_egl_vendor_file(const std::string& program_dir);
 
-// Names the vendor above as the only EGL vendor of the web processes the engine starts from
-// now on, unless the user chose EGL vendors or none is found. Kept while the program runs (a
-// web process that ends is started again); programs started for the user do not inherit it.
-void use_engine_egl_vendor();
+// What the engine's processes are started with while the program runs (the allocator and
+// its settings, no DMA-BUF renderer, the EGL vendor above when it is found), each unless the
+// user set it. Kept (a web process that ends is started again); programs started for the
+// user do not inherit it. Before any other thread runs.
+void set_engine_environment();
 
 }  // namespace velkin::gtk

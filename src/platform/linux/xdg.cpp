@@ -35,13 +35,6 @@ Result<std::filesystem::path> xdg_dir(const char* var, const char* fallback) {
   return home / fallback;
 }
 
-Result<std::string> self_executable() {
-  std::error_code ec;
-  auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) return AppError::internal("cannot find the program's path: " + ec.message());
-  return p.string();
-}
-
 // The value of key in a desktop entry's main group, when it has one.
 std::optional<std::string> entry_value(const std::string& text, const std::string& key) {
   std::istringstream in(text);
@@ -91,6 +84,13 @@ std::string entry_string(const std::string& s) {
 }
 
 }  // namespace
+
+Result<std::string> self_executable() {
+  std::error_code ec;
+  auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return AppError::internal("cannot find the program's path: " + ec.message());
+  return p.string();
+}
 
 Result<std::filesystem::path> xdg_data_home() { return xdg_dir("XDG_DATA_HOME", ".local/share"); }
 Result<std::filesystem::path> xdg_config_home() { return xdg_dir("XDG_CONFIG_HOME", ".config"); }

@@ -20,6 +20,9 @@ Result<std::filesystem::path> xdg_config_home();
 // there (a line break or a control character).
 Result<std::string> desktop_exec_value(const std::string& program);
 
+// This process's executable, as /proc/self/exe names it.
+Result<std::string> self_executable();
+
 // The program start at login runs, given this process's executable (as /proc/self/exe
 // names it). An installed program, <prefix>/bin/<file> with its menu entry in
 // <prefix>/share/applications/<desktop_id>.desktop, is named by the path it was
