@@ -9,7 +9,8 @@ import { setText, useDrawnEachTick } from "./sessionClock";
 // The elapsed time takes the size of its digits' face (every digit a zero; the digits are
 // tabular, so the face is exactly as wide) and draws its text in a box of that size that
 // keeps its own layout: a tick then lays out and repaints only the clock's own pixels,
-// not the window around it. The digits are drawn from the ticks directly.
+// not the window around it. The digits are drawn from the ticks directly, and only there:
+// React leaves that span's content alone.
 export function SessionTimer() {
   const targetMs = useStore(sessionStore, (s) => s.snapshot?.target_ms ?? null);
   const face = useRef<HTMLSpanElement>(null);
@@ -24,9 +25,7 @@ export function SessionTimer() {
   return (
     <p className="session-clock clock" role="timer" aria-label="Session timer">
       <span ref={face} className="clock-elapsed" data-face={clockFace(elapsed)}>
-        <span ref={digits} className="clock-digits">
-          {elapsed}
-        </span>
+        <span ref={digits} className="clock-digits" />
       </span>
       {targetMs !== null && <span className="clock-target"> / {clockText(targetMs)}</span>}
     </p>

@@ -32,13 +32,9 @@ export function useDrawnEachTick(draw: (elapsedMs: number) => void, deps: Depend
   }, deps);
 }
 
-// Sets an element's only text without replacing its text node.
+// Sets an element's text as a new text node. Changing the shown text node's value instead
+// makes the engine run its frame clock for a dozen frames after each tick, in both
+// processes: about twice what the new digits themselves cost to draw.
 export function setText(el: HTMLElement | null, text: string) {
-  if (!el) return;
-  const node = el.firstChild;
-  if (node && node.nodeType === Node.TEXT_NODE && node === el.lastChild) {
-    if (node.nodeValue !== text) node.nodeValue = text;
-  } else {
-    el.textContent = text;
-  }
+  if (el && el.textContent !== text) el.textContent = text;
 }
