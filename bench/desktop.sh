@@ -47,8 +47,14 @@ out="$(realpath -m "${OUT:-test-output/bench-desktop}")"
 mkdir -p "$out"
 tmp="$(mktemp -d)"
 pids=()
+cgroups=()
 cleanup() {
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
+  # A group goes once its last process (the engine's, after the program) has ended.
+  for c in "${cgroups[@]}"; do
+    for _ in 1 2 3 4 5 6 7 8 9 10; do rmdir "$c" 2>/dev/null && break; sleep 0.2; done
+  done
   rm -rf "$tmp"
 }
 trap cleanup EXIT
@@ -106,24 +112,64 @@ engine_mappers() {
   done
   echo "$n"
 }
-# Clock ticks used so far by a process tree.
-ticks() {
+# CPU time of each start is read from a control group of its own when one can be made
+# (as root): exact, and with the threads that ended meanwhile. Otherwise from the kernel's
+# clock ticks of the process tree, which step by 10 ms per process and per user and system
+# time, so a 60 s figure of the three processes is only good to about 0.05 % of a core.
+cg_parent=""
+cg_kind=""
+if [ -f /sys/fs/cgroup/cgroup.controllers ] && mkdir -p "/sys/fs/cgroup/velkin-bench.$$" 2>/dev/null; then
+  cg_parent="/sys/fs/cgroup/velkin-bench.$$" cg_kind=v2
+elif [ -d /sys/fs/cgroup/cpuacct ] && mkdir -p "/sys/fs/cgroup/cpuacct/velkin-bench.$$" 2>/dev/null; then
+  cg_parent="/sys/fs/cgroup/cpuacct/velkin-bench.$$" cg_kind=v1
+fi
+[ -z "$cg_parent" ] || cgroups+=("$cg_parent")
+cg=""
+# A fresh group for the next start (none without groups); emptied groups go at the end.
+new_cgroup() {
+  cg=""
+  [ -n "$cg_parent" ] || return 0
+  cg="$cg_parent/start-${#cgroups[@]}"
+  if mkdir "$cg" 2>/dev/null; then
+    cgroups=("$cg" "${cgroups[@]}")
+  else
+    cg=""
+  fi
+}
+# in_cgroup GROUP CMD...: runs CMD in GROUP (none: as it is).
+in_cgroup() {
+  local group=$1
+  shift
+  [ -z "$group" ] || echo "$BASHPID" >"$group/cgroup.procs"
+  exec "$@"
+}
+# CPU time used so far by the latest start, in ns: $1 its process.
+cpu_ns() {
+  if [ -n "$cg" ]; then
+    if [ "$cg_kind" = v2 ]; then
+      awk '$1 == "usage_usec" {printf "%.0f", $2 * 1000}' "$cg/cpu.stat"
+    else
+      cat "$cg/cpuacct.usage"
+    fi
+    return
+  fi
   local t=0 p v
   for p in $(tree "$1"); do
     v=$(awk '{print $14 + $15}' /proc/"$p"/stat 2>/dev/null || echo 0)
     t=$((t + ${v:-0}))
   done
-  echo "$t"
+  awk -v t="$t" -v hz="$(getconf CLK_TCK)" 'BEGIN {printf "%.0f", t * 1e9 / hz}'
 }
-# Per cent of one core used by a process tree over $secs seconds.
+cpu_source() { if [ -n "$cg_parent" ]; then echo "a control group per start ($cg_kind)"; else echo "the processes' clock ticks"; fi; }
+# Per cent of one core used by the latest start over $secs seconds.
 cpu_pct() {
   local a b t0 t1
-  a=$(ticks "$1")
+  a=$(cpu_ns "$1")
   t0=$(date +%s%N)
   sleep "$secs"
-  b=$(ticks "$1")
+  b=$(cpu_ns "$1")
   t1=$(date +%s%N)
-  awk -v d=$((b - a)) -v hz="$(getconf CLK_TCK)" -v ns=$((t1 - t0)) 'BEGIN {printf "%.2f", 100 * d / hz / (ns / 1e9)}'
+  awk -v d=$((b - a)) -v ns=$((t1 - t0)) 'BEGIN {printf "%.2f", 100 * d / ns}'
 }
 procs() { tree "$1" | wc -w; }
 each_pss() {
@@ -146,11 +192,12 @@ start() {
   local home
   home=$(mktemp -d "$tmp/run.XXXX")
   log="$home/log"
+  new_cgroup
   t_exec=$(date +%s%6N)
   if [ "$kind" = velkin ]; then
-    XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" VELKIN_REPORT_DRAWN=1 "$bin" "$@" >"$log" 2>&1 &
+    in_cgroup "$cg" env XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" VELKIN_REPORT_DRAWN=1 "$bin" "$@" >"$log" 2>&1 &
   else
-    XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" "$tmp/bare" "$@" >"$log" 2>&1 &
+    in_cgroup "$cg" env XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" "$tmp/bare" "$@" >"$log" 2>&1 &
   fi
   app=$!
   pids+=($app)
@@ -316,5 +363,6 @@ echo "velkin: $v_names (PSS, MB, main window only: $v_each1)"
 echo "bare:   $bare_names"
 echo "PSS: as on a machine running only this display and the program; the kernel's count also"
 echo "splits library pages with the other processes on the machine that map the engine (others)."
-echo "CPU running: beside the reference with both its windows changing a text once a second."
+echo "CPU running: beside the reference with both its windows changing a text once a second;"
+echo "CPU time read from $(cpu_source)."
 echo "focus bar shots, 0.5 s apart: $out/focusbar-[1-6].png"
