@@ -140,9 +140,10 @@ new_cgroup() {
 in_cgroup() {
   local group=$1
   shift
-  [ -z "$group" ] || echo "$BASHPID" >"$group/cgroup.procs"
+  [ -z "$group" ] || echo "$BASHPID" >"$group/cgroup.procs" 2>/dev/null || true
   exec "$@"
 }
+in_group() { grep -qx "$1" "$cg/cgroup.procs"; }
 # CPU time used so far by the latest start, in ns: $1 its process.
 cpu_ns() {
   if [ -n "$cg" ]; then
@@ -202,6 +203,10 @@ start() {
   app=$!
   pids+=($app)
   data="$home/data"
+  # A start that could not join its group: CPU from the clock ticks from here on.
+  if [ -n "$cg" ] && ! wait_for 5 in_group "$app"; then
+    cg="" cg_parent=""
+  fi
 }
 drawn_at() { awk -v l="$1" '$1 == "drawn" && $2 == l {print $3; exit}' "$log"; }
 has_drawn() { [ -n "$(drawn_at "$1")" ]; }
