@@ -16,11 +16,13 @@ static const char* kPage =
     "requestAnimationFrame(()=>setTimeout(()=>webkit.messageHandlers.drawn.postMessage(''),0));"
     "</script></body></html>";
 /* With --tick: a text changed once a second by the page itself, the least a running
- * session's clock asks of each window. */
+ * session's clock asks of each window. Set as a new text node, as the program's clock
+ * does: changing the shown node's value keeps the engine's frame clock running after
+ * each change. */
 static const char* kTickPage =
     "<!doctype html><html><body><p>Static text <span id=t>0</span>.</p><script>"
     "requestAnimationFrame(()=>setTimeout(()=>webkit.messageHandlers.drawn.postMessage(''),0));"
-    "let n=0;setInterval(()=>{document.getElementById('t').firstChild.nodeValue=String(++n);},1000);"
+    "let n=0;setInterval(()=>{document.getElementById('t').textContent=String(++n);},1000);"
     "</script></body></html>";
 static const char* page = NULL;
 
