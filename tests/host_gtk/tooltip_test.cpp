@@ -84,11 +84,15 @@ TEST_F(PageTooltip, TheClickThatOpensTheEditorLeavesNoCardTooltipOverIt) {
   gtk_window_present(main);
   ASSERT_TRUE(pump_until([&] { return gdk_window_is_viewable(gtk_widget_get_window(GTK_WIDGET(main))); }));
 
-  // A point of the card's title, once the board shows it where it stays.
-  const std::string where =
+  const std::string title =
       "const t = [...document.querySelectorAll('.board-day .task-title')].find((e) => e.textContent === " +
-      dump_json(Json(kTitle)) +
-      ");"
+      dump_json(Json(kTitle)) + ");";
+  // Whether the page has seen the pointer on the title: GTK merges the motions that reach
+  // it in one frame, and a busy machine can hand it the move off the title together with
+  // the move back, so the page never sees the pointer leave.
+  auto hovered = [&] { return run_js(view(), title + "return t !== undefined && t.matches(':hover');"); };
+  // A point of the card's title, once the board shows it where it stays.
+  const std::string where = title +
       "if (!t) return null;"
       "const at = () => { const r = t.getBoundingClientRect(); return [r.x + Math.min(40, r.width / 2), r.y + r.height "
       "/ 2]; };"
@@ -131,6 +135,7 @@ TEST_F(PageTooltip, TheClickThatOpensTheEditorLeavesNoCardTooltipOverIt) {
     return run_js(view(), "return document.querySelector('[role=dialog]') === null;") == true;
   })) << "the editor did not close";
   fake_pointer_move(x, y - 120);
+  ASSERT_TRUE(pump_until([&] { return hovered() == false; })) << "the pointer did not leave the title";
   ASSERT_TRUE(pump_until([] { return shown_tooltip().empty(); }));
   ASSERT_TRUE(pump_until([&] {
     at = run_js(view(), where);
@@ -138,7 +143,7 @@ TEST_F(PageTooltip, TheClickThatOpensTheEditorLeavesNoCardTooltipOverIt) {
   })) << "the card left the board";
   std::tie(x, y) = on_screen(at[0].get<double>(), at[1].get<double>());
   fake_pointer_move(x - 6, y - 4);
-  pump_for(50);
+  ASSERT_TRUE(pump_until([&] { return hovered() == true; })) << "the pointer did not reach the title";
   fake_pointer_move(x, y);
   EXPECT_TRUE(pump_until([] { return shown_tooltip() == kTitle; }, 10000)) << "shown: \"" << shown_tooltip() << "\"";
 }
