@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/icon_theme.h"
+#include "platform/linux/icon_theme.h"
 
 namespace fs = std::filesystem;
 

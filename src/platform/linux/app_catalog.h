@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/desktop_entry.h"
+#include "platform/linux/desktop_entry.h"
 #include "platform/platform.h"
 
 namespace velkin::linux_platform {

@@ -16,7 +16,7 @@
 #include <thread>
 
 #include "lib/own_environment.h"
-#include "platform/desktop_entry.h"
+#include "platform/linux/desktop_entry.h"
 
 extern char** environ;
 

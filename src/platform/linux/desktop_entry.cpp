@@ -1,8 +1,6 @@
-#include "platform/desktop_entry.h"
+#include "platform/linux/desktop_entry.h"
 
-#ifndef _WIN32
 #include <unistd.h>
-#endif
 
 #include <algorithm>
 #include <cstdlib>
@@ -108,11 +106,7 @@ std::optional<std::string> read_file(const fs::path& p) {
 bool is_executable_file(const fs::path& p) {
   std::error_code ec;
   if (!fs::is_regular_file(p, ec)) return false;
-#ifdef _WIN32
-  return true;  // no execute permission to ask for
-#else
   return ::access(p.c_str(), X_OK) == 0;
-#endif
 }
 
 // TryExec: a path must name an executable file; a bare name is looked up on PATH.

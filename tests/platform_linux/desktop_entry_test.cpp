@@ -2,9 +2,9 @@
 
 #include <fstream>
 
-#include "platform/desktop_entry.h"
-#include "platform/icon_theme.h"
-#include "support/test_app.h"
+#include "platform/linux/desktop_entry.h"
+#include "platform/linux/icon_theme.h"
+#include "support/temp_dir.h"
 
 namespace velkin {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/icon_theme.h"
+#include "platform/linux/icon_theme.h"
 
 #include <climits>
 #include <cstdlib>
@@ -7,7 +7,7 @@
 #include <set>
 #include <sstream>
 
-#include "platform/desktop_entry.h"
+#include "platform/linux/desktop_entry.h"
 
 namespace fs = std::filesystem;
 
