@@ -26,6 +26,7 @@ set(VELKIN_LAYERS_DIR "${CMAKE_BINARY_DIR}/layers")
 
 # velkin_layer(TARGET LAYER FOLDER...) adds the static library TARGET from the sources of the
 # given folders of src/. A folder written "name/*" brings only its own files, not its subfolders.
+# A source named *_win32.cpp is built only for Windows, one named *_posix.cpp only elsewhere.
 function(velkin_layer target layer)
   set(root "${VELKIN_LAYERS_DIR}/${layer}")
   file(MAKE_DIRECTORY "${root}")
@@ -47,6 +48,13 @@ function(velkin_layer target layer)
       endforeach()
     endif()
   endforeach()
+  # What differs per system is in files of their own: name_win32.cpp for Windows,
+  # name_posix.cpp for the others, each built only for its system.
+  if(WIN32)
+    list(FILTER sources EXCLUDE REGEX "_posix\\.cpp$")
+  else()
+    list(FILTER sources EXCLUDE REGEX "_win32\\.cpp$")
+  endif()
   add_library(${target} STATIC ${sources})
   target_include_directories(${target} PUBLIC "${root}")
   target_link_libraries(${target} PUBLIC velkin_options)

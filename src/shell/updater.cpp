@@ -1,41 +1,21 @@
 #include "shell/updater.h"
 
-#ifdef _WIN32
-#include <windows.h>
-#include <shlobj.h>
-#include <winhttp.h>
-
-#include "lib/win32_text.h"
-#else
-#include <curl/curl.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
-
 #include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 
 #include "db/db.h"
 #include "host/host.h"
 #include "lib/clock.h"
-#include "lib/own_environment.h"
 #include "lib/ulid.h"
 #include "lib/utf8_path.h"
+#include "platform/updates.h"
 #include "session/session.h"
 #include "shell/minisign.h"
 #include "shell/shell.h"
-
-#ifndef _WIN32
-extern char** environ;
-#endif
 
 namespace velkin {
 
@@ -52,41 +32,6 @@ bool placeholder(const std::string& s) {
   std::string lower;
   for (unsigned char c : s) lower += static_cast<char>(std::tolower(c));
   return lower.rfind("replace_", 0) == 0;
-}
-
-bool https_with_host(const std::string& address) {
-  // The parser reads "https:///x" as the host x; an address must name its host itself.
-  auto sep = address.find("://");
-  if (sep == std::string::npos || address.compare(sep + 3, 1, "/") == 0) return false;
-#ifdef _WIN32
-  std::wstring wide = utf8_to_wide(address);
-  URL_COMPONENTS parts{};
-  parts.dwStructSize = sizeof parts;
-  parts.dwSchemeLength = static_cast<DWORD>(-1);
-  parts.dwHostNameLength = static_cast<DWORD>(-1);
-  parts.dwUrlPathLength = static_cast<DWORD>(-1);
-  parts.dwExtraInfoLength = static_cast<DWORD>(-1);
-  if (!WinHttpCrackUrl(wide.c_str(), static_cast<DWORD>(wide.size()), 0, &parts)) return false;
-  return parts.nScheme == INTERNET_SCHEME_HTTPS && parts.dwHostNameLength > 0;
-#else
-  CURLU* u = curl_url();
-  if (!u) return false;
-  bool ok = false;
-  if (curl_url_set(u, CURLUPART_URL, address.c_str(), 0) == CURLUE_OK) {
-    char* scheme = nullptr;
-    char* host = nullptr;
-    if (curl_url_get(u, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
-        curl_url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK) {
-      std::string sc = scheme;
-      for (auto& c : sc) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-      ok = sc == "https" && host[0] != '\0';
-    }
-    curl_free(scheme);
-    curl_free(host);
-  }
-  curl_url_cleanup(u);
-  return ok;
-#endif
 }
 
 // One version part: its number and what follows it ("3-beta" gives 3 and "-beta").
@@ -125,186 +70,6 @@ std::optional<Version> parse_version(std::string s) {
   return v;
 }
 
-struct Fetched {
-  long status = 0;
-  std::vector<uint8_t> body;
-};
-
-struct FetchLimits {
-  const char* what;  // "manifest" or "package", for the messages
-  size_t max_bytes;
-  long stall_seconds;
-  std::string ca_file;
-};
-
-AppError too_large(const FetchLimits& limits) {
-  return AppError::internal(std::string("the update ") + limits.what + " is larger than " +
-                            std::to_string(limits.max_bytes) + " bytes");
-}
-
-AppError stalled(const FetchLimits& limits) {
-  return AppError::internal("the transfer stalled: nothing arrived for " + std::to_string(limits.stall_seconds) + " s");
-}
-
-#ifdef _WIN32
-
-std::string winhttp_error(const char* step, DWORD code) {
-  if (code == ERROR_WINHTTP_TIMEOUT) return std::string(step) + ": the request timed out";
-  if (code >= 12000 && code < 13000) return std::string(step) + " failed (WinHTTP error " + std::to_string(code) + ")";
-  return std::string(step) + ": " + system_error_text(code);
-}
-
-struct InternetHandle {
-  HINTERNET h = nullptr;
-  ~InternetHandle() {
-    if (h) WinHttpCloseHandle(h);
-  }
-};
-
-// A GET over HTTPS only (redirects too, never to plain HTTP). Each wait has the stall
-// limit, the transfer as a whole none; the body may not pass the size limit.
-Result<Fetched> https_get(const std::string& url, const FetchLimits& limits) {
-  if (!https_with_host(url)) return AppError::internal("not an HTTPS address: " + url);
-  std::wstring wide = utf8_to_wide(url);
-  URL_COMPONENTS parts{};
-  parts.dwStructSize = sizeof parts;
-  parts.dwHostNameLength = static_cast<DWORD>(-1);
-  parts.dwUrlPathLength = static_cast<DWORD>(-1);
-  parts.dwExtraInfoLength = static_cast<DWORD>(-1);
-  if (!WinHttpCrackUrl(wide.c_str(), static_cast<DWORD>(wide.size()), 0, &parts)) {
-    return AppError::internal("not an HTTPS address: " + url);
-  }
-  std::wstring host(parts.lpszHostName, parts.dwHostNameLength);
-  std::wstring object(parts.lpszUrlPath ? parts.lpszUrlPath : L"", parts.dwUrlPathLength);
-  if (parts.lpszExtraInfo) object.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
-  if (object.empty()) object = L"/";
-
-  InternetHandle session{WinHttpOpen(L"velkin-updater", WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
-                                     WINHTTP_NO_PROXY_BYPASS, 0)};
-  if (!session.h) return AppError::internal(winhttp_error("the HTTP client did not start", GetLastError()));
-  const int wait_ms = static_cast<int>(limits.stall_seconds * 1000);
-  (void)WinHttpSetTimeouts(session.h, wait_ms, wait_ms, wait_ms, wait_ms);
-  DWORD policy = WINHTTP_OPTION_REDIRECT_POLICY_DISALLOW_HTTPS_TO_HTTP;
-  (void)WinHttpSetOption(session.h, WINHTTP_OPTION_REDIRECT_POLICY, &policy, sizeof policy);
-  DWORD redirects = 5;
-  (void)WinHttpSetOption(session.h, WINHTTP_OPTION_MAX_HTTP_AUTOMATIC_REDIRECTS, &redirects, sizeof redirects);
-  InternetHandle connection{WinHttpConnect(session.h, host.c_str(), parts.nPort, 0)};
-  if (!connection.h) return AppError::internal(winhttp_error("connecting", GetLastError()));
-  InternetHandle request{WinHttpOpenRequest(connection.h, L"GET", object.c_str(), nullptr, WINHTTP_NO_REFERER,
-                                            WINHTTP_DEFAULT_ACCEPT_TYPES, WINHTTP_FLAG_SECURE)};
-  if (!request.h) return AppError::internal(winhttp_error("the request", GetLastError()));
-  auto failed = [&](const char* step) -> AppError {
-    DWORD code = GetLastError();
-    if (code == ERROR_WINHTTP_TIMEOUT) return stalled(limits);
-    return AppError::internal(winhttp_error(step, code));
-  };
-  if (!WinHttpSendRequest(request.h, WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0, 0) ||
-      !WinHttpReceiveResponse(request.h, nullptr)) {
-    return failed("the request");
-  }
-  Fetched f;
-  DWORD status = 0;
-  DWORD size = sizeof status;
-  if (!WinHttpQueryHeaders(request.h, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER, WINHTTP_HEADER_NAME_BY_INDEX,
-                           &status, &size, WINHTTP_NO_HEADER_INDEX)) {
-    return failed("the response");
-  }
-  f.status = static_cast<long>(status);
-  for (;;) {
-    DWORD available = 0;
-    if (!WinHttpQueryDataAvailable(request.h, &available)) return failed("the response");
-    if (available == 0) break;
-    if (available > limits.max_bytes - f.body.size()) return too_large(limits);
-    size_t at = f.body.size();
-    f.body.resize(at + available);
-    DWORD read = 0;
-    if (!WinHttpReadData(request.h, f.body.data() + at, available, &read)) return failed("the response");
-    f.body.resize(at + read);
-    if (read == 0) break;
-  }
-  return f;
-}
-
-#else
-
-struct Sink {
-  std::vector<uint8_t>* body;
-  size_t limit;
-  bool over = false;
-};
-
-// Ends a transfer that has received nothing for the stall limit; curl calls it at least
-// once a second, also while it waits.
-struct StallWatch {
-  std::chrono::seconds limit;
-  curl_off_t received = -1;
-  std::chrono::steady_clock::time_point last_progress = std::chrono::steady_clock::now();
-  bool stalled = false;
-};
-
-int watch_progress(void* data, curl_off_t, curl_off_t now_received, curl_off_t, curl_off_t) {
-  auto* w = static_cast<StallWatch*>(data);
-  auto now = std::chrono::steady_clock::now();
-  if (now_received != w->received) {
-    w->received = now_received;
-    w->last_progress = now;
-    return 0;
-  }
-  if (now - w->last_progress < w->limit) return 0;
-  w->stalled = true;
-  return 1;
-}
-
-size_t collect(char* data, size_t size, size_t n, void* out) {
-  auto* sink = static_cast<Sink*>(out);
-  size_t len = size * n;
-  if (len > sink->limit - sink->body->size()) {
-    sink->over = true;
-    return 0;  // anything but len ends the transfer
-  }
-  sink->body->insert(sink->body->end(), data, data + len);
-  return len;
-}
-
-// A GET over HTTPS only (redirects too). A transfer that receives nothing for the stall limit fails,
-// however long a moving one takes; the body may not pass the size limit.
-Result<Fetched> https_get(const std::string& url, const FetchLimits& limits) {
-  static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-  if (!initialised) return AppError::internal("the HTTP client did not start");
-  if (!https_with_host(url)) return AppError::internal("not an HTTPS address: " + url);
-  CURL* c = curl_easy_init();
-  if (!c) return AppError::internal("the HTTP client did not start");
-  Fetched f;
-  Sink sink{&f.body, limits.max_bytes};
-  char error[CURL_ERROR_SIZE] = {0};
-  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https");
-  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
-  StallWatch watch{std::chrono::seconds(limits.stall_seconds)};
-  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, limits.stall_seconds);
-  curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, watch_progress);
-  curl_easy_setopt(c, CURLOPT_XFERINFODATA, &watch);
-  curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.max_bytes));
-  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(c, CURLOPT_USERAGENT, "velkin-updater");
-  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, collect);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
-  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error);
-  if (!limits.ca_file.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, limits.ca_file.c_str());
-  CURLcode rc = curl_easy_perform(c);
-  if (rc == CURLE_OK) curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &f.status);
-  curl_easy_cleanup(c);
-  if (rc == CURLE_FILESIZE_EXCEEDED || (rc == CURLE_WRITE_ERROR && sink.over)) return too_large(limits);
-  if (rc == CURLE_OPERATION_TIMEDOUT || (rc == CURLE_ABORTED_BY_CALLBACK && watch.stalled)) return stalled(limits);
-  if (rc != CURLE_OK) return AppError::internal(error[0] ? std::string(error) : curl_easy_strerror(rc));
-  return f;
-}
-
-#endif
-
 }  // namespace
 
 std::string installer_file_name(const std::string& version, std::string_view ending) {
@@ -321,20 +86,15 @@ std::string installer_file_name(const std::string& version, std::string_view end
 
 namespace {
 
-#ifdef _WIN32
-constexpr std::string_view kInstallerEnding = ".exe";
-#else
-constexpr std::string_view kInstallerEnding = ".run";
-#endif
-
 // Exactly the names installer_file_name gives.
 bool is_installer_file_name(const std::string& name) {
+  const std::string_view ending = installer_file_ending();
   constexpr std::string_view prefix = "velkin-";
   constexpr size_t kUlid = 26;
-  if (name.size() < prefix.size() + 1 + kUlid + kInstallerEnding.size()) return false;
+  if (name.size() < prefix.size() + 1 + kUlid + ending.size()) return false;
   if (name.compare(0, prefix.size(), prefix) != 0) return false;
-  if (name.compare(name.size() - kInstallerEnding.size(), kInstallerEnding.size(), kInstallerEnding) != 0) return false;
-  size_t ulid_at = name.size() - kInstallerEnding.size() - kUlid;
+  if (name.compare(name.size() - ending.size(), ending.size(), ending) != 0) return false;
+  size_t ulid_at = name.size() - ending.size() - kUlid;
   return name[ulid_at - 1] == '-' && is_ulid_text(name.substr(ulid_at, kUlid));
 }
 
@@ -382,114 +142,17 @@ Status check_signed_version(const std::string& trusted_comment, const std::strin
   return {};
 }
 
-#ifdef _WIN32
-
-std::filesystem::path default_update_folder() {
-  std::filesystem::path base;
-  PWSTR local = nullptr;
-  if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &local)) && local) base = local;
-  if (local) CoTaskMemFree(local);
-  if (base.empty()) base = std::filesystem::temp_directory_path();
-  return base / "com.velkin.desktop" / "updates";
-}
+std::filesystem::path default_update_folder() { return user_cache_folder() / "com.velkin.desktop" / "updates"; }
 
 Status start_installer(const std::filesystem::path& dir, const std::string& version,
                        const std::vector<uint8_t>& bytes) {
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   if (ec) return AppError::internal("update folder: " + ec.message());
+  restrict_folder_to_user(dir);
   remove_installer_leftovers(dir);
-  const std::filesystem::path path = dir / installer_file_name(version, kInstallerEnding);
-  // A new file only: nothing planted at the name is written through.
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return AppError::internal("writing the installer: " + system_error_text(GetLastError()));
-  size_t off = 0;
-  DWORD failure = 0;
-  while (off < bytes.size()) {
-    DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - off, 1u << 30));
-    DWORD written = 0;
-    if (!WriteFile(file, bytes.data() + off, chunk, &written, nullptr) || written == 0) {
-      failure = GetLastError();
-      break;
-    }
-    off += written;
-  }
-  if (!failure && !FlushFileBuffers(file)) failure = GetLastError();
-  if (!CloseHandle(file) && !failure) failure = GetLastError();
-  if (failure) {
-    (void)DeleteFileW(path.c_str());
-    return AppError::internal("writing the installer: " + system_error_text(failure));
-  }
-  std::wstring program = path.wstring();
-  std::wstring command = L"\"" + program + L"\" /PASSIVE";
-  STARTUPINFOW si{};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi{};
-  if (!CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE,
-                      DETACHED_PROCESS | CREATE_NEW_PROCESS_GROUP, nullptr, nullptr, &si, &pi)) {
-    DWORD err = GetLastError();
-    (void)DeleteFileW(path.c_str());
-    return AppError::internal("starting the installer: " + system_error_text(err));
-  }
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
-  return {};
+  return write_and_start_installer(dir / installer_file_name(version, installer_file_ending()), bytes);
 }
-
-#else
-
-std::filesystem::path default_update_folder() {
-  const char* cache = std::getenv("XDG_CACHE_HOME");
-  std::filesystem::path base;
-  if (cache && cache[0] == '/') base = cache;
-  else if (const char* home = std::getenv("HOME")) base = std::filesystem::path(home) / ".cache";
-  else base = std::filesystem::temp_directory_path();
-  return base / "com.velkin.desktop" / "updates";
-}
-
-// Writes the package as a new private executable file and starts it detached.
-Status start_installer(const std::filesystem::path& dir, const std::string& version,
-                       const std::vector<uint8_t>& bytes) {
-  std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
-  if (ec) return AppError::internal("update folder: " + ec.message());
-  ::chmod(dir.c_str(), 0700);
-  remove_installer_leftovers(dir);
-  auto path = dir / installer_file_name(version, kInstallerEnding);
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0700);
-  if (fd < 0) return AppError::internal("writing the installer: " + std::string(std::strerror(errno)));
-  size_t off = 0;
-  while (off < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + off, bytes.size() - off);
-    if (n <= 0) {
-      ::close(fd);
-      std::filesystem::remove(path, ec);
-      return AppError::internal("writing the installer: " + std::string(std::strerror(errno)));
-    }
-    off += static_cast<size_t>(n);
-  }
-  if (::fsync(fd) != 0 || ::close(fd) != 0) {
-    std::filesystem::remove(path, ec);
-    return AppError::internal("writing the installer: " + std::string(std::strerror(errno)));
-  }
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
-  std::string program = path.string();
-  std::string mode = "--passive";
-  char* argv[] = {program.data(), mode.data(), nullptr};
-  LaunchEnvironment env(environ);
-  pid_t pid = 0;
-  int rc = posix_spawn(&pid, program.c_str(), nullptr, &attr, argv, env.entries());
-  posix_spawnattr_destroy(&attr);
-  if (rc != 0) {
-    std::filesystem::remove(path, ec);
-    return AppError::internal("starting the installer: " + std::string(std::strerror(rc)));
-  }
-  return {};
-}
-
-#endif
 
 namespace {
 
@@ -608,13 +271,7 @@ std::optional<int> compare_versions(const std::string& a, const std::string& b) 
 }
 
 std::string current_platform_key() {
-#if defined(_WIN32)
-  std::string os = "windows";
-#elif defined(__APPLE__)
-  std::string os = "darwin";
-#else
-  std::string os = "linux";
-#endif
+  std::string os(update_os_name());
 #if defined(__x86_64__) || defined(_M_X64)
   return os + "-x86_64";
 #elif defined(__aarch64__)
