@@ -4,12 +4,6 @@
 #include <ctime>
 #include <limits>
 
-#ifdef _WIN32
-#include <windows.h>
-
-#include "lib/time_zone.h"
-#endif
-
 namespace velkin {
 
 namespace {
@@ -42,27 +36,6 @@ void skip_space(std::string_view s, size_t& i) {
 
 int64_t ms_from_timespec(int64_t seconds, int64_t nanoseconds) { return seconds * 1000 + nanoseconds / 1000000; }
 
-int64_t SystemClock::now_ms() const {
-#ifdef _WIN32
-  FILETIME ft{};
-  GetSystemTimePreciseAsFileTime(&ft);
-  // 100 ns steps since 1601-01-01.
-  const int64_t ticks = static_cast<int64_t>((uint64_t{ft.dwHighDateTime} << 32) | ft.dwLowDateTime) -
-                        int64_t{116444736000000000};
-  int64_t seconds = ticks / 10000000;
-  int64_t rest = ticks % 10000000;
-  if (rest < 0) {
-    rest += 10000000;
-    --seconds;
-  }
-  return ms_from_timespec(seconds, rest * 100);
-#else
-  timespec ts{};
-  clock_gettime(CLOCK_REALTIME, &ts);
-  return ms_from_timespec(ts.tv_sec, ts.tv_nsec);
-#endif
-}
-
 std::string SystemClock::local_today() const { return format_day(local_date_of_ms(now_ms())); }
 
 std::string ManualClock::local_today() const { return format_day(local_date_of_ms(now_ms())); }
@@ -81,25 +54,6 @@ void SwitchableClock::set_manual(int64_t ms) {
 void SwitchableClock::advance(int64_t ms) {
   if (!manual_.load()) set_manual(system_.now_ms());
   manual_clock_.advance(ms);
-}
-
-CivilDate local_date_of_ms(int64_t ms) {
-  // Floor division so instants before 1970 land on the right second.
-  int64_t secs = ms / 1000;
-  if (ms % 1000 < 0) --secs;
-#ifdef _WIN32
-  // The zone's rules of the instant's UTC year decide standard or daylight time.
-  const int64_t local_seconds = secs + utc_offset_at(secs).value_or(0);
-  int64_t day = local_seconds / 86400;
-  if (local_seconds % 86400 < 0) --day;
-  return CivilDate{std::chrono::sys_days{std::chrono::days{day}}};
-#else
-  time_t t = static_cast<time_t>(secs);
-  tm local{};
-  localtime_r(&t, &local);
-  return CivilDate{std::chrono::year{local.tm_year + 1900}, std::chrono::month{static_cast<unsigned>(local.tm_mon + 1)},
-                   std::chrono::day{static_cast<unsigned>(local.tm_mday)}};
-#endif
 }
 
 std::string format_day(const CivilDate& d) {

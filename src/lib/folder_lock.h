@@ -23,7 +23,12 @@ class FolderLock {
   bool held() const;
 
  private:
+  // The lock file inside the folder, and the refusal when another holder has it; the
+  // rest is the system's (folder_lock_posix.cpp, folder_lock_win32.cpp).
+  static std::filesystem::path lock_file(const std::filesystem::path& dir);
+  static AppError in_use(const std::filesystem::path& dir);
   void release();
+  // What holds the lock: a file handle on Windows, a file descriptor elsewhere.
 #ifdef _WIN32
   void* handle_ = nullptr;
 #else

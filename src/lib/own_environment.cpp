@@ -20,17 +20,6 @@ std::vector<std::string>& names() {
 
 }  // namespace
 
-bool set_own_environment(const char* name, const char* value) {
-  if (std::getenv(name)) return false;
-#ifdef _WIN32
-  if (_putenv_s(name, value) != 0) return false;
-#else
-  if (::setenv(name, value, 0) != 0) return false;
-#endif
-  note_own_environment(name);
-  return true;
-}
-
 void note_own_environment(const char* name) {
   std::lock_guard<std::mutex> g(names_lock());
   names().emplace_back(name);

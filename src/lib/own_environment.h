@@ -1,5 +1,7 @@
 #pragma once
 
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,5 +36,9 @@ class LaunchEnvironment {
 
 // The names set_own_environment set.
 std::vector<std::string> own_environment_names();
+
+// The variable's value as a path, on Windows from its own UTF-16 text, not its ANSI
+// form; none when it is not set.
+std::optional<std::filesystem::path> environment_path(const char* name);
 
 }  // namespace velkin

@@ -42,4 +42,8 @@ int64_t zone_offset_at(const ZoneRules& rules, int year, int64_t seconds);
 // The UTC year of an instant (seconds since the epoch).
 int utc_year_of(int64_t seconds);
 
+// Reads the zone the process has now where the C library keeps it from its start (TZ);
+// Windows is asked anew at every instant, so there it does nothing.
+void refresh_time_zone();
+
 }  // namespace velkin

@@ -1,7 +1,8 @@
 #pragma once
 
 // Paths from and to the program's UTF-8 text. On Windows a path built from a char
-// string is read in the ANSI code page, so every conversion goes through these.
+// string is read in the ANSI code page, so every conversion goes through these
+// (utf8_path_posix.cpp, utf8_path_win32.cpp).
 
 #include <filesystem>
 #include <string>
@@ -9,21 +10,8 @@
 
 namespace velkin {
 
-inline std::filesystem::path path_from_utf8(std::string_view text) {
-#ifdef _WIN32
-  return std::filesystem::path(std::u8string(text.begin(), text.end()));
-#else
-  return std::filesystem::path(std::string(text));
-#endif
-}
+std::filesystem::path path_from_utf8(std::string_view text);
 
-inline std::string path_to_utf8(const std::filesystem::path& path) {
-#ifdef _WIN32
-  auto u8 = path.u8string();
-  return std::string(u8.begin(), u8.end());
-#else
-  return path.string();
-#endif
-}
+std::string path_to_utf8(const std::filesystem::path& path);
 
 }  // namespace velkin

@@ -144,10 +144,8 @@ Result<StatsWeek> week_stats(Connection& conn, const Clock& clock, const std::st
   CivilDate start{};
   VK_TRY(check_start_date(start_date, start));
 
-#ifndef _WIN32
   // The zone as the process has it now.
-  tzset();
-#endif
+  refresh_time_zone();
   std::vector<std::string> dates;
   std::vector<int64_t> bound;
   {

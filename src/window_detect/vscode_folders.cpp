@@ -9,6 +9,7 @@
 
 #include "lib/case_map.h"
 #include "lib/json.h"
+#include "lib/own_environment.h"
 #include "lib/utf8_path.h"
 #include "lib/white_space.h"
 #include "platform/program_names.h"
@@ -190,17 +191,7 @@ std::optional<fs::path> vscode_config_base(PathStyle style) {
     if (!v) return std::nullopt;
     return std::string(v);
   };
-  if (style == PathStyle::Windows) {
-#ifdef _WIN32
-    // The variable's own UTF-16 text, not its ANSI form.
-    if (const wchar_t* v = _wgetenv(L"APPDATA")) return fs::path(v);
-    return std::nullopt;
-#else
-    auto appdata = env("APPDATA");
-    if (!appdata) return std::nullopt;
-    return fs::path(*appdata);
-#endif
-  }
+  if (style == PathStyle::Windows) return environment_path("APPDATA");
   auto config = env("XDG_CONFIG_HOME");
   if (config && !config->empty() && (*config)[0] == '/') return fs::path(*config);
   auto home = env("HOME");

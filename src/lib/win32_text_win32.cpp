@@ -1,7 +1,5 @@
 #include "lib/win32_text.h"
 
-#ifdef _WIN32
-
 #include <windows.h>
 
 #include "lib/utf8.h"
@@ -72,5 +70,3 @@ std::string system_error_text(uint32_t code) {
 }
 
 }  // namespace velkin
-
-#endif
