@@ -1,16 +1,11 @@
 #include "shell/minisign.h"
 
-#ifdef _WIN32
-#include "shell/ed25519.h"
-#include "shell/sha512.h"
-#else
-#include <sodium.h>
-#endif
-
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <sstream>
+
+#include "shell/signature_check.h"
 
 namespace velkin {
 
@@ -35,42 +30,6 @@ std::vector<std::string> lines_of(const std::string& text) {
   }
   return out;
 }
-
-#ifdef _WIN32
-
-bool crypto_ready() {
-  // A provider that answers the empty message's known digest is a working one.
-  static const bool ok = [] {
-    uint8_t d[64];
-    return sha512(nullptr, 0, d) && d[0] == 0xcf && d[1] == 0x83 && d[63] == 0x3e;
-  }();
-  return ok;
-}
-
-bool signature_holds(const uint8_t* sig64, const uint8_t* data, size_t size, const uint8_t* pk) {
-  return ed25519_verify(sig64, data, size, pk, sha512);
-}
-
-std::array<uint8_t, 64> prehash(const std::vector<uint8_t>& data) { return blake2b_512(data.data(), data.size()); }
-
-#else
-
-bool crypto_ready() {
-  static const bool ok = sodium_init() >= 0;
-  return ok;
-}
-
-bool signature_holds(const uint8_t* sig64, const uint8_t* data, size_t size, const uint8_t* pk) {
-  return crypto_sign_verify_detached(sig64, data, size, pk) == 0;
-}
-
-std::array<uint8_t, 64> prehash(const std::vector<uint8_t>& data) {
-  std::array<uint8_t, crypto_generichash_BYTES_MAX> digest{};
-  crypto_generichash(digest.data(), digest.size(), data.data(), data.size(), nullptr, 0);
-  return digest;
-}
-
-#endif
 
 }  // namespace
 

@@ -1,17 +1,11 @@
 #include "shell/sha512.h"
 
-#ifdef _WIN32
 #include <windows.h>
 #include <bcrypt.h>
 
 #include <algorithm>
-#else
-#include <sodium.h>
-#endif
 
 namespace velkin {
-
-#ifdef _WIN32
 
 bool sha512(const uint8_t* data, size_t size, uint8_t digest[64]) {
   BCRYPT_ALG_HANDLE algorithm = nullptr;
@@ -28,14 +22,5 @@ bool sha512(const uint8_t* data, size_t size, uint8_t digest[64]) {
   BCryptCloseAlgorithmProvider(algorithm, 0);
   return ok;
 }
-
-#else
-
-bool sha512(const uint8_t* data, size_t size, uint8_t digest[64]) {
-  if (sodium_init() < 0) return false;
-  return crypto_hash_sha512(digest, data, size) == 0;
-}
-
-#endif
 
 }  // namespace velkin
