@@ -1,6 +1,5 @@
 import type { Locator, Page } from "playwright-core";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
-import { IDLE } from "../src/helpers/fixtures";
 import { Browser, Core, endTest, eventually, letGo, moveOver, overArea, pickUp, settled } from "./harness";
 
 let core: Core;
@@ -101,22 +100,6 @@ async function openMain(options: { review?: boolean } = {}): Promise<Page> {
   return page;
 }
 
-// Until the focus-session commands are in the core, the page is told "no session" for
-// them, so the parts that wait for a known idle session can run.
-async function idleSessionWhereMissing(page: Page) {
-  const missing = new Set<string>();
-  for (const c of ["session_current", "app_quit_pending", "session_handoff_pending"]) {
-    if (!(await core.has(c))) missing.add(c);
-  }
-  if (missing.size === 0) return;
-  await page.route("**/__bridge/invoke*", async (route) => {
-    const command = JSON.parse(route.request().postData() ?? "{}").invoke as string;
-    if (!missing.has(command)) return route.continue();
-    const value = command === "session_current" ? IDLE : null;
-    return route.fulfill({ status: 200, contentType: "application/json", body: JSON.stringify({ ok: true, value }) });
-  });
-}
-
 async function blockRows(): Promise<[number, number, string][]> {
   const rows = await core.query("SELECT start_minute, end_minute, date FROM time_block ORDER BY start_minute");
   return rows.map((r) => [Number(r[0]), Number(r[1]), String(r[2])]);
@@ -149,13 +132,17 @@ describe("the main window against the real core", () => {
     expect(icon).toEqual({ href: "data:,", ok: true });
   });
 
-  it("shows a back end without focus-session commands as an error, not a broken page", async () => {
-    const page = await openMain();
-    if (await core.has("session_current")) return; // the sessions are in the core
-    await page.getByRole("alert").filter({ hasText: "Command session_current not found" }).waitFor();
-    expect(await page.getByRole("button", { name: "Start Write" }).count()).toBe(0);
+  it("shows a refused session query as an error and offers no start, not a broken page", async () => {
+    const { page } = browser;
+    await page.route("**/__bridge/invoke*", async (route) => {
+      const command = JSON.parse(route.request().postData() ?? "{}").invoke as string;
+      if (command !== "session_current") return route.continue();
+      const body = JSON.stringify({ ok: false, error: "Command session_current not found" });
+      return route.fulfill({ status: 200, contentType: "application/json", body });
+    });
     await createTask({ title: "Write", scheduled_date: TODAY });
-    await page.reload();
+    await openMain();
+    await page.getByRole("alert").filter({ hasText: "Command session_current not found" }).waitFor();
     await card("Write").waitFor();
     // Without a known session nothing can be started.
     expect(await page.getByRole("button", { name: "Start Write", exact: true }).isDisabled()).toBe(true);
@@ -551,7 +538,6 @@ describe("the main window against the real core", () => {
     await createTask({ title: "Call the plumber", scheduled_date: YESTERDAY });
     await createTask({ title: "Old idea", scheduled_date: "2025-03-07" });
     const { page } = browser;
-    await idleSessionWhereMissing(page);
     await page.goto(core.url + "/");
     const dialog = page.getByRole("dialog", { name: "Review unfinished tasks" });
     await dialog.waitFor();
@@ -637,7 +623,6 @@ describe("the look of the main window", () => {
   it("shows a planned week on the board with the day calendar and the Tasks tab, light and dark", async () => {
     await plannedWeek();
     const { page } = browser;
-    await idleSessionWhereMissing(page);
     await openMain({ review: true });
     // The overdue task is offered for review first.
     await page.getByRole("dialog", { name: "Review unfinished tasks" }).getByRole("button", { name: "Later" }).click();
