@@ -93,22 +93,6 @@ export interface Item {
   name: string;
 }
 
-export const CODE_WINDOW = {
-  app_id: "code",
-  app_path: "/usr/share/code/code",
-  app_name: "Visual Studio Code",
-  title: "report.md — quarterly — Visual Studio Code",
-  detected: { kind: "folder" as const, value: "/home/dana/quarterly", confidence: "guess" as const, alternatives: ["/home/dana/quarterly-2024"] },
-};
-
-export const FIREFOX_WINDOW = {
-  app_id: "firefox",
-  app_path: "/usr/lib/firefox/firefox",
-  app_name: "Firefox",
-  title: "Budget — Mozilla Firefox",
-  detected: { kind: "url" as const, value: "https://www.docs.example.com/budget/", confidence: "exact" as const },
-};
-
 export function workspaceOf(editor: Locator): Locator {
   return editor.getByRole("region", { name: "Workspace" });
 }
@@ -118,40 +102,6 @@ export async function openAdd(workspace: Locator): Promise<Locator> {
   const dialog = browser.page.getByRole("dialog", { name: "Add to workspace" });
   await dialog.waitFor();
   return dialog;
-}
-
-export async function projectTitles(): Promise<string[]> {
-  return browser.page.getByRole("region", { name: "Project tasks" }).locator(".task-card .task-title").allTextContents();
-}
-
-// Whether an element shows: inside the window and every scrolling box around it.
-export async function inSight(l: Locator): Promise<boolean> {
-  return l.evaluate((el) => {
-    const r = el.getBoundingClientRect();
-    if (r.top < 0 || r.bottom > innerHeight || r.left < 0 || r.right > innerWidth) return false;
-    for (let p = el.parentElement; p; p = p.parentElement) {
-      if (!/(auto|scroll)/.test(getComputedStyle(p).overflowY)) continue;
-      const c = p.getBoundingClientRect();
-      if (r.top < c.top || r.bottom > c.bottom) return false;
-    }
-    // Nothing (a sticky row of buttons) lies over it.
-    const top = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
-    return top !== null && el.contains(top);
-  });
-}
-
-// Adds a typed web address or path to a workspace.
-export async function paste(workspace: Locator, text: string) {
-  const add = await openAdd(workspace);
-  await add.getByRole("tab", { name: "Paste or browse" }).click();
-  await add.getByLabel("Link or path").fill(text);
-  await add.locator(".paste-preview").waitFor();
-  await add.getByLabel("Link or path").press("Enter");
-  await add.waitFor({ state: "hidden" });
-}
-
-export function entryOf(i: Item) {
-  return { kind: i.kind, app_path: i.app_path, target_kind: i.target_kind, target: i.target, label: null, enabled: i.enabled };
 }
 
 // A fresh core and browser for each test of the file that calls this.

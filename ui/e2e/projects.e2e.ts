@@ -1,8 +1,12 @@
 import { describe, expect, it } from "vitest";
 import { eventually, letGo, moveOver, pickUp } from "./harness";
-import { core, browser, NOW, TODAY, createTask, createProject, q, row, openMain, card, openEditor, Item, workspaceOf, openAdd, projectTitles, useEditorPages } from "./editorPages";
+import { core, browser, NOW, TODAY, createTask, createProject, q, row, openMain, card, openEditor, Item, workspaceOf, openAdd, useEditorPages } from "./editorPages";
 
 useEditorPages();
+
+async function projectTitles(): Promise<string[]> {
+  return browser.page.getByRole("region", { name: "Project tasks" }).locator(".task-card .task-title").allTextContents();
+}
 
 describe("the project views against the real core", () => {
   it("shows a project's tasks, renames, recolours and archives it, and saves and opens its workspace", async () => {

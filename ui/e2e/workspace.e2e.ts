@@ -1,8 +1,55 @@
+import type { Locator } from "playwright-core";
 import { describe, expect, it } from "vitest";
 import { eventually } from "./harness";
-import { core, browser, TODAY, scriptApps, createTask, createProject, openMain, card, openEditor, choose, Item, CODE_WINDOW, FIREFOX_WINDOW, workspaceOf, openAdd, inSight, paste, entryOf, useEditorPages } from "./editorPages";
+import { core, browser, TODAY, scriptApps, createTask, createProject, openMain, card, openEditor, choose, Item, workspaceOf, openAdd, useEditorPages } from "./editorPages";
 
 useEditorPages();
+
+const CODE_WINDOW = {
+  app_id: "code",
+  app_path: "/usr/share/code/code",
+  app_name: "Visual Studio Code",
+  title: "report.md — quarterly — Visual Studio Code",
+  detected: { kind: "folder" as const, value: "/home/dana/quarterly", confidence: "guess" as const, alternatives: ["/home/dana/quarterly-2024"] },
+};
+
+const FIREFOX_WINDOW = {
+  app_id: "firefox",
+  app_path: "/usr/lib/firefox/firefox",
+  app_name: "Firefox",
+  title: "Budget — Mozilla Firefox",
+  detected: { kind: "url" as const, value: "https://www.docs.example.com/budget/", confidence: "exact" as const },
+};
+
+// Whether an element shows: inside the window and every scrolling box around it.
+async function inSight(l: Locator): Promise<boolean> {
+  return l.evaluate((el) => {
+    const r = el.getBoundingClientRect();
+    if (r.top < 0 || r.bottom > innerHeight || r.left < 0 || r.right > innerWidth) return false;
+    for (let p = el.parentElement; p; p = p.parentElement) {
+      if (!/(auto|scroll)/.test(getComputedStyle(p).overflowY)) continue;
+      const c = p.getBoundingClientRect();
+      if (r.top < c.top || r.bottom > c.bottom) return false;
+    }
+    // Nothing (a sticky row of buttons) lies over it.
+    const top = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+    return top !== null && el.contains(top);
+  });
+}
+
+// Adds a typed web address or path to a workspace.
+async function paste(workspace: Locator, text: string) {
+  const add = await openAdd(workspace);
+  await add.getByRole("tab", { name: "Paste or browse" }).click();
+  await add.getByLabel("Link or path").fill(text);
+  await add.locator(".paste-preview").waitFor();
+  await add.getByLabel("Link or path").press("Enter");
+  await add.waitFor({ state: "hidden" });
+}
+
+function entryOf(i: Item) {
+  return { kind: i.kind, app_path: i.app_path, target_kind: i.target_kind, target: i.target, label: null, enabled: i.enabled };
+}
 
 describe("the workspace editor against the real core", () => {
   it("builds a workspace from an open window, a pasted path, a pasted address and an installed app", async () => {
