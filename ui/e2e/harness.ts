@@ -132,12 +132,6 @@ export class Core {
     await this.post("/__test/clock", { ms });
   }
 
-  // Whether the core has a command at all (neighbouring parts may not be there yet).
-  async has(command: string): Promise<boolean> {
-    const reply = (await this.post("/__bridge/invoke?window=main", { invoke: command })) as { ok: boolean; error?: unknown };
-    return reply.ok || reply.error !== `Command ${command} not found`;
-  }
-
   async setWindowVisible(label: string, visible: boolean): Promise<void> {
     await this.post("/__test/visible", { label, visible });
   }

@@ -1,126 +1,8 @@
-import type { Locator, Page } from "playwright-core";
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
-import { IDLE } from "../src/helpers/fixtures";
-import { Browser, Core, endTest, eventually, letGo, moveOver, overArea, pickUp, settled } from "./harness";
+import { describe, expect, it } from "vitest";
+import { eventually, letGo, moveOver, overArea, pickUp, settled } from "./harness";
+import { core, browser, NOW, TODAY, YESTERDAY, FRIDAY, createTask, stored, dayTitles, storedDay, card, centre, drag, grip, openMain, blockRows, idOf, useMainWindow } from "./mainWindow";
 
-let core: Core;
-let browser: Browser;
-
-// Wednesday 12 March 2025, 10:00 UTC, in the core and in the page.
-const NOW = Date.UTC(2025, 2, 12, 10, 0, 0);
-const TODAY = "2025-03-12";
-const YESTERDAY = "2025-03-11";
-const FRIDAY = "2025-03-14";
-
-beforeEach(async () => {
-  core = await Core.start();
-  await core.setClock(NOW);
-  browser = await Browser.start({ width: 1440, height: 900 });
-  await browser.page.clock.setFixedTime(new Date(NOW));
-});
-
-afterEach(async (ctx) => {
-  await endTest(ctx, browser, core);
-  expect(browser.errors).toEqual([]);
-});
-
-interface Task {
-  id: string;
-  title: string;
-  scheduled_date: string | null;
-  day_order: number;
-  sort_order: number;
-  project_id: string | null;
-}
-
-async function createTask(input: Record<string, unknown>): Promise<Task> {
-  return (await core.invoke("task_create", { input })) as Task;
-}
-
-async function stored(id: string): Promise<Task> {
-  const rows = await core.query(
-    `SELECT id, title, scheduled_date, day_order, sort_order, project_id FROM task WHERE id = '${id.replace(/'/g, "''")}'`,
-  );
-  const [r] = rows;
-  return { id: String(r[0]), title: String(r[1]), scheduled_date: r[2] as string | null, day_order: Number(r[3]), sort_order: Number(r[4]), project_id: r[5] as string | null };
-}
-
-// The titles of a day column's cards, top to bottom.
-async function dayTitles(date: string): Promise<string[]> {
-  return browser.page.locator(`.board-day[data-date="${date}"] .task-card .task-title`).allTextContents();
-}
-
-// Order of a day's open tasks in the database.
-async function storedDay(date: string): Promise<string[]> {
-  const rows = await core.query(`SELECT title FROM task WHERE scheduled_date = '${date}' AND status = 'todo' ORDER BY day_order, id`);
-  return rows.map((r) => String(r[0]));
-}
-
-function card(title: string, within?: Locator): Locator {
-  return (within ?? browser.page.locator("body")).locator(".task-card").filter({ has: browser.page.getByText(title, { exact: true }) });
-}
-
-async function centre(l: Locator): Promise<{ x: number; y: number }> {
-  const box = await l.boundingBox();
-  if (!box) throw new Error("not on screen");
-  return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
-}
-
-// A person's drag: press, move past the 8-pixel threshold, travel in steps, and let go
-// once the page shows the drag where it should be (over a target id, or what `ready`
-// waits for), however long the page takes to follow the pointer.
-async function drag(page: Page, from: { x: number; y: number }, to: { x: number; y: number }, ready: string | (() => Promise<unknown>)) {
-  // A drop while the page still saves or reloads a plan is ignored: start once it has every answer.
-  await browser.quiet(page);
-  await page.mouse.move(from.x, from.y);
-  await page.mouse.down();
-  await page.mouse.move(from.x + 4, from.y + 12, { steps: 4 });
-  await page.locator(".drag-preview, .calendar-block.moving, .sidebar .dragging").first().waitFor();
-  await page.mouse.move(to.x, to.y, { steps: 18 });
-  await page.mouse.move(to.x, to.y + 1, { steps: 2 });
-  if (typeof ready === "string") await overArea(page, ready);
-  else await ready();
-  await page.mouse.up();
-}
-
-// Grabs a card by its title line (not its controls).
-async function grip(l: Locator): Promise<{ x: number; y: number }> {
-  const title = l.locator(".task-title");
-  const box = await title.boundingBox();
-  if (!box) throw new Error("card not on screen");
-  return { x: box.x + Math.min(box.width / 2, 60), y: box.y + box.height / 2 };
-}
-
-// The main window; the daily review is taken as shown today unless a test asks for it.
-async function openMain(options: { review?: boolean } = {}): Promise<Page> {
-  const { page } = browser;
-  if (!options.review) await core.reviewShownOn(TODAY);
-  await page.goto(core.url + "/");
-  await page.getByRole("region", { name: "Week board" }).waitFor();
-  await eventually("the layout settings are loaded", async () => await page.getByRole("tab", { name: "Calendar" }).isEnabled());
-  return page;
-}
-
-// Until the focus-session commands are in the core, the page is told "no session" for
-// them, so the parts that wait for a known idle session can run.
-async function idleSessionWhereMissing(page: Page) {
-  const missing = new Set<string>();
-  for (const c of ["session_current", "app_quit_pending", "session_handoff_pending"]) {
-    if (!(await core.has(c))) missing.add(c);
-  }
-  if (missing.size === 0) return;
-  await page.route("**/__bridge/invoke*", async (route) => {
-    const command = JSON.parse(route.request().postData() ?? "{}").invoke as string;
-    if (!missing.has(command)) return route.continue();
-    const value = command === "session_current" ? IDLE : null;
-    return route.fulfill({ status: 200, contentType: "application/json", body: JSON.stringify({ ok: true, value }) });
-  });
-}
-
-async function blockRows(): Promise<[number, number, string][]> {
-  const rows = await core.query("SELECT start_minute, end_minute, date FROM time_block ORDER BY start_minute");
-  return rows.map((r) => [Number(r[0]), Number(r[1]), String(r[2])]);
-}
+useMainWindow();
 
 describe("the main window against the real core", () => {
   it("adds a task with the day's quick-add and shows it on the board", async () => {
@@ -149,13 +31,17 @@ describe("the main window against the real core", () => {
     expect(icon).toEqual({ href: "data:,", ok: true });
   });
 
-  it("shows a back end without focus-session commands as an error, not a broken page", async () => {
-    const page = await openMain();
-    if (await core.has("session_current")) return; // the sessions are in the core
-    await page.getByRole("alert").filter({ hasText: "Command session_current not found" }).waitFor();
-    expect(await page.getByRole("button", { name: "Start Write" }).count()).toBe(0);
+  it("shows a refused session query as an error and offers no start, not a broken page", async () => {
+    const { page } = browser;
+    await page.route("**/__bridge/invoke*", async (route) => {
+      const command = JSON.parse(route.request().postData() ?? "{}").invoke as string;
+      if (command !== "session_current") return route.continue();
+      const body = JSON.stringify({ ok: false, error: "Command session_current not found" });
+      return route.fulfill({ status: 200, contentType: "application/json", body });
+    });
     await createTask({ title: "Write", scheduled_date: TODAY });
-    await page.reload();
+    await openMain();
+    await page.getByRole("alert").filter({ hasText: "Command session_current not found" }).waitFor();
     await card("Write").waitFor();
     // Without a known session nothing can be started.
     expect(await page.getByRole("button", { name: "Start Write", exact: true }).isDisabled()).toBe(true);
@@ -551,7 +437,6 @@ describe("the main window against the real core", () => {
     await createTask({ title: "Call the plumber", scheduled_date: YESTERDAY });
     await createTask({ title: "Old idea", scheduled_date: "2025-03-07" });
     const { page } = browser;
-    await idleSessionWhereMissing(page);
     await page.goto(core.url + "/");
     const dialog = page.getByRole("dialog", { name: "Review unfinished tasks" });
     await dialog.waitFor();
@@ -578,106 +463,3 @@ describe("the main window against the real core", () => {
     expect(await dialog.count()).toBe(0);
   });
 });
-
-async function idOf(title: string): Promise<string> {
-  const rows = await core.query(`SELECT id FROM task WHERE title = '${title.replace(/'/g, "''")}'`);
-  return String(rows[0][0]);
-}
-
-// A week with projects, checklists, notes, a repeat, a workspace and overlapping blocks.
-async function plannedWeek() {
-  const site = (await core.invoke("project_create", { name: "Website relaunch" })) as { id: string };
-  const home = (await core.invoke("project_create", { name: "Household" })) as { id: string };
-  await core.invoke("project_create", { name: "Reading list" });
-  const review = await createTask({
-    title: "Review pull requests",
-    project_id: site.id,
-    scheduled_date: TODAY,
-    planned_minutes: 45,
-    next_step: "Start with the export change",
-  });
-  await core.invoke("task_checklist_save", {
-    taskId: review.id,
-    items: [
-      { text: "API", done: true },
-      { text: "Calendar", done: false },
-      { text: "Docs", done: false },
-    ],
-  });
-  const notes = await createTask({
-    title: "Write release notes",
-    project_id: site.id,
-    scheduled_date: TODAY,
-    planned_minutes: 90,
-    notes: "Cover the new export and the calendar.",
-  });
-  await core.invoke("workspace_save", {
-    taskId: notes.id,
-    entries: [{ item_id: null, kind: "open", app_path: null, target_kind: "url", target: "https://example.com/changelog", label: "Changelog", enabled: true }],
-  });
-  const bill = await createTask({ title: "Pay the electricity bill", project_id: home.id, scheduled_date: TODAY, planned_minutes: 15 });
-  const standup = await createTask({ title: "Morning stand-up", project_id: site.id, scheduled_date: TODAY });
-  await core.invoke("task_complete", { id: standup.id });
-  const plants = await createTask({ title: "Water the plants", project_id: home.id, scheduled_date: TODAY });
-  await core.invoke("recurrence_set", {
-    taskId: plants.id,
-    rule: { freq: "weekly", interval: 1, weekdays: 1 + 4 + 16, month_day: null, start_date: TODAY, end_date: null },
-  });
-  await createTask({ title: "Plan the next sprint", project_id: site.id, scheduled_date: "2025-03-13", planned_minutes: 60 });
-  await createTask({ title: "Dentist", project_id: home.id, scheduled_date: FRIDAY });
-  await createTask({ title: "Fix the flaky upload test", project_id: site.id, scheduled_date: "2025-03-06" });
-  await createTask({ title: "Sort the photo archive", project_id: home.id });
-  await createTask({ title: "Read the design notes" });
-  await core.invoke("time_block_create", { taskId: review.id, date: TODAY, startMinute: 540, endMinute: 585 });
-  await core.invoke("time_block_create", { taskId: notes.id, date: TODAY, startMinute: 570, endMinute: 660 });
-  await core.invoke("time_block_create", { taskId: bill.id, date: TODAY, startMinute: 690, endMinute: 705 });
-}
-
-describe("the look of the main window", () => {
-  it("shows a planned week on the board with the day calendar and the Tasks tab, light and dark", async () => {
-    await plannedWeek();
-    const { page } = browser;
-    await idleSessionWhereMissing(page);
-    await openMain({ review: true });
-    // The overdue task is offered for review first.
-    await page.getByRole("dialog", { name: "Review unfinished tasks" }).getByRole("button", { name: "Later" }).click();
-    await card("Write release notes").waitFor();
-    await page.getByRole("group", { name: "Write release notes, 09:30 to 11:00" }).waitFor();
-    await page.locator(".calendar-scroll").evaluate((el) => (el.scrollTop = 510 * 4));
-    // Overlapping blocks share the width.
-    const [a, b] = await Promise.all(
-      ["Review pull requests, 09:00 to 09:45", "Write release notes, 09:30 to 11:00"].map((n) => page.getByRole("group", { name: n }).boundingBox()),
-    );
-    expect(Math.abs(a!.width - b!.width)).toBeLessThan(2);
-    expect(b!.x).toBeGreaterThan(a!.x + a!.width - 2);
-    await expect.poll(() => card("Review pull requests").getByRole("button", { name: /Checklist for Review pull requests: 1\/3 done/ }).count()).toBe(1);
-    const today = page.locator(`.board-day[data-date="${TODAY}"]`);
-    expect(await card("Water the plants", today).getByRole("img", { name: "Every week on Mon, Wed, Fri" }).count()).toBe(1);
-    expect(await card("Water the plants", page.locator(`.board-day[data-date="${FRIDAY}"]`)).count()).toBe(1);
-    expect(await card("Review pull requests").textContent()).toContain("blocked 45m");
-    expect(await card("Morning stand-up").getAttribute("class")).toContain("completed-card");
-    await page.mouse.move(0, 0);
-    await browser.screenshot("main-board-light");
-
-    // The checklist opens over the card on hover.
-    await card("Review pull requests").getByRole("button", { name: /Checklist for/ }).hover();
-    const checklist = page.getByRole("dialog", { name: "Checklist for Review pull requests" });
-    await checklist.getByRole("checkbox", { name: "Calendar" }).click();
-    await eventually("the item is stored", async () => Number((await core.query("SELECT COUNT(*) FROM checklist_item WHERE done = 1"))[0][0]) === 2);
-    await browser.screenshot("main-checklist-light");
-    // The ticked box keeps the focus, so the popover stays until the pointer and the focus leave.
-    await page.mouse.move(0, 0);
-    await page.getByRole("heading", { name: "Home", level: 1 }).click();
-    await checklist.waitFor({ state: "hidden" });
-
-    await browser.followTheme("dark");
-    await browser.screenshot("main-board-dark");
-
-    await page.getByRole("tab", { name: /^Tasks/ }).click();
-    await page.getByRole("tabpanel").getByRole("region", { name: "Overdue" }).waitFor();
-    await browser.screenshot("main-tasks-tab-dark");
-    await browser.followTheme("light");
-    await browser.screenshot("main-tasks-tab-light");
-  });
-});
-

@@ -40,16 +40,6 @@ async function openMain(): Promise<Page> {
   return page;
 }
 
-// Until the shell sizes the focus bar, the bar is told its height was taken.
-async function resizeWhereMissing(page: Page) {
-  if (await core.has("focusbar_resize")) return;
-  await page.route("**/__bridge/invoke*", async (route) => {
-    const command = JSON.parse(route.request().postData() ?? "{}").invoke as string;
-    if (command !== "focusbar_resize") return route.continue();
-    return route.fulfill({ status: 200, contentType: "application/json", body: JSON.stringify({ ok: true, value: null }) });
-  });
-}
-
 // The focus bar window's page, as tall as the page last asked for.
 async function openFocusBar(): Promise<{ bar: Page; heights: number[] }> {
   const bar = await browser.context.newPage();
@@ -61,7 +51,6 @@ async function openFocusBar(): Promise<{ bar: Page; heights: number[] }> {
     const body = JSON.parse(r.postData() ?? "{}") as { invoke?: string; args?: { height: number } };
     if (body.invoke === "focusbar_resize") heights.push(body.args!.height);
   });
-  await resizeWhereMissing(bar);
   browser.watchPage(bar);
   await bar.goto(core.url + "/?window=focusbar");
   await bar.getByRole("region", { name: "Velkin focus bar" }).waitFor();
@@ -258,9 +247,7 @@ describe("the focus bar page against the real core", () => {
     await eventually("the height was sent", async () => heights.length > 0);
     expect(heights[0]).toBeGreaterThanOrEqual(72);
     expect(Number.isInteger(heights[0])).toBe(true);
-    if (await core.has("focusbar_resize")) {
-      await eventually("the shell sized the window", async () => (await core.window("focusbar")).height === heights.at(-1));
-    }
+    await eventually("the shell sized the window", async () => (await core.window("focusbar")).height === heights.at(-1));
     await region.screenshot({ path: browser.screenshotPath("focusbar-light") });
 
     // A press on the title moves the window; one on a button does not.

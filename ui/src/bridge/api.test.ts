@@ -1,3 +1,6 @@
+/// <reference types="node" />
+import { existsSync, readFileSync } from "node:fs";
+import { fileURLToPath } from "node:url";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { api } from "./api";
 import { errorText } from "./errors";
@@ -229,6 +232,33 @@ describe("command client", () => {
     await expect(api.taskDelete("x")).rejects.toEqual({ code: "invalid", message: "m" });
     t.reply = () => Promise.reject("Command task_delete not found");
     await expect(api.taskDelete("x")).rejects.toBe("Command task_delete not found");
+  });
+});
+
+// The core's command table with the argument keys each handler reads, which the C++
+// build writes (cmake/command_list.cmake).
+let coreList: Record<string, string[]> | undefined;
+function coreCommands(): Record<string, string[]> {
+  if (coreList) return coreList;
+  const path = fileURLToPath(new URL("../../../build/commands.json", import.meta.url));
+  if (!existsSync(path)) {
+    throw new Error(`${path} is missing: build the core first (script/build debug), which writes the core's command list`);
+  }
+  coreList = JSON.parse(readFileSync(path, "utf8")) as Record<string, string[]>;
+  return coreList;
+}
+
+describe("command client against the core's command table", () => {
+  it.each(cases)("%s calls a command of the core with the keys its handler reads", (_name, _run, command, args) => {
+    const core = coreCommands();
+    expect(Object.keys(core), `the core has no command "${command}"`).toContain(command);
+    expect(Object.keys(args ?? {}).sort()).toEqual([...core[command]].sort());
+  });
+
+  it("has a call for every command of the core", () => {
+    const core = coreCommands();
+    const called = new Set(cases.map((c) => c[2]));
+    expect(Object.keys(core).filter((c) => !called.has(c))).toEqual([]);
   });
 });
 

@@ -1,0 +1,102 @@
+# Writes OUTPUT: every command of the table in src/commands/table.cpp with the argument keys
+# its handler reads through Args, as {"command": ["key", ...]}. The page's tests check their
+# command client against it, so a renamed command or key fails there. What this reading
+# cannot follow stops the build instead of writing a wrong list.
+# Usage: cmake -DSOURCE_DIR=... -DOUTPUT=... -P command_list.cmake
+file(READ "${SOURCE_DIR}/src/commands/table.cpp" table)
+string(REGEX MATCHALL "{\"[a-z_]+\", RunMode::[A-Za-z]+, cmd_[a-z_]+}" rows "${table}")
+if(NOT rows)
+  message(FATAL_ERROR "command_list: no command rows found in src/commands/table.cpp")
+endif()
+
+file(GLOB handler_files "${SOURCE_DIR}/src/commands/*.cpp")
+set(sources "")
+foreach(f IN LISTS handler_files)
+  file(READ "${f}" text)
+  string(APPEND sources "${text}\n")
+endforeach()
+
+# An argument read: a.text("id"), a.opt_record<Rule>("rule", ...), a.text(owner_key); shared
+# state (a.state) is no argument.
+set(read_re "(^|[^A-Za-z0-9_])a\\.(text|opt_text|integer|opt_integer|number|boolean|text_list|value|choice|record<[^(]*>|opt_record<[^(]*>)\\((\"[A-Za-z_]+\"|[a-z_]+)")
+
+# A helper handed the Args would read keys out of sight.
+string(REGEX MATCHALL "\\(Args& a\\)[^\n]*{" helpers "${sources}")
+foreach(h IN LISTS helpers)
+  string(FIND "${sources}" "${h}" at)
+  string(SUBSTRING "${sources}" ${at} -1 rest)
+  string(FIND "${rest}" "\n}\n" end)
+  string(SUBSTRING "${rest}" 0 ${end} body)
+  if(body MATCHES "${read_re}")
+    message(FATAL_ERROR "command_list: a function taking Args& reads an argument; command_list.cmake cannot follow it")
+  endif()
+endforeach()
+
+# The body of the function whose definition starts with SIGNATURE (through its closing brace).
+function(body_of signature out)
+  string(FIND "${sources}" "${signature}" start)
+  if(start EQUAL -1)
+    set(${out} "" PARENT_SCOPE)
+    return()
+  endif()
+  string(SUBSTRING "${sources}" ${start} -1 rest)
+  string(FIND "${rest}" "\n" eol)
+  string(SUBSTRING "${rest}" 0 ${eol} first)
+  if(first MATCHES "}$")
+    set(${out} "${first}" PARENT_SCOPE)  # a one-line handler
+  else()
+    string(FIND "${rest}" "\n}\n" end)
+    string(SUBSTRING "${rest}" 0 ${end} body)
+    set(${out} "${body}" PARENT_SCOPE)
+  endif()
+endfunction()
+
+set(json "{")
+set(sep "")
+foreach(row IN LISTS rows)
+  string(REGEX REPLACE "^{\"([a-z_]+)\", RunMode::[A-Za-z]+, (cmd_[a-z_]+)}$" "\\1;\\2" parts "${row}")
+  list(GET parts 0 name)
+  list(GET parts 1 handler)
+  body_of("CommandReply ${handler}(CommandContext& ctx) {" body)
+  if(body STREQUAL "")
+    message(FATAL_ERROR "command_list: the handler ${handler} of \"${name}\" is not defined in src/commands/*.cpp")
+  endif()
+  # A handler that hands its work to a shared one: that one's reads, its key parameter
+  # standing for the one text the handler passes.
+  set(passed "")
+  if(body MATCHES "return ([a-z_]+)\\(ctx, ([^;]*)\\);")
+    set(helper "${CMAKE_MATCH_1}")
+    string(REGEX MATCHALL "\"[A-Za-z_]+\"" passed "${CMAKE_MATCH_2}")
+    body_of("CommandReply ${helper}(CommandContext& ctx," body)
+    if(body STREQUAL "")
+      message(FATAL_ERROR "command_list: ${handler} of \"${name}\" hands its work to ${helper}, which is not found")
+    endif()
+  endif()
+  # Every use of the Args must be one this file knows.
+  string(REGEX MATCHALL "(^|[^A-Za-z0-9_])a\\.[a-z_]+" uses "${body}")
+  foreach(u IN LISTS uses)
+    if(NOT u MATCHES "a\\.(text|opt_text|integer|opt_integer|number|boolean|text_list|value|choice|record|opt_record|state|refused|refusal)$")
+      message(FATAL_ERROR "command_list: ${handler} of \"${name}\" uses ${u}, which command_list.cmake does not know")
+    endif()
+  endforeach()
+  string(REGEX MATCHALL "${read_re}" reads "${body}")
+  set(keys "")
+  set(ksep "")
+  foreach(r IN LISTS reads)
+    string(REGEX REPLACE "${read_re}" "\\3" key "${r}")
+    if(NOT key MATCHES "^\"")
+      list(LENGTH passed n)
+      if(NOT n EQUAL 1)
+        message(FATAL_ERROR "command_list: ${handler} of \"${name}\" reads the argument named by ${key}, which cannot be followed")
+      endif()
+      set(key "${passed}")
+    endif()
+    string(APPEND keys "${ksep}${key}")
+    set(ksep ", ")
+  endforeach()
+  string(APPEND json "${sep}\n  \"${name}\": [${keys}]")
+  set(sep ",")
+endforeach()
+string(APPEND json "\n}\n")
+
+file(WRITE "${OUTPUT}" "${json}")
