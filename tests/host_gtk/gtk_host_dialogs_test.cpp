@@ -13,66 +13,6 @@ using namespace velkin::gtk;
 using namespace velkin::gtk_test;
 using velkin::testing::TempDir;
 
-TEST_F(GtkHostTest, SaveDialogRunsOnTheMainThreadWhileTheWorkerWaits) {
-  TempDir out;
-  SaveDialogRequest request{"main", "JSON", {"json"}, "velkin-export.json"};
-  std::optional<std::string> answer;
-  std::atomic<bool> returned{false};
-  std::thread worker([&] {
-    answer = d().host().save_dialog(request);
-    returned = true;
-  });
-  // Without a portal the native dialog is GTK's own file chooser, a window of this process.
-  GtkFileChooserDialog* dialog = nullptr;
-  ASSERT_TRUE(pump_until([&] {
-    GList* all = gtk_window_list_toplevels();
-    for (GList* l = all; l; l = l->next) {
-      if (GTK_IS_FILE_CHOOSER_DIALOG(l->data) && gtk_widget_get_visible(GTK_WIDGET(l->data)))
-        dialog = GTK_FILE_CHOOSER_DIALOG(l->data);
-    }
-    g_list_free(all);
-    return dialog != nullptr;
-  }));
-  EXPECT_FALSE(returned);
-  GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
-  char* name = gtk_file_chooser_get_current_name(chooser);
-  EXPECT_STREQ(name, "velkin-export.json");
-  g_free(name);
-  EXPECT_TRUE(gtk_file_chooser_get_do_overwrite_confirmation(chooser));
-  EXPECT_EQ(gtk_window_get_transient_for(GTK_WINDOW(dialog)), d().host().app_window("main")->gtk_window());
-  GSList* filters = gtk_file_chooser_list_filters(chooser);
-  ASSERT_EQ(g_slist_length(filters), 1u);
-  EXPECT_STREQ(gtk_file_filter_get_name(GTK_FILE_FILTER(filters->data)), "JSON");
-  g_slist_free(filters);
-
-  auto target = (out.path() / "mine.json").string();
-  gtk_file_chooser_set_current_folder(chooser, out.path().c_str());
-  gtk_file_chooser_set_current_name(chooser, "mine.json");
-  // The chooser loads the folder before it accepts a name in it.
-  pump_for(500);
-  gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
-  EXPECT_TRUE(pump_until([&] { return returned.load(); }));
-  worker.join();
-  EXPECT_EQ(answer, target);
-
-  // Cancelled: nothing.
-  std::thread cancel([&] { answer = d().host().save_dialog(request); });
-  dialog = nullptr;
-  ASSERT_TRUE(pump_until([&] {
-    GList* all = gtk_window_list_toplevels();
-    for (GList* l = all; l; l = l->next) {
-      if (GTK_IS_FILE_CHOOSER_DIALOG(l->data) && gtk_widget_get_visible(GTK_WIDGET(l->data)))
-        dialog = GTK_FILE_CHOOSER_DIALOG(l->data);
-    }
-    g_list_free(all);
-    return dialog != nullptr;
-  }));
-  gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
-  pump_until([&] { return !answer.has_value(); }, 2000);
-  cancel.join();
-  EXPECT_FALSE(answer.has_value());
-}
-
 namespace {
 
 // The GTK file chooser the native picker shows without a portal, once it is up.
@@ -111,6 +51,50 @@ void start_page_call(WebKitWebView* view, const Json& message, std::optional<Jso
 }
 
 }  // namespace
+
+TEST_F(GtkHostTest, SaveDialogRunsOnTheMainThreadWhileTheWorkerWaits) {
+  TempDir out;
+  SaveDialogRequest request{"main", "JSON", {"json"}, "velkin-export.json"};
+  std::optional<std::string> answer;
+  std::atomic<bool> returned{false};
+  std::thread worker([&] {
+    answer = d().host().save_dialog(request);
+    returned = true;
+  });
+  // Without a portal the native dialog is GTK's own file chooser, a window of this process.
+  GtkFileChooserDialog* dialog = shown_chooser();
+  ASSERT_TRUE(dialog);
+  EXPECT_FALSE(returned);
+  GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+  char* name = gtk_file_chooser_get_current_name(chooser);
+  EXPECT_STREQ(name, "velkin-export.json");
+  g_free(name);
+  EXPECT_TRUE(gtk_file_chooser_get_do_overwrite_confirmation(chooser));
+  EXPECT_EQ(gtk_window_get_transient_for(GTK_WINDOW(dialog)), d().host().app_window("main")->gtk_window());
+  GSList* filters = gtk_file_chooser_list_filters(chooser);
+  ASSERT_EQ(g_slist_length(filters), 1u);
+  EXPECT_STREQ(gtk_file_filter_get_name(GTK_FILE_FILTER(filters->data)), "JSON");
+  g_slist_free(filters);
+
+  auto target = (out.path() / "mine.json").string();
+  gtk_file_chooser_set_current_folder(chooser, out.path().c_str());
+  gtk_file_chooser_set_current_name(chooser, "mine.json");
+  // The chooser loads the folder before it accepts a name in it.
+  pump_for(500);
+  gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+  EXPECT_TRUE(pump_until([&] { return returned.load(); }));
+  worker.join();
+  EXPECT_EQ(answer, target);
+
+  // Cancelled: nothing.
+  std::thread cancel([&] { answer = d().host().save_dialog(request); });
+  dialog = shown_chooser();
+  ASSERT_TRUE(dialog);
+  gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+  pump_until([&] { return !answer.has_value(); }, 2000);
+  cancel.join();
+  EXPECT_FALSE(answer.has_value());
+}
 
 TEST_F(GtkHostTest, ThePickerChoosesFoldersOrFilesForTheMainWindowOnly) {
   TempDir dir;
