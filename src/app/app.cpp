@@ -23,6 +23,107 @@ void diag(const char* prefix, const AppError& e) {
   std::fprintf(stderr, "%s: %s\n", prefix, display_app_error(e).c_str());
 }
 
+// The roaming data folder joined with the identifier, created when absent.
+Result<std::filesystem::path> create_data_folder(Host& host, const std::string& identifier) {
+  VK_ASSIGN(std::filesystem::path dir, host.app_data_dir(identifier));
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (ec) return AppError::internal(ec.message());
+  return dir;
+}
+
+// Opened, configured and migrated; sessions a crash left open end at their last heartbeat.
+Result<std::shared_ptr<Db>> open_database_in(const std::filesystem::path& dir) {
+  VK_ASSIGN(Connection conn, open_and_migrate(path_to_utf8(dir / "velkin.db")));
+  auto db = std::make_shared<Db>(std::move(conn));
+  {
+    auto c = db->lock();
+    VK_TRY(recover_open_sessions(*c));
+  }
+  return db;
+}
+
+// A failure is reported and start-up goes on.
+void restore_launch_at_login(Db& db, LaunchAtLogin& login) {
+  auto c = db.lock();
+  auto restore = [&]() -> Status {
+    VK_ASSIGN(bool wanted, get_setting_bool(*c, "app.launch_at_login"));
+    VK_ASSIGN(bool enabled, login.is_enabled());
+    if (wanted != enabled) VK_TRY(login.set_enabled(wanted));
+    return {};
+  };
+  auto r = restore();
+  if (!r) diag("launch at login", r.error());
+}
+
+// A failure is reported and start-up goes on.
+void apply_theme(Host& host, Db& db) {
+  auto c = db.lock();
+  auto theme = read_theme_setting(*c);
+  if (!theme) diag("theme", theme.error());
+  else (void)host.set_theme(*theme);
+}
+
+// The shared state, in this order.
+void register_shared_state(Host& host, const AppContext& context, const AppOptions& options,
+                           std::shared_ptr<LaunchAtLogin> login, std::shared_ptr<Db> db,
+                           std::shared_ptr<Clock> clock) {
+  auto& reg = host.state();
+  reg.manage<LaunchAtLogin>(std::move(login), "LaunchAtLogin");
+  reg.manage<Db>(std::move(db), "Db");
+  reg.manage<Clock>(std::move(clock), "Clock");
+  reg.manage<Sessions>(std::make_shared<Sessions>(), "Sessions");
+  reg.manage<Updates>(
+      std::make_shared<Updates>(context, options.updater ? options.updater : UpdaterFactory(build_https_updater)),
+      "Updates");
+  reg.manage<Tracker>(std::make_shared<Tracker>(), "Tracker");
+  reg.manage<Foreground>(options.platform.foreground, "Foreground");
+  reg.manage<Idle>(options.platform.idle, "Idle");
+  reg.manage<Launches>(std::make_shared<Launches>(), "Launches");
+  reg.manage<Launcher>(options.platform.launcher, "Launcher");
+  reg.manage<WindowLister>(options.platform.lister, "WindowLister");
+  if (options.platform.apps) reg.manage<AppCatalog>(options.platform.apps, "AppCatalog");
+  reg.manage<IconCache>(std::make_shared<IconCache>(), "IconCache");
+}
+
+// The tray, the shell worker and the focus bar's handle, registered together as the Shell.
+// Until the Shell holds the worker, a failure joins it here.
+Result<std::shared_ptr<Shell>> start_shell(Host& host) {
+  VK_ASSIGN(std::shared_ptr<Tray> tray, build_tray(host));
+  auto [messages, worker] = spawn_shell_worker(host);
+  auto stop_worker = [&messages = messages, &worker = worker] {
+    messages.reset();
+    if (worker.joinable()) worker.join();
+  };
+  auto bar = focusbar_window(host);
+  if (!bar) {
+    stop_worker();
+    return focusbar_not_found();
+  }
+  auto handle = create_focusbar_handle(host, *bar);
+  if (!handle) {
+    stop_worker();
+    return std::move(handle).error();
+  }
+  auto shell = std::make_shared<Shell>(tray, messages, tray->item("current"), tray->item("toggle"), tray->item("stop"),
+                                       *handle, std::move(worker));
+  messages.reset();
+  host.state().manage<Shell>(shell, "Shell");
+  return shell;
+}
+
+// Where the user left it.
+Status place_focusbar(Host& host, Db& db, Shell& shell) {
+  std::optional<FocusPosition> saved;
+  {
+    auto c = db.lock();
+    VK_ASSIGN(saved, read_focusbar_position(*c));
+  }
+  VK_ASSIGN(auto applied, position_focusbar(host, saved));
+  shell.motion.lock()->position = applied;
+  return {};
+}
+
 }  // namespace
 
 std::string setup_failure_text(const AppError& e) {
@@ -67,105 +168,19 @@ void AppRuntime::stop_shell_worker(Host& host) {
 }
 
 Status AppRuntime::setup_steps(Host& host) {
-  // 1-2. The data folder.
-  VK_ASSIGN(std::filesystem::path dir, host.app_data_dir(context_.identifier));
-  std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
-  if (ec) return AppError::internal(ec.message());
+  VK_ASSIGN(std::filesystem::path dir, create_data_folder(host, context_.identifier));
   // One process per data folder: a second one would recover the first one's live session.
   VK_ASSIGN(data_lock_, FolderLock::acquire(dir));
-
-  // 3. Open, configure and migrate the database.
-  VK_ASSIGN(Connection conn, open_and_migrate(path_to_utf8(dir / "velkin.db")));
-  auto db = std::make_shared<Db>(std::move(conn));
-
-  // 4. Sessions a crash left open end at their last heartbeat.
-  {
-    auto c = db->lock();
-    VK_TRY(recover_open_sessions(*c));
-  }
-
-  // 5-6. Clock and start at login.
+  VK_ASSIGN(std::shared_ptr<Db> db, open_database_in(dir));
   std::shared_ptr<Clock> clock = options_.clock ? options_.clock : std::make_shared<SystemClock>();
   auto login = std::make_shared<LaunchAtLogin>(host);
+  restore_launch_at_login(*db, *login);
+  apply_theme(host, *db);
+  register_shared_state(host, context_, options_, login, db, clock);
+  VK_ASSIGN(std::shared_ptr<Shell> shell, start_shell(host));
+  VK_TRY(place_focusbar(host, *db, *shell));
 
-  // 7. Restore start at login from the setting.
-  {
-    auto c = db->lock();
-    auto restore = [&]() -> Status {
-      VK_ASSIGN(bool wanted, get_setting_bool(*c, "app.launch_at_login"));
-      VK_ASSIGN(bool enabled, login->is_enabled());
-      if (wanted != enabled) VK_TRY(login->set_enabled(wanted));
-      return {};
-    };
-    auto r = restore();
-    if (!r) diag("launch at login", r.error());
-  }
-
-  // 8. Apply the theme.
-  {
-    auto c = db->lock();
-    auto theme = read_theme_setting(*c);
-    if (!theme) diag("theme", theme.error());
-    else (void)host.set_theme(*theme);
-  }
-
-  // 9. Shared state, in this order.
-  auto& reg = host.state();
-  reg.manage<LaunchAtLogin>(login, "LaunchAtLogin");
-  reg.manage<Db>(db, "Db");
-  reg.manage<Clock>(clock, "Clock");
-  reg.manage<Sessions>(std::make_shared<Sessions>(), "Sessions");
-  reg.manage<Updates>(
-      std::make_shared<Updates>(context_, options_.updater ? options_.updater : UpdaterFactory(build_https_updater)),
-      "Updates");
-  reg.manage<Tracker>(std::make_shared<Tracker>(), "Tracker");
-  reg.manage<Foreground>(options_.platform.foreground, "Foreground");
-  reg.manage<Idle>(options_.platform.idle, "Idle");
-  reg.manage<Launches>(std::make_shared<Launches>(), "Launches");
-  reg.manage<Launcher>(options_.platform.launcher, "Launcher");
-  reg.manage<WindowLister>(options_.platform.lister, "WindowLister");
-  if (options_.platform.apps) reg.manage<AppCatalog>(options_.platform.apps, "AppCatalog");
-  reg.manage<IconCache>(std::make_shared<IconCache>(), "IconCache");
-
-  // 10. The tray.
-  VK_ASSIGN(std::shared_ptr<Tray> tray, build_tray(host));
-
-  // 11. The shell worker. Until the Shell holds it, a failure below joins it here.
-  auto [messages, worker] = spawn_shell_worker(host);
-  auto stop_worker = [&messages = messages, &worker = worker] {
-    messages.reset();
-    if (worker.joinable()) worker.join();
-  };
-
-  // 12. The focus bar's handle.
-  auto bar = focusbar_window(host);
-  if (!bar) {
-    stop_worker();
-    return focusbar_not_found();
-  }
-  auto handle = create_focusbar_handle(host, *bar);
-  if (!handle) {
-    stop_worker();
-    return std::move(handle).error();
-  }
-
-  // 13. The Shell.
-  auto shell = std::make_shared<Shell>(tray, messages, tray->item("current"), tray->item("toggle"), tray->item("stop"),
-                                       *handle, std::move(worker));
-  messages.reset();
-  reg.manage<Shell>(shell, "Shell");
-
-  // 14-15. Place the focus bar where the user left it.
-  std::optional<FocusPosition> saved;
-  {
-    auto c = db->lock();
-    VK_ASSIGN(saved, read_focusbar_position(*c));
-  }
-  VK_ASSIGN(auto applied, position_focusbar(host, saved));
-  shell->motion.lock()->position = applied;
-
-  // 16. The tracker, then the ticker.
+  // Last, the tracker, then the ticker.
   if (!options_.background_threads) return {};
   tracker_thread_ = std::thread([&host, rx = std::move(tracker_rx_)]() mutable { tracker_loop(host, std::move(rx)); });
   ticker_thread_ = std::thread([&host, rx = std::move(ticker_rx_)]() mutable { ticker_loop(host, std::move(rx)); });

@@ -1,4 +1,7 @@
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <memory>
 
 #include "db/db.h"
 #include "lib/clock.h"
@@ -39,9 +42,12 @@ void save_focusbar_position(Host& host, int32_t x, int32_t y) {
 }
 
 void focusbar_position_writer(Host& host, ShellChannel::Receiver rx) {
-  using Clock = std::chrono::steady_clock;
+  constexpr int64_t kQuietMs = 500;
+  // The app's clock decides when the bar has been still long enough, so a test's manual clock does too.
+  std::shared_ptr<Clock> clock = host.state().get<Clock>();
+  if (!clock) clock = std::make_shared<SystemClock>();
   std::optional<std::pair<int32_t, int32_t>> pending;
-  Clock::time_point deadline;
+  int64_t due_at = 0;
   auto save_pending = [&] {
     if (pending) save_focusbar_position(host, pending->first, pending->second);
     pending.reset();
@@ -53,10 +59,17 @@ void focusbar_position_writer(Host& host, ShellChannel::Receiver rx) {
       msg = rx.recv();
       st = msg ? ShellChannel::RecvStatus::Message : ShellChannel::RecvStatus::Disconnected;
     } else {
-      st = rx.recv_until(deadline, &msg);
+      // A clock set back starts the quiet time again rather than waiting it out.
+      int64_t left = due_at - clock->now_ms();
+      if (left > kQuietMs) {
+        due_at -= left - kQuietMs;
+        left = kQuietMs;
+      }
+      st = rx.recv_until(std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max<int64_t>(left, 0)),
+                         &msg);
     }
     if (st == ShellChannel::RecvStatus::Timeout) {
-      if (Clock::now() < deadline) continue;
+      if (clock->now_ms() < due_at) continue;
       save_pending();
       continue;
     }
@@ -66,7 +79,7 @@ void focusbar_position_writer(Host& host, ShellChannel::Receiver rx) {
     }
     if (auto* m = std::get_if<shell_message::Moved>(&*msg)) {
       pending = std::make_pair(m->x, m->y);
-      deadline = Clock::now() + std::chrono::milliseconds(500);
+      due_at = clock->now_ms() + kQuietMs;
     } else if (auto* f = std::get_if<shell_message::Flush>(&*msg)) {
       save_pending();
       answer(f->reply);

@@ -140,53 +140,48 @@ Result<std::map<std::optional<std::string>, int64_t>> actual_ms_by_project(
   return out;
 }
 
-Result<StatsWeek> week_stats(Connection& conn, const Clock& clock, const std::string& start_date) {
-  CivilDate start{};
-  VK_TRY(check_start_date(start_date, start));
+namespace {
 
-  // The zone as the process has it now.
-  refresh_time_zone();
+// The week's eight day bounds: the dates of its seven days and the instants each begins,
+// the eighth the start of the next week.
+struct WeekBounds {
   std::vector<std::string> dates;
   std::vector<int64_t> bound;
-  {
-    std::unordered_map<int64_t, std::optional<int64_t>> memo;
-    offset_memo = &memo;
-    for (int n = 0; n <= 7; ++n) {
-      auto b = local_day_start(start, n);
-      if (!b) {
-        offset_memo = nullptr;
-        return b.error();
-      }
-      dates.push_back(std::move(b->first));
-      bound.push_back(b->second);
-    }
-    offset_memo = nullptr;
-  }
-  // The sessions that overlap the week: started before its end, and ended after its start or
-  // still open when now is past it (COALESCE(ended_at, now) > start, in a form an index of
-  // the ends answers).
-  const int64_t week_start = bound[0];
-  const int64_t week_end = bound[7];
-  const int64_t now = clock.now_ms();
-  // One read of the file for every statement below, not a lock taken and let go per
-  // statement; nothing is written, so it ends rolled back.
-  std::optional<Transaction> snapshot;
-  if (!conn.in_transaction()) {
-    VK_ASSIGN(auto tx, Transaction::begin(conn));
-    snapshot.emplace(std::move(tx));
-  }
+};
 
-  // Tasks with a session in the week, of any status; their actual time is of all time.
+Result<WeekBounds> week_bounds(const CivilDate& start) {
+  WeekBounds out;
+  std::unordered_map<int64_t, std::optional<int64_t>> memo;
+  offset_memo = &memo;
+  for (int n = 0; n <= 7; ++n) {
+    auto b = local_day_start(start, n);
+    if (!b) {
+      offset_memo = nullptr;
+      return b.error();
+    }
+    out.dates.push_back(std::move(b->first));
+    out.bound.push_back(b->second);
+  }
+  offset_memo = nullptr;
+  return out;
+}
+
+// Tasks with a session in the week, of any status; their actual time is of all time.
+Result<std::vector<TaskStats>> week_task_rows(Connection& conn, int64_t now, int64_t week_start, int64_t week_end) {
   std::string task_sql(TASK_STATS_SELECT);
   task_sql +=
       " WHERE t.id IN (\n"
       "  SELECT s.task_id FROM session s INDEXED BY idx_q_session_ended\n"
       "  WHERE s.started_at < ?3 AND (s.ended_at > ?2 OR (s.ended_at IS NULL AND ?1 > ?2)))\n"
       "  ORDER BY t.title COLLATE NOCASE, t.id";
-  VK_ASSIGN(auto task_rows, collect_task_stats(conn, task_sql, {now, week_start, week_end}));
+  return collect_task_stats(conn, task_sql, {now, week_start, week_end});
+}
 
-  // Segment pieces cut to the week and to now, by task.
-  std::unordered_map<std::string, std::vector<Piece>> pieces;
+using PiecesByTask = std::unordered_map<std::string, std::vector<Piece>>;
+
+// Segment pieces cut to the week and to now, by task.
+Result<PiecesByTask> week_segment_pieces(Connection& conn, int64_t now, int64_t week_start, int64_t week_end) {
+  PiecesByTask pieces;
   VK_TRY(conn.each(
       "SELECT s.task_id, MAX(g.started_at, ?1),\n"
       "  MIN(COALESCE(g.ended_at, s.ended_at, ?3), COALESCE(s.ended_at, ?3), ?2, ?3)\n"
@@ -201,18 +196,18 @@ Result<StatsWeek> week_stats(Connection& conn, const Clock& clock, const std::st
         if (!r.error()) pieces[task_id].push_back(p);
         return true;
       }));
+  return pieces;
+}
 
-  VK_ASSIGN(auto session_rows,
-            read_session_rows(conn, "s.started_at < ?3 AND (s.ended_at > ?1 OR (s.ended_at IS NULL AND ?2 > ?1))",
-                              {week_start, now, week_end}, now, kWeekSessions));
+// A day's activity spans by task.
+using DaySpans = std::unordered_map<std::string, std::vector<ActivitySpan>>;
 
-  StatsWeek out;
-  out.start_date = start_date;
-
-  // Each session's spans are read once and cut to the days in memory.
-  TimelineReads reads;
-  using Bucket = std::unordered_map<std::string, std::vector<ActivitySpan>>;
-  std::vector<Bucket> buckets(7);
+// Each session's spans are read once and cut to the days in memory; each session goes into
+// `sessions` with its share on task. Answers the seven days' spans.
+Result<std::vector<DaySpans>> spans_by_day(Connection& conn, std::vector<SessionRow> session_rows,
+                                           const std::vector<int64_t>& bound, int64_t now, TimelineReads& reads,
+                                           std::vector<WeekSession>& sessions) {
+  std::vector<DaySpans> buckets(7);
   std::vector<std::vector<ActivitySpan>> session_spans;
   session_spans.reserve(session_rows.size());
   std::vector<std::string> item_ids;
@@ -239,13 +234,20 @@ Result<StatsWeek> week_stats(Connection& conn, const Clock& clock, const std::st
       }
     }
     VK_ASSIGN(auto summary, build_timeline(conn, row.task_id, std::move(spans), reads));
-    out.sessions.push_back(WeekSession{std::move(row), summary.on_task_pct});
+    sessions.push_back(WeekSession{std::move(row), summary.on_task_pct});
   }
+  return buckets;
+}
 
+// The seven days, each with the time of every task that was active in it, and each task's
+// time over the week.
+Status build_days(Connection& conn, const WeekBounds& week, const std::vector<TaskStats>& task_rows,
+                  const PiecesByTask& pieces, std::vector<DaySpans>& buckets, TimelineReads& reads, StatsWeek& out) {
   std::unordered_map<std::string, int64_t> week_ms;
+  const auto& bound = week.bound;
   for (int n = 0; n < 7; ++n) {
     StatsDay day;
-    day.date = dates[n];
+    day.date = week.dates[n];
     std::map<std::optional<std::string>, int64_t> by_project;  // none first, then ids by bytes
     for (const auto& task : task_rows) {
       int64_t active = 0;
@@ -267,9 +269,13 @@ Result<StatsWeek> week_stats(Connection& conn, const Clock& clock, const std::st
     for (auto& [project_id, ms] : by_project) day.projects.push_back(DayProjectStats{project_id, ms});
     out.days.push_back(std::move(day));
   }
-
   for (const auto& task : task_rows) out.tasks.push_back(WeekTaskStats{task, week_ms[task.id]});
+  return {};
+}
 
+// One entry per project of the week's tasks, in the order they first appear, with its
+// time this week and of all time.
+Status list_week_projects(Connection& conn, int64_t now, StatsWeek& out) {
   VK_ASSIGN(auto projects, project_names(conn));
   std::vector<std::optional<std::string>> week_projects;
   for (const auto& wt : out.tasks) {
@@ -299,17 +305,59 @@ Result<StatsWeek> week_stats(Connection& conn, const Clock& clock, const std::st
     if (auto it = project_actual.find(pid); it != project_actual.end()) entry.actual_ms = it->second;
     out.projects.push_back(std::move(entry));
   }
-  // Projects by name without case (full Unicode lower case), then by id; no project last.
+  return {};
+}
+
+// Projects by name without case (full Unicode lower case), then by id; no project last.
+void sort_week_projects(std::vector<WeekProjectStats>& projects) {
   std::vector<std::pair<std::string, WeekProjectStats>> keyed;
-  for (auto& p : out.projects) keyed.emplace_back(p.id ? unicode_lower(p.name) : std::string(), std::move(p));
+  for (auto& p : projects) keyed.emplace_back(p.id ? unicode_lower(p.name) : std::string(), std::move(p));
   std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
     if (a.second.id.has_value() != b.second.id.has_value()) return a.second.id.has_value();
     if (!a.second.id) return false;
     if (a.first != b.first) return a.first < b.first;
     return *a.second.id < *b.second.id;
   });
-  out.projects.clear();
-  for (auto& [key, p] : keyed) out.projects.push_back(std::move(p));
+  projects.clear();
+  for (auto& [key, p] : keyed) projects.push_back(std::move(p));
+}
+
+}  // namespace
+
+Result<StatsWeek> week_stats(Connection& conn, const Clock& clock, const std::string& start_date) {
+  CivilDate start{};
+  VK_TRY(check_start_date(start_date, start));
+
+  // The zone as the process has it now.
+  refresh_time_zone();
+  VK_ASSIGN(WeekBounds week, week_bounds(start));
+  // The sessions that overlap the week: started before its end, and ended after its start or
+  // still open when now is past it (COALESCE(ended_at, now) > start, in a form an index of
+  // the ends answers).
+  const int64_t week_start = week.bound[0];
+  const int64_t week_end = week.bound[7];
+  const int64_t now = clock.now_ms();
+  // One read of the file for every statement below, not a lock taken and let go per
+  // statement; nothing is written, so it ends rolled back.
+  std::optional<Transaction> snapshot;
+  if (!conn.in_transaction()) {
+    VK_ASSIGN(auto tx, Transaction::begin(conn));
+    snapshot.emplace(std::move(tx));
+  }
+
+  VK_ASSIGN(auto task_rows, week_task_rows(conn, now, week_start, week_end));
+  VK_ASSIGN(auto pieces, week_segment_pieces(conn, now, week_start, week_end));
+  VK_ASSIGN(auto session_rows,
+            read_session_rows(conn, "s.started_at < ?3 AND (s.ended_at > ?1 OR (s.ended_at IS NULL AND ?2 > ?1))",
+                              {week_start, now, week_end}, now, kWeekSessions));
+
+  StatsWeek out;
+  out.start_date = start_date;
+  TimelineReads reads;
+  VK_ASSIGN(auto buckets, spans_by_day(conn, std::move(session_rows), week.bound, now, reads, out.sessions));
+  VK_TRY(build_days(conn, week, task_rows, pieces, buckets, reads, out));
+  VK_TRY(list_week_projects(conn, now, out));
+  sort_week_projects(out.projects);
   return out;
 }
 

@@ -105,6 +105,60 @@ int64_t saturating_sub(int64_t a, int64_t b) {
   return d;
 }
 
+// Takes Db, then Tracker, for the plan only.
+Result<std::optional<TrackerPlan>> plan_under_locks(Db& db, Tracker& tracker) {
+  auto conn = db.lock();
+  auto t = tracker.lock();
+  return plan_tracker_tick(*conn, *t);
+}
+
+// Takes Tracker; the caller holds Sessions and Db. A context changed meanwhile: the sample
+// belongs to no current span.
+Status record_observation(Connection& conn, Tracker& tracker, const Clock& clock, const TrackerPlan& plan,
+                          const Observation& obs) {
+  auto t = tracker.lock();
+  if (!t->context || t->context->session_id != plan.session_id) return {};
+  int64_t record_time = clock.now_ms();
+  record_sample(*t, plan.session_id, obs.sample, record_time);
+  if (saturating_sub(record_time, t->last_flush_at) > kFlushAfterMs) VK_TRY(flush_activity(*t, conn, clock, false));
+  return {};
+}
+
+// Whether this observation starts the idle stretch of the running session, which is then
+// marked; the idle prompt comes once per stretch. The caller holds Sessions and Db.
+Result<bool> starts_idle_stretch(std::optional<ActiveSession>& session, Connection& conn, const TrackerPlan& plan,
+                                 const Observation& obs) {
+  if (!session || session->record.id != plan.session_id || session->paused || session->launching || !obs.idle_ms) {
+    return false;
+  }
+  ActiveSession& a = *session;
+  if (*obs.idle_ms < plan.idle_threshold_ms) {
+    a.idle_answered = false;
+    return false;
+  }
+  if (a.idle_started_at || a.idle_answered) return false;
+  VK_ASSIGN(auto segment_start, open_segment_start(conn, a.record.id));
+  if (!segment_start || obs.now < *segment_start) return false;
+  int64_t idle_for = static_cast<int64_t>(
+      std::min<uint64_t>(*obs.idle_ms, static_cast<uint64_t>(std::numeric_limits<int64_t>::max())));
+  a.idle_started_at = std::max(*segment_start, saturating_sub(obs.now, idle_for));
+  return true;
+}
+
+// Takes Db, then Tracker; the caller holds Sessions. The status to announce when this tick
+// starts an idle stretch. A failed status keeps the mark, so the same stretch is not
+// prompted twice; the next state event carries it.
+Result<std::optional<SessionStatus>> record_tick(std::optional<ActiveSession>& session, Db& db, Tracker& tracker,
+                                                 const Clock& clock, const TrackerPlan& plan,
+                                                 const Observation& obs) {
+  auto conn = db.lock();
+  VK_TRY(record_observation(*conn, tracker, clock, plan, obs));
+  VK_ASSIGN(bool prompt, starts_idle_stretch(session, *conn, plan, obs));
+  if (!prompt) return std::optional<SessionStatus>();
+  VK_ASSIGN(auto status, session_status(session, *conn, clock.now_ms()));
+  return std::optional<SessionStatus>(std::move(status));
+}
+
 }  // namespace
 
 Result<std::optional<TrackerPlan>> plan_tracker_tick(Connection& conn, const TrackerState& t) {
@@ -190,86 +244,28 @@ void tracker_step(Host& host, SampleCache& cache) {
   auto launcher = reg.get<Launcher>();
   if (!sessions || !db || !clock || !tracker || !idle || !foreground || !launcher) return;
 
-  // Phase 1: the plan, under Db and Tracker. No context: no platform call at all.
-  std::optional<TrackerPlan> plan;
-  {
-    auto conn = db->lock();
-    auto t = tracker->lock();
-    auto p = plan_tracker_tick(*conn, *t);
-    if (!p) {
-      t.unlock();
-      conn.unlock();
-      diag(p.error());
-      return;
-    }
-    plan = std::move(*p);
-  }
-  if (!plan) return;
+  // Diagnostics are written with no lock held.
+  auto plan = plan_under_locks(*db, *tracker);
+  if (!plan) return diag(plan.error());
+  // No context: no platform call at all.
+  if (!*plan) return;
 
-  // Phase 2: the desktop, with no lock held (describing a browser window can take a while).
-  Observation obs = observe_desktop(*plan, *clock, *idle, *foreground, *launcher, cache);
+  // With no lock held: describing a browser window can take a while.
+  Observation obs = observe_desktop(**plan, *clock, *idle, *foreground, *launcher, cache);
 
-  // Phase 3: record under Sessions, Db, Tracker.
   std::optional<AppError> failure;
-  bool prompt = false;
-  auto s = sessions->lock();
-  auto conn = db->lock();
   {
-    auto t = tracker->lock();
-    // A context changed meanwhile: the sample belongs to no current span.
-    if (t->context && t->context->session_id == plan->session_id) {
-      int64_t record_time = clock->now_ms();
-      record_sample(*t, plan->session_id, obs.sample, record_time);
-      if (saturating_sub(record_time, t->last_flush_at) > kFlushAfterMs) {
-        if (auto f = flush_activity(*t, *conn, *clock, false); !f) failure = f.error();
-      }
+    auto s = sessions->lock();
+    auto prompt = record_tick(*s, *db, *tracker, *clock, **plan, obs);
+    if (prompt && *prompt) {
+      // Still under Sessions, so no newer state overtakes this one on its way out.
+      sync_shell(host, **prompt);
+      (void)emit_session_snapshot(host, **prompt);
+      (void)emit_session_prompt(host, "idle");
     }
+    if (!prompt) failure = prompt.error();
   }
-  if (failure) {
-    conn.unlock();
-    s.unlock();
-    diag(*failure);
-    return;
-  }
-
-  // The idle prompt, once per idle stretch of a running session.
-  if (*s && (*s)->record.id == plan->session_id && !(*s)->paused && !(*s)->launching && obs.idle_ms) {
-    ActiveSession& a = **s;
-    if (*obs.idle_ms < plan->idle_threshold_ms) {
-      a.idle_answered = false;
-    } else if (!a.idle_started_at && !a.idle_answered) {
-      auto segment_start = open_segment_start(*conn, a.record.id);
-      if (!segment_start) {
-        failure = segment_start.error();
-      } else if (*segment_start && obs.now >= **segment_start) {
-        int64_t idle_for = static_cast<int64_t>(
-            std::min<uint64_t>(*obs.idle_ms, static_cast<uint64_t>(std::numeric_limits<int64_t>::max())));
-        a.idle_started_at = std::max(**segment_start, saturating_sub(obs.now, idle_for));
-        prompt = true;
-      }
-    }
-  }
-  conn.unlock();
-  if (failure) {
-    s.unlock();
-    diag(*failure);
-    return;
-  }
-  if (!prompt) return;
-
-  auto status = [&] {
-    auto c = db->lock();
-    return session_status(*s, *c, clock->now_ms());
-  }();
-  if (!status) {
-    // The mark stays, so the same stretch is not prompted twice; the next state event carries it.
-    s.unlock();
-    diag(status.error());
-    return;
-  }
-  sync_shell(host, *status);
-  (void)emit_session_snapshot(host, *status);
-  (void)emit_session_prompt(host, "idle");
+  if (failure) diag(*failure);
 }
 
 std::chrono::steady_clock::time_point next_tracker_deadline(std::chrono::steady_clock::time_point deadline,

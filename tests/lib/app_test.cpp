@@ -302,34 +302,49 @@ TEST(Exit, APendingFocusBarPositionIsSavedBeforeTheEnd) {
 TEST(ShellWorker, FlushDiscardAndQuietSaves) {
   TestApp app;
   auto shell = app.host().state().get<Shell>();
-  auto stored = [&]() -> std::string {
+  // The stored position and the app's time when it was written.
+  auto stored_at = [&]() -> std::pair<std::string, int64_t> {
     auto conn = app.db().lock();
-    auto v = conn->query_optional<std::string>("SELECT value FROM setting WHERE key = 'window.focusbar_position'", {},
-                                               [](const Row& r) { return r.text(0); });
-    return v.ok() && *v ? **v : "";
+    auto v = conn->query_optional<std::pair<std::string, int64_t>>(
+        "SELECT value, updated_at FROM setting WHERE key = 'window.focusbar_position'", {},
+        [](const Row& r) { return std::make_pair(r.text(0), r.i64(1)); });
+    return v.ok() && *v ? **v : std::make_pair(std::string(), int64_t{0});
   };
+  auto stored = [&] { return stored_at().first; };
   auto ask = [&](auto make) {
     auto [tx, rx] = Channel<StopMessage>::make();
     ASSERT_TRUE(shell->messages.send(make(std::move(tx))));
     EXPECT_TRUE(rx.recv().has_value());
   };
-  // Discard drops the unsaved position; nothing is ever written for it.
+  auto flush = [](ReplySender r) { return ShellMessage{shell_message::Flush{std::move(r)}}; };
+  // Discard drops the unsaved position; nothing is ever written for it, however long it stays quiet.
   shell->messages.send(shell_message::Moved{1, 2});
   ask([](ReplySender r) { return ShellMessage{shell_message::Discard{std::move(r)}}; });
-  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  app.clock().advance(700);
+  ask(flush);
   EXPECT_EQ(stored(), "");
   // Flush writes before it replies.
   shell->messages.send(shell_message::Moved{3, 4});
-  ask([](ReplySender r) { return ShellMessage{shell_message::Flush{std::move(r)}}; });
+  ask(flush);
   EXPECT_EQ(stored(), R"({"x":3,"y":4})");
   // A flush with nothing pending replies at once.
-  ask([](ReplySender r) { return ShellMessage{shell_message::Flush{std::move(r)}}; });
-  // Many moves, then quiet: the last one is saved after the pause.
-  for (int i = 0; i < 5; ++i) shell->messages.send(shell_message::Moved{i * 10, 0});
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ask(flush);
+  // Many moves, 100 ms apart, then quiet: only the last one is saved, once the app's clock has
+  // gone 500 ms past it. While the clock stands, nothing is saved at all.
+  const int64_t first_move = app.clock().now_ms();
+  for (int i = 0; i < 5; ++i) {
+    if (i > 0) app.clock().advance(100);
+    shell->messages.send(shell_message::Moved{i * 10, 0});
+  }
   EXPECT_EQ(stored(), R"({"x":3,"y":4})");
-  for (int i = 0; i < 40 && stored() != R"({"x":40,"y":0})"; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_EQ(stored(), R"({"x":40,"y":0})");
+  // The clock runs on until the worker has seen the quiet time out; it looks again at least every 500 ms.
+  for (int i = 0; i < 600 && stored() != R"({"x":40,"y":0})"; ++i) {
+    app.clock().advance(20);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  auto [value, saved_at] = stored_at();
+  EXPECT_EQ(value, R"({"x":40,"y":0})");
+  EXPECT_GE(saved_at, first_move + 400 + 500);
 }
 
 TEST(Shell, WindowsAndSecondStart) {

@@ -161,34 +161,6 @@ TEST(ShellLabel, ATaskWithoutTitleAndNoSession) {
   EXPECT_FALSE(items[1].enabled);
 }
 
-TEST(Updater, ConfiguredOnlyWithARealKeyAndHttpsEndpoints) {
-  const std::string key = "RWQf6LRCGA9i53mlYecO4IzT51TGPpvWucNSCh1CBM0QTaLn73Y7GFO3";
-  struct Case {
-    std::string pubkey;
-    std::vector<std::string> endpoints;
-    bool want;
-  };
-  const Case cases[] = {
-      {key, {"https://updates.example.org/velkin/latest.json"}, true},
-      {key, {"HTTPS://updates.example.org:8443/velkin/latest.json"}, true},
-      {key, {}, false},
-      {"  ", {"https://updates.example.org/latest.json"}, false},
-      {"Replace_with_the_key", {"https://updates.example.org/latest.json"}, false},
-      {key, {"REPLACE_ME"}, false},
-      {key, {"http://updates.example.org/latest.json"}, false},
-      {key, {"https:///latest.json"}, false},
-      {key, {"https://updates.example.org/a", " "}, false},
-      {key, {"https://user@/latest.json"}, false},
-  };
-  for (const auto& c : cases) {
-    UpdaterConfig u{c.endpoints, c.pubkey};
-    EXPECT_EQ(updater_configured(u), c.want) << c.pubkey << " " << (c.endpoints.empty() ? "" : c.endpoints[0]);
-  }
-  // Our builds carry no endpoint.
-  TestApp app;
-  EXPECT_FALSE(updater_configured(app.host()));
-}
-
 TEST(SessionPrompt, CarriesItsKind) {
   TestApp app;
   ASSERT_TRUE(emit_session_prompt(app.host(), "idle").ok());

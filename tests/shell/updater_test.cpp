@@ -33,6 +33,11 @@ TEST(Updater, ConfiguredOnlyWithARealKeyAndHttpsEndpoints) {
       {{"  "}, "a2V5", false},
       {{"replace_endpoint"}, "a2V5", false},
       {{"https://updates.example.org/latest.json", "ftp://x.example.org/a"}, "a2V5", false},
+      {{"HTTPS://updates.example.org:8443/velkin/latest.json"}, "a2V5", true},
+      {{"https://updates.example.org/a", " "}, "a2V5", false},
+      {{"https://user@/latest.json"}, "a2V5", false},
+      {{"REPLACE_ME"}, "a2V5", false},
+      {{"https://updates.example.org/latest.json"}, "Replace_with_the_key", false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(updater_configured(UpdaterConfig{c.endpoints, c.key}), c.configured)
@@ -40,6 +45,8 @@ TEST(Updater, ConfiguredOnlyWithARealKeyAndHttpsEndpoints) {
   }
   // Our builds carry no endpoint: they never check.
   EXPECT_FALSE(updater_configured(build_app_context().updater));
+  TestApp app;
+  EXPECT_FALSE(updater_configured(app.host()));
 }
 
 TEST(Updater, VersionOrder) {
