@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "db/repo_board.h"
+#include "board/block_store.h"
 #include "session/notifier.h"
 
 namespace velkin {

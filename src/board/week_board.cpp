@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
-#include "db/repo_board.h"
+#include "board/block_store.h"
 #include "recurrence/occurrence.h"
 #include "recurrence/rule.h"
+#include "tasks/checklist.h"
+#include "tasks/task_order.h"
 
 namespace velkin {
 

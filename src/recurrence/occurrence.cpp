@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "db/repo_board.h"
 #include "items/links.h"
 #include "lib/ulid.h"
 #include "recurrence/generated_ahead.h"
 #include "session/notifier.h"
 #include "tasks/checklist.h"
+#include "tasks/task_order.h"
 #include "tasks/task_store.h"
 
 namespace velkin {

@@ -3,9 +3,10 @@
 #include <limits>
 #include <utility>
 
-#include "db/repo_board.h"
+#include "board/block_store.h"
 #include "lib/json_text.h"
 #include "recurrence/occurrence.h"
+#include "tasks/checklist.h"
 
 namespace velkin {
 
