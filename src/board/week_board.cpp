@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "board/block_store.h"
+#include "lib/sort_order.h"
 #include "recurrence/occurrence.h"
 #include "tasks/task_order.h"
 

@@ -7,10 +7,10 @@
 
 #include "db/db.h"
 #include "items/item_status.h"
+#include "items/open_state.h"
+#include "lib/white_space.h"
 #include "session/session.h"
 #include "shell/shell.h"
-#include "lib/white_space.h"
-#include "window_detect/open_state.h"
 #include "window_detect/url.h"
 
 namespace velkin {

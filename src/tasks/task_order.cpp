@@ -1,5 +1,6 @@
 #include "tasks/task_order.h"
 
+#include "lib/sort_order.h"
 #include "projects/project.h"
 
 namespace velkin {

@@ -24,6 +24,7 @@
 #include <clocale>
 
 #include "items/item.h"
+#include "items/open_state.h"
 #include "items/workspace.h"
 #include "lib/own_environment.h"
 #include "platform/app_icons.h"
@@ -33,7 +34,6 @@
 #include "platform/linux/x11_desktop.h"
 #include "platform/linux/x11_text.h"
 #include "support/launch_items.h"
-#include "window_detect/open_state.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
