@@ -1,9 +1,9 @@
 # The core in layers, one static library each, the same for the Linux and the Windows build:
 #
 #   velkin_lib       src/lib         errors, Result, clock, JSON, UTF-8, ULIDs, threads
-#   velkin_db        src/db          connection, migrations, statements, repo_board, repo_data
+#   velkin_db        src/db          connection, migrations, statements
 #   velkin_domain    the areas       settings tasks projects board recurrence session tracker stats
-#                                    items launcher window_detect shell, and the two interfaces the
+#                                    items launcher window_detect shell data, and the two interfaces the
 #                                    areas see the outside through: src/platform/*.h, src/host/*.h
 #   velkin_commands  src/commands    the command table: argument decoding, locks, replies
 #   velkin_app       src/app         start-up and exit, the configuration built into the program
@@ -94,7 +94,7 @@ velkin_layer(velkin_db db db)
 target_link_libraries(velkin_db PUBLIC velkin_lib ${VELKIN_DB_DEPS})
 
 velkin_layer(velkin_domain domain settings tasks projects board recurrence session tracker stats items launcher
-  window_detect shell platform/* host/*)
+  window_detect shell data platform/* host/*)
 target_link_libraries(velkin_domain PUBLIC velkin_db ${VELKIN_DOMAIN_DEPS})
 
 velkin_layer(velkin_commands commands commands)

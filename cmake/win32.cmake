@@ -76,6 +76,7 @@ if(VELKIN_BUILD_TESTS)
     tests/support/temp_dir.cpp
     tests/support/png_read.cpp
     tests/commands/args_test.cpp
+    tests/items/open_state_test.cpp
     tests/lib/clock_test.cpp
     tests/lib/json_test.cpp
     tests/lib/time_zone_test.cpp
@@ -83,7 +84,6 @@ if(VELKIN_BUILD_TESTS)
     tests/lib/error_test.cpp
     tests/lib/ulid_test.cpp
     tests/window_detect/file_uri_test.cpp
-    tests/window_detect/open_state_test.cpp
     tests/window_detect/path_rules_test.cpp
     tests/window_detect/url_test.cpp
     tests/window_detect/window_resolve_test.cpp

@@ -2,7 +2,10 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
+#include "db/connection.h"
+#include "lib/clock.h"
 #include "lib/json.h"
 #include "recurrence/rule.h"
 #include "tasks/task_store.h"
@@ -18,7 +21,20 @@ struct BoardTask {
   std::optional<Rule> recurrence_rule;
 };
 
+// The task with its blocks on its own day, its checklist counts and its rule.
+Result<BoardTask> load_board_task(Connection& conn, const Task& task);
+
+struct OpenTaskList {
+  std::vector<BoardTask> entries;
+  bool recurrences_changed = false;  // today's occurrences were created or old ones pruned
+};
+
+// Today's due occurrences, then every open task in list order as an open-list entry, in one
+// transaction.
+Result<OpenTaskList> open_task_list(Connection& conn, const Clock& clock);
+
 // The task's 17 keys, then blocked_minutes, checklist_done, checklist_total, recurrence_rule.
 Json serialize_board_task(const BoardTask& b);
+Json serialize_board_tasks(const std::vector<BoardTask>& tasks);
 
 }  // namespace velkin

@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <set>
 
-#include "db/repo_board.h"
+#include "board/block_store.h"
 #include "recurrence/occurrence.h"
 #include "session/session.h"
 #include "settings/settings.h"
+#include "tasks/task_order.h"
 
 namespace velkin {
 

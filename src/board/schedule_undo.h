@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "db/repo_board.h"
+#include "board/block_store.h"
 #include "lib/json.h"
 
 namespace velkin {

@@ -4,6 +4,7 @@
 
 #include "lib/ulid.h"
 #include "projects/project.h"
+#include "tasks/task_order.h"
 
 namespace velkin {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "board/block_store.h"
 #include "board/schedule_undo.h"
 #include "db/connection.h"
-#include "db/repo_board.h"
 #include "lib/clock.h"
 #include "lib/json.h"
 #include "tasks/task_store.h"

@@ -2,8 +2,7 @@
 
 #include <cmath>
 
-#include "db/repo_board.h"
-#include "session/notifier.h"
+#include "board/block_store.h"
 
 namespace velkin {
 
@@ -12,8 +11,10 @@ namespace {
 constexpr const char* kBadRecord = "invalid Undo date or order";
 constexpr const char* kChanged = "task or time blocks changed; Undo is no longer available";
 
-Result<Task> restore_locked(Connection& conn, const Clock& clock, const std::string& task_id,
-                            const std::optional<std::string>& date, const ScheduleUndo& undo) {
+}  // namespace
+
+Result<Task> restore_time_blocks(Connection& conn, const Clock& clock, const std::string& task_id,
+                                 const std::optional<std::string>& date, const ScheduleUndo& undo) {
   // The record is checked against itself before anything is read.
   if (date) VK_TRY(parse_day(*date));
   if (undo.previous_date != date) return AppError::invalid(kBadRecord);
@@ -44,18 +45,6 @@ Result<Task> restore_locked(Connection& conn, const Clock& clock, const std::str
   VK_TRY(update_task_row(conn, task));
   VK_TRY(tx.commit());
   return task;
-}
-
-}  // namespace
-
-Result<Task> restore_time_blocks(Host& host, Db& db, const Clock& clock, const std::string& task_id,
-                                 const std::optional<std::string>& date, const ScheduleUndo& undo) {
-  auto restored = [&] {
-    auto conn = db.lock();
-    return restore_locked(*conn, clock, task_id, date, undo);
-  }();
-  if (restored) notify_tasks_changed(host);
-  return restored;
 }
 
 }  // namespace velkin

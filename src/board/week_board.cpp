@@ -2,9 +2,10 @@
 
 #include <algorithm>
 
-#include "db/repo_board.h"
+#include "board/block_store.h"
+#include "lib/sort_order.h"
 #include "recurrence/occurrence.h"
-#include "recurrence/rule.h"
+#include "tasks/task_order.h"
 
 namespace velkin {
 
@@ -13,13 +14,9 @@ Result<std::vector<BoardTask>> board_day_tasks(Connection& conn, const std::stri
   std::vector<BoardTask> out;
   out.reserve(ids.size());
   for (const auto& id : ids) {
-    BoardTask b;
-    VK_ASSIGN(b.task, task_required(conn, id));
-    VK_ASSIGN(b.blocked_minutes, blocked_minutes_on(conn, id, day));
-    VK_ASSIGN(auto counts, checklist_counts(conn, id));
-    b.checklist_done = counts.first;
-    b.checklist_total = counts.second;
-    VK_ASSIGN(b.recurrence_rule, task_rule(conn, b.task));
+    // The task's own day is `day`.
+    VK_ASSIGN(Task task, task_required(conn, id));
+    VK_ASSIGN(auto b, load_board_task(conn, task));
     out.push_back(std::move(b));
   }
   return out;

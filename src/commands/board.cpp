@@ -111,8 +111,9 @@ CommandReply cmd_time_blocks_restore(CommandContext& ctx) {
   auto undo = a.record<ScheduleUndo>("blocks", read_schedule_undo);
   if (a.refused()) return a.refusal();
 
-  // The notifier runs inside, after Db is released.
-  return respond_task(restore_time_blocks(ctx.host, *db, *clock, task_id, date, undo));
+  auto r = with_db(*db, [&](Connection& conn) { return restore_time_blocks(conn, *clock, task_id, date, undo); });
+  if (r) notify_tasks_changed(ctx.host);
+  return respond_task(r);
 }
 
 }  // namespace velkin

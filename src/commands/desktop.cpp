@@ -1,10 +1,10 @@
 #include "commands/args.h"
 #include "commands/handle_state.h"
 #include "commands/handlers.h"
+#include "items/open_windows.h"
 #include "launcher/launch.h"
 #include "platform/app_icons.h"
 #include "platform/installed_apps.h"
-#include "window_detect/open_windows.h"
 
 namespace velkin {
 

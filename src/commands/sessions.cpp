@@ -8,6 +8,7 @@
 #include "session/notifier.h"
 #include "session/session.h"
 #include "session/session_control.h"
+#include "session/session_launch.h"
 #include "stats/history.h"
 #include "stats/week.h"
 #include "tracker/tracker.h"

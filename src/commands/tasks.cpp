@@ -1,3 +1,4 @@
+#include "board/board_task.h"
 #include "commands/args.h"
 #include "commands/handle_state.h"
 #include "commands/handlers.h"

@@ -5,10 +5,10 @@
 #include <utility>
 #include <vector>
 
+#include "items/open_state.h"
 #include "items/workspace.h"
 #include "lib/json.h"
 #include "platform/platform.h"
-#include "window_detect/open_state.h"
 
 namespace velkin {
 

@@ -3,14 +3,10 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
-#include <cstdio>
 
-#include "db/db.h"
 #include "items/item_status.h"
-#include "session/session.h"
-#include "shell/shell.h"
+#include "items/open_state.h"
 #include "lib/white_space.h"
-#include "window_detect/open_state.h"
 #include "window_detect/url.h"
 
 namespace velkin {
@@ -32,10 +28,6 @@ LaunchResult launch_one(Launcher& launcher, const WorkspaceItem& w) {
   if (const auto* error = std::get_if<std::string>(&effect)) return LaunchResult{w.id, w.name, "failed", *error};
   bool started = std::get<LaunchEffect>(effect) == LaunchEffect::Started;
   return LaunchResult{w.id, w.name, started ? "launched" : "already_open", std::nullopt};
-}
-
-void diag_completion(const std::string& text) {
-  std::fprintf(stderr, "session launch completion: %s\n", text.c_str());
 }
 
 }  // namespace
@@ -73,39 +65,6 @@ LaunchRecord launch_chosen_items(LaunchRecord record, const std::vector<Workspac
   }
   record.pending.clear();
   return record;
-}
-
-void session_launch_task(Host& host, const std::string& session_id, const std::string& task_id,
-                         std::vector<WorkspaceItem> entries, std::shared_ptr<Launcher> launcher,
-                         std::shared_ptr<WindowLister> lister) {
-  auto outcome = run_blocking([&] { return launch_items(*launcher, *lister, entries); });
-
-  auto& reg = host.state();
-  auto sessions = reg.get<Sessions>();
-  auto db = reg.get<Db>();
-  auto clock = reg.get<Clock>();
-  auto launches = reg.get<Launches>();
-  if (!sessions || !db || !clock || !launches) return;
-
-  auto s = sessions->lock();
-  auto conn = db->lock();
-  if (!*s || (*s)->record.id != session_id) return;  // stopped or replaced meanwhile
-  (*s)->launching = false;
-  auto status = session_status(*s, *conn, clock->now_ms());
-  conn.unlock();
-  if (!status) {
-    diag_completion(display_app_error(status.error()));
-    return;
-  }
-  if (!outcome) {
-    // Nothing to announce, but the session must not stay "launching" for good.
-    diag_completion(display_app_error(outcome.error()));
-  } else {
-    LaunchRecord record = record_launch(*launches, *clock, task_id, std::nullopt, session_id, std::move(*outcome));
-    (void)host.emit("session://launch", serialize_launch_record(record));
-  }
-  sync_shell(host, *status);
-  (void)emit_session_state(host, *status);
 }
 
 }  // namespace velkin

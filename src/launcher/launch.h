@@ -1,12 +1,10 @@
 #pragma once
 
 #include <exception>
-#include <memory>
 #include <string>
 #include <type_traits>
 #include <vector>
 
-#include "host/host.h"
 #include "items/workspace.h"
 #include "launcher/launches.h"
 #include "lib/result.h"
@@ -24,14 +22,6 @@ LaunchOutcome launch_items(Launcher& launcher, WindowLister& lister, const std::
 // their results after the record's earlier ones; the record holds nothing afterwards.
 LaunchRecord launch_chosen_items(LaunchRecord record, const std::vector<WorkspaceItem>& held,
                                  const std::vector<std::string>& chosen, Launcher& launcher);
-
-// The launch of a new session's workspace, on the blocking pool. When it ends and the
-// session is still the open one: clears the session's launching mark, keeps the held
-// items in Launches, emits "session://launch" and refreshes the shell and the page's
-// session state. A session stopped or replaced meanwhile drops the results.
-void session_launch_task(Host& host, const std::string& session_id, const std::string& task_id,
-                         std::vector<WorkspaceItem> entries, std::shared_ptr<Launcher> launcher,
-                         std::shared_ptr<WindowLister> lister);
 
 // Runs slow work that must not take the command down with it: a crash becomes
 // Internal with its text.

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "lib/sort_order.h"
 #include "lib/ulid.h"
 #include "lib/white_space.h"
-#include "tasks/task_store.h"
 
 namespace velkin {
 

@@ -2,12 +2,11 @@
 
 #include <algorithm>
 
-#include "db/repo_board.h"
 #include "items/links.h"
 #include "lib/ulid.h"
 #include "recurrence/generated_ahead.h"
-#include "session/notifier.h"
 #include "tasks/checklist.h"
+#include "tasks/task_order.h"
 #include "tasks/task_store.h"
 
 namespace velkin {
@@ -176,12 +175,6 @@ Result<bool> generate_occurrence(Connection& conn, const Clock& clock, const Rec
                                 }));
   VK_TRY(replace_checklist(conn, t.id, checklist));
   return true;
-}
-
-void announce_recurrence_change(Host& host) {
-  notify_tasks_changed(host);
-  // The change is committed and announced already; a failed second event is not worth an error.
-  (void)emit_empty_event(host, "tasks://recurrence-changed");
 }
 
 }  // namespace velkin

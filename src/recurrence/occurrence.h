@@ -9,8 +9,6 @@
 
 namespace velkin {
 
-class Host;
-
 // Whether the rule occurs on the day; fails only on an unreadable start or end day.
 Result<bool> rule_occurs_on(const Rule& rule, const CivilDate& day);
 // The number of days of the day's month, 28 to 31.
@@ -25,9 +23,5 @@ Result<bool> materialise_recurrences(Connection& conn, const Clock& clock, const
 // Creates the rule's task for the day from its template; false when the rule already has one.
 Result<bool> generate_occurrence(Connection& conn, const Clock& clock, const RecurrenceRow& row,
                                  const std::string& day);
-
-// What a command that got `true` from materialise_recurrences sends after releasing Db:
-// "tasks://changed" through the notifier, then "tasks://recurrence-changed".
-void announce_recurrence_change(Host& host);
 
 }  // namespace velkin

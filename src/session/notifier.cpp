@@ -30,4 +30,10 @@ void notify_tasks_changed(Host& host) {
   s.unlock();
 }
 
+void announce_recurrence_change(Host& host) {
+  notify_tasks_changed(host);
+  // The change is committed and announced already; a failed second event is not worth an error.
+  (void)emit_empty_event(host, "tasks://recurrence-changed");
+}
+
 }  // namespace velkin

@@ -116,4 +116,12 @@ Result<ChecklistItem> set_checklist_item_done(Connection& conn, const Clock& clo
   return item;
 }
 
+Result<std::pair<int64_t, int64_t>> checklist_counts(Connection& conn, const std::string& task_id) {
+  using Counts = std::pair<int64_t, int64_t>;
+  VK_ASSIGN(auto counts, conn.query_optional<Counts>(
+                             "SELECT COALESCE(SUM(done != 0),0),COUNT(*) FROM checklist_item WHERE task_id=?1",
+                             {task_id}, [](const Row& r) { return Counts(r.i64(0), r.i64(1)); }));
+  return counts.value_or(Counts(0, 0));
+}
+
 }  // namespace velkin

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "db/connection.h"
@@ -48,5 +49,8 @@ ChecklistItem checklist_item_from_template(const std::string& task_id, int64_t n
 Result<std::vector<ChecklistItem>> save_checklist(Connection& conn, const Clock& clock, const std::string& task_id,
                                                   const std::vector<ChecklistInput>& inputs);
 Result<ChecklistItem> set_checklist_item_done(Connection& conn, const Clock& clock, const std::string& id, bool done);
+
+// (done, total) checklist items of the task.
+Result<std::pair<int64_t, int64_t>> checklist_counts(Connection& conn, const std::string& task_id);
 
 }  // namespace velkin

@@ -1,8 +1,9 @@
 #include "tasks/task_edit.h"
 
-#include "db/repo_board.h"
+#include "board/block_store.h"
 #include "lib/ulid.h"
 #include "projects/project.h"
+#include "tasks/task_order.h"
 
 namespace velkin {
 

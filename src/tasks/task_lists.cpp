@@ -3,39 +3,9 @@
 #include <limits>
 #include <utility>
 
-#include "db/repo_board.h"
 #include "lib/json_text.h"
-#include "recurrence/occurrence.h"
 
 namespace velkin {
-
-Result<BoardTask> next_task_list_entry(Connection& conn, const Task& task) {
-  BoardTask b;
-  b.task = task;
-  // Blocks on other days than the task's own are not counted.
-  VK_ASSIGN(b.blocked_minutes, blocked_minutes_on(conn, task.id, task.scheduled_date));
-  VK_ASSIGN(auto counts, checklist_counts(conn, task.id));
-  b.checklist_done = counts.first;
-  b.checklist_total = counts.second;
-  VK_ASSIGN(b.recurrence_rule, task_rule(conn, task));
-  return b;
-}
-
-Result<OpenTaskList> open_task_list(Connection& conn, const Clock& clock) {
-  const std::string today = clock.local_today();
-  VK_ASSIGN(auto tx, Transaction::begin(conn));
-  OpenTaskList out;
-  // In the same transaction, so the list already holds the occurrences made for today.
-  VK_ASSIGN(out.recurrences_changed, materialise_recurrences(conn, clock, today, today));
-  VK_ASSIGN(auto tasks, open_tasks(conn));
-  out.entries.reserve(tasks.size());
-  for (const auto& t : tasks) {
-    VK_ASSIGN(auto entry, next_task_list_entry(conn, t));
-    out.entries.push_back(std::move(entry));
-  }
-  VK_TRY(tx.commit());
-  return out;
-}
 
 namespace {
 
@@ -122,10 +92,6 @@ Status dismiss_overdue(Connection& conn, const Clock& clock, const std::vector<s
         {id, today, now}));
   }
   return tx.commit();
-}
-
-Json serialize_board_tasks(const std::vector<BoardTask>& tasks) {
-  return json_array(tasks, serialize_board_task);
 }
 
 }  // namespace velkin

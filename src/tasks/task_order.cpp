@@ -1,5 +1,6 @@
 #include "tasks/task_order.h"
 
+#include "lib/sort_order.h"
 #include "projects/project.h"
 
 namespace velkin {
@@ -80,6 +81,18 @@ Result<Task> move_task_to_project(Connection& conn, const Clock& clock, const st
   VK_ASSIGN(Task moved, reorder_task(conn, clock, id, before_id, after_id));
   VK_TRY(tx.commit());
   return moved;
+}
+
+Result<double> next_day_order(Connection& conn, const std::optional<std::string>& day) {
+  if (!day) return 0.0;
+  VK_ASSIGN(auto v, conn.query_optional<double>("SELECT COALESCE(MAX(day_order),0)+1024 FROM task WHERE scheduled_date=?1",
+                                                {*day}, [](const Row& r) { return r.f64(0); }));
+  return v.value_or(1024.0);
+}
+
+Result<std::vector<std::string>> day_task_ids(Connection& conn, const std::string& day) {
+  return conn.query_all<std::string>("SELECT id FROM task WHERE scheduled_date = ?1 ORDER BY status != 'todo', day_order, id",
+                                     {day}, [](const Row& r) { return r.text(0); });
 }
 
 }  // namespace velkin

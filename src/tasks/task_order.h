@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "db/connection.h"
 #include "lib/clock.h"
@@ -26,5 +27,10 @@ Result<Task> move_task_to_project(Connection& conn, const Clock& clock, const st
                                   const std::optional<std::string>& project_id,
                                   const std::optional<std::string>& before_id,
                                   const std::optional<std::string>& after_id);
+
+// The day order that puts a task last on the day (every status counted); 0 without a day.
+Result<double> next_day_order(Connection& conn, const std::optional<std::string>& day);
+// Every task of the day, whatever its status: open ones first, then by day_order, then id.
+Result<std::vector<std::string>> day_task_ids(Connection& conn, const std::string& day);
 
 }  // namespace velkin

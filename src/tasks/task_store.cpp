@@ -1,6 +1,7 @@
 #include "tasks/task_store.h"
 
 #include "lib/json_text.h"
+#include "lib/sort_order.h"
 #include "lib/white_space.h"
 
 namespace velkin {

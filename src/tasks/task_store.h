@@ -52,11 +52,6 @@ inline constexpr std::string_view kTaskColumns =
     "id, title, notes, status, sort_order, planned_minutes, next_step, completed_at, created_at, updated_at, "
     "project_id, scheduled_date, day_order, review_left_date, recurrence_id, occurrence_date, overdue_dismissed_for";
 
-// Appended list and day orders are this far apart.
-inline constexpr double kOrderStep = 1024.0;
-// Neighbours closer than this leave no room between them: the list is renumbered first.
-inline constexpr double kMinOrderGap = 0.000001;
-
 Task map_task_row(const Row& row);
 // The row without a copy of its texts.
 void read_task_row(const Row& row, TaskRowView& task);

@@ -7,6 +7,7 @@
 
 #include "db/db.h"
 #include "host/host.h"
+#include "items/open_state.h"
 #include "items/workspace.h"
 #include "lib/case_map.h"
 #include "lib/clock.h"
@@ -15,7 +16,6 @@
 #include "session/ticker.h"
 #include "settings/settings.h"
 #include "shell/shell.h"
-#include "window_detect/open_state.h"
 
 namespace velkin {
 

@@ -13,6 +13,10 @@
 
 namespace velkin {
 
+bool is_browser_exe(std::string_view file_name, PathStyle style) {
+  return names_any(program_names(style).browsers, file_name);
+}
+
 namespace {
 
 std::optional<DetectedTarget> file_manager_rule(const DetectionContext& context, uint64_t window) {

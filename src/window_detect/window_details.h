@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "lib/channel.h"
@@ -53,6 +54,9 @@ struct DetectionContext {
   PathStyle style = native_path_style();
   VscodeFolderSource* editors = nullptr;  // none: no editor folders
 };
+
+// Whether the executable is one of the browsers this system knows.
+bool is_browser_exe(std::string_view file_name, PathStyle style = native_path_style());
 
 inline constexpr auto kBrowserDeadline = std::chrono::milliseconds(600);
 

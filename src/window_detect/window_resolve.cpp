@@ -10,7 +10,6 @@
 #include "lib/white_space.h"
 #include "platform/program_names.h"
 #include "window_detect/file_uri.h"
-#include "window_detect/open_state.h"
 
 namespace velkin {
 

@@ -57,12 +57,12 @@
 #include "commands/page_message.h"
 #include "db/db.h"
 #include "host/headless/headless_host.h"
+#include "items/open_windows.h"
 #include "lib/clock.h"
 #include "platform/fake/fake_platform.h"
 #include "shell/shell.h"
 #include "shell/updater.h"
 #include "tracker/tracker_loop.h"
-#include "window_detect/open_windows.h"
 
 using namespace velkin;
 using namespace velkin::test_server;

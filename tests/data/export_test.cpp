@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "data/data_support.h"
-#include "db/export_file.h"
+#include "data/export_file.h"
 #include "session/session.h"
 #include "tracker/tracker.h"
 

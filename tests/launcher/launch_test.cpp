@@ -7,6 +7,7 @@
 #include "lib/white_space.h"
 #include "support/launch_items.h"
 #include "session/session.h"
+#include "session/session_launch.h"
 
 namespace velkin {
 namespace {

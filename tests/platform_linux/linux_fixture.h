@@ -34,7 +34,7 @@
 #include "platform/linux/x11_desktop.h"
 #include "platform/linux/x11_text.h"
 #include "support/launch_items.h"
-#include "window_detect/open_state.h"
+#include "items/open_state.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>

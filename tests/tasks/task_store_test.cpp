@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "db/repo_board.h"
+#include "board/block_store.h"
 #include "tasks/task_helpers.h"
+#include "tasks/task_order.h"
 #include "tasks/task_store.h"
 
 namespace velkin::testing {

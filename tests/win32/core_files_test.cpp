@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "db/export_file.h"
+#include "data/export_file.h"
 #include "lib/folder_lock.h"
 #include "lib/utf8_path.h"
 #include "shell/updater.h"

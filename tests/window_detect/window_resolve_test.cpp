@@ -5,8 +5,8 @@
 #include <map>
 #include <thread>
 
+#include "items/open_state.h"
 #include "support/temp_dir.h"
-#include "window_detect/open_state.h"
 #include "window_detect/window_resolve.h"
 
 namespace velkin {

@@ -1,4 +1,4 @@
-#include "db/export_file.h"
+#include "data/export_file.h"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "db/connection.h"
@@ -28,8 +27,6 @@ struct Block {
 Json block_json(const Block& b);
 Json blocks_json(const std::vector<Block>& blocks);
 
-// The day order that puts a task last on the day (every status counted); 0 without a day.
-Result<double> next_day_order(Connection& conn, const std::optional<std::string>& day);
 // Every block of the task on every day, by start_minute, then id.
 Result<std::vector<Block>> blocks_of_task(Connection& conn, const std::string& task_id);
 // Deletes the task's blocks on every day but `day`; all of them without a day.
@@ -45,12 +42,7 @@ Status update_block_minutes(Connection& conn, const std::string& block_id, int64
 // The rows deleted.
 Result<int64_t> delete_block_row(Connection& conn, const std::string& block_id);
 
-// Every task of the day, whatever its status: open ones first, then by day_order, then id.
-Result<std::vector<std::string>> day_task_ids(Connection& conn, const std::string& day);
-
 // Minutes of the task's blocks on that day; 0 without a day.
 Result<int64_t> blocked_minutes_on(Connection& conn, const std::string& task_id, const std::optional<std::string>& day);
-// (done, total) checklist items of the task.
-Result<std::pair<int64_t, int64_t>> checklist_counts(Connection& conn, const std::string& task_id);
 
 }  // namespace velkin

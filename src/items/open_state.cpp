@@ -1,8 +1,9 @@
-#include "window_detect/open_state.h"
+#include "items/open_state.h"
 
 #include "lib/case_map.h"
 #include "platform/program_names.h"
 #include "window_detect/url.h"
+#include "window_detect/window_details.h"
 
 namespace velkin {
 
@@ -13,10 +14,6 @@ std::string_view open_state_text(OpenState s) {
     case OpenState::Unknown: return "unknown";
   }
   return "unknown";
-}
-
-bool is_browser_exe(std::string_view file_name, PathStyle style) {
-  return names_any(program_names(style).browsers, file_name);
 }
 
 bool is_process_running(const OpenContext& context, std::string_view name) {

@@ -21,8 +21,6 @@ struct OpenContext {
   std::set<std::string> running_items;  // ids of started command items still running
 };
 
-bool is_browser_exe(std::string_view file_name, PathStyle style = native_path_style());
-
 // Whether a program of that executable name runs: by the process names, else by a
 // window of it.
 bool is_process_running(const OpenContext& context, std::string_view name);

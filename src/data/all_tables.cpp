@@ -1,4 +1,4 @@
-#include "db/repo_data.h"
+#include "data/all_tables.h"
 
 #include "lib/json_text.h"
 

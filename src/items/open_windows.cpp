@@ -1,4 +1,4 @@
-#include "window_detect/open_windows.h"
+#include "items/open_windows.h"
 
 #include "platform/program_names.h"
 #include "window_detect/window_resolve.h"

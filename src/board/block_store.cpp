@@ -1,4 +1,4 @@
-#include "db/repo_board.h"
+#include "board/block_store.h"
 
 namespace velkin {
 
@@ -16,13 +16,6 @@ Json block_json(const Block& b) {
 
 Json blocks_json(const std::vector<Block>& blocks) {
   return json_array(blocks, block_json);
-}
-
-Result<double> next_day_order(Connection& conn, const std::optional<std::string>& day) {
-  if (!day) return 0.0;
-  VK_ASSIGN(auto v, conn.query_optional<double>("SELECT COALESCE(MAX(day_order),0)+1024 FROM task WHERE scheduled_date=?1",
-                                                {*day}, [](const Row& r) { return r.f64(0); }));
-  return v.value_or(1024.0);
 }
 
 Result<std::vector<Block>> blocks_of_task(Connection& conn, const std::string& task_id) {
@@ -69,22 +62,9 @@ Result<int64_t> delete_block_row(Connection& conn, const std::string& block_id) 
   return conn.execute("DELETE FROM time_block WHERE id=?1", {block_id});
 }
 
-Result<std::vector<std::string>> day_task_ids(Connection& conn, const std::string& day) {
-  return conn.query_all<std::string>("SELECT id FROM task WHERE scheduled_date = ?1 ORDER BY status != 'todo', day_order, id",
-                                     {day}, [](const Row& r) { return r.text(0); });
-}
-
 Result<int64_t> blocked_minutes_on(Connection& conn, const std::string& task_id, const std::optional<std::string>& day) {
   return conn.query_i64("SELECT COALESCE(SUM(end_minute-start_minute),0) FROM time_block WHERE task_id=?1 AND date=?2",
                         {task_id, day});
-}
-
-Result<std::pair<int64_t, int64_t>> checklist_counts(Connection& conn, const std::string& task_id) {
-  using Counts = std::pair<int64_t, int64_t>;
-  VK_ASSIGN(auto counts, conn.query_optional<Counts>(
-                             "SELECT COALESCE(SUM(done != 0),0),COUNT(*) FROM checklist_item WHERE task_id=?1",
-                             {task_id}, [](const Row& r) { return Counts(r.i64(0), r.i64(1)); }));
-  return counts.value_or(Counts(0, 0));
 }
 
 }  // namespace velkin

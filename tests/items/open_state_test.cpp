@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "window_detect/open_state.h"
+#include "items/open_state.h"
+#include "window_detect/window_details.h"
 
 namespace velkin {
 namespace {
