@@ -143,24 +143,33 @@ std::optional<StartFailure> WinProcessControl::start_program(const std::string& 
                                                              const std::optional<std::string>& argument) {
   auto found = find_program(program);
   if (!found) return StartFailure{true, "app not found"};
-  PROCESS_INFORMATION pi{};
-  DWORD error = 0;
+  fs::path exe;
+  std::wstring line;
   if (is_batch_file(*found)) {
     // A batch file runs in the command interpreter, which reads its own meaning into
     // %, ^, & and the like; an argument holding them is refused rather than run.
     if (argument && argument->find_first_of("%!^&|<>\"()\r\n") != std::string::npos) {
       return StartFailure{false, "this target cannot be passed to a batch file safely"};
     }
+    // The path goes in quotes, where the interpreter still expands %NAME%: a path
+    // holding % could run another file. With delayed expansion off, ! is plain.
+    const std::string path = path_to_utf8(*found);
+    if (path.find('%') != std::string::npos) {
+      return StartFailure{false, "this batch file's path cannot be passed to the command interpreter safely"};
+    }
     auto cmd = find_program("cmd");
     if (!cmd) return StartFailure{true, "app not found"};
     // The path that was found, never the name as typed: the interpreter would look
-    // for a bare name in the current folder first.
-    std::wstring inner = program_command_line(path_to_utf8(*found), argument);
-    error = create_process(*cmd, L"\"cmd\" /d /c \"" + inner + L"\"", DETACHED_PROCESS, pi);
+    // for a bare name in the current folder first. /s: the outer quotes are always
+    // taken off and the rest run as it stands.
+    line = L"\"cmd\" /d /v:off /s /c \"" + program_command_line(path, argument) + L"\"";
+    exe = *cmd;
   } else {
-    error = create_process(*found, program_command_line(program, argument), DETACHED_PROCESS, pi);
+    line = program_command_line(program, argument);
+    exe = *found;
   }
-  if (error) {
+  PROCESS_INFORMATION pi{};
+  if (DWORD error = create_process(exe, std::move(line), DETACHED_PROCESS, pi)) {
     if (is_not_found_error(error)) return StartFailure{true, "app not found"};
     return StartFailure{false, system_error_text(error)};
   }
