@@ -9,6 +9,7 @@
 
 #include "items/workspace.h"
 #include "lib/utf8_path.h"
+#include "lib/win32_text.h"
 #include "platform/item_launcher.h"
 #include "platform/win32/processes.h"
 #include "support/launch_items.h"
@@ -207,6 +208,39 @@ TEST(Win32Launcher, ABatchFilePathReachesTheInterpreterUnexpanded) {
   EXPECT_FALSE(fs::exists(fs::path(bang_decoy->probe.program).concat(".args")));
   EXPECT_FALSE(fs::exists(fs::path(percent_decoy->probe.program).concat(".args")));
   EXPECT_FALSE(fs::exists(fs::path(percent->probe.program).concat(".args")));
+}
+
+TEST(Win32Launcher, ACommandLineLongerThanWindowsTakesIsRefused) {
+  ItemLauncher launcher(std::make_shared<win32::WinProcessControl>(), PathStyle::Windows);
+  ProbeCopy probe;
+  // 32,767 UTF-16 units with the terminating NUL. The filler is counted in UTF-16
+  // units, not in its UTF-8 bytes.
+  const size_t head = utf8_to_wide("\"" + probe.utf8() + "\" ").size();
+  std::string longest;
+  for (size_t i = head; i < 32766; ++i) longest += "\xC3\xA9";
+  ASSERT_EQ(win32::program_command_line(probe.utf8(), longest).size(), 32766u);
+  auto open = [&](const std::string& target) {
+    return text(launcher.launch_item(launch_item("open", probe.utf8(), std::string("url"), target, "o")));
+  };
+  ASSERT_EQ(open(longest), "Started");
+  auto args = probe_arguments(probe.program);
+  ASSERT_TRUE(args);
+  EXPECT_EQ(*args, std::vector<std::string>{longest});
+
+  EXPECT_EQ(open(longest + "x"), "the command line is too long: 32768 characters, Windows takes at most 32767");
+  const std::string forty(40000, 'x');
+  EXPECT_EQ(open(forty), "the command line is too long: " + std::to_string(head + 40001) +
+                             " characters, Windows takes at most 32767");
+  // A batch file's line is the interpreter's, and a command item's too.
+  const fs::path batch = probe.dir.path() / "run.bat";
+  std::ofstream(batch) << "@\"" << probe.utf8() << "\" %1\r\n";
+  const std::string batch_result =
+      text(launcher.launch_item(launch_item("open", path_to_utf8(batch), std::string("url"), forty, "b")));
+  EXPECT_EQ(batch_result.rfind("the command line is too long: ", 0), 0u) << batch_result;
+  const std::string command_result =
+      text(launcher.launch_item(launch_item("command", std::nullopt, std::nullopt, forty, "c")));
+  EXPECT_EQ(command_result.rfind("the command line is too long: ", 0), 0u) << command_result;
+  EXPECT_TRUE(launcher.running_items().empty());
 }
 
 // The current folder for the length of a scope.

@@ -97,6 +97,17 @@ class WinStartedProcess final : public StartedProcess {
   HANDLE thread_;
 };
 
+// CreateProcessW takes a command line of at most 32,767 UTF-16 units, its terminating
+// NUL included; Windows refuses a longer one and Wine cuts it short, so it is refused
+// here with a message of its own.
+constexpr size_t kMaxCommandLine = 32767;
+
+std::optional<std::string> command_line_too_long(const std::wstring& line) {
+  if (line.size() + 1 <= kMaxCommandLine) return std::nullopt;
+  return "the command line is too long: " + std::to_string(line.size() + 1) + " characters, Windows takes at most " +
+         std::to_string(kMaxCommandLine);
+}
+
 // Starts the program; the error code of a failed start, 0 on success.
 DWORD create_process(const fs::path& program, std::wstring command_line, DWORD flags, PROCESS_INFORMATION& pi) {
   STARTUPINFOW si{};
@@ -168,6 +179,7 @@ std::optional<StartFailure> WinProcessControl::start_program(const std::string& 
     line = program_command_line(program, argument);
     exe = *found;
   }
+  if (auto too_long = command_line_too_long(line)) return StartFailure{false, *too_long};
   PROCESS_INFORMATION pi{};
   if (DWORD error = create_process(exe, std::move(line), DETACHED_PROCESS, pi)) {
     if (is_not_found_error(error)) return StartFailure{true, "app not found"};
@@ -184,6 +196,7 @@ std::variant<std::unique_ptr<StartedProcess>, std::string> WinProcessControl::st
   if (!cmd) return std::string("the command interpreter was not found");
   // The command text goes to the interpreter exactly as the user wrote it.
   std::wstring line = L"\"cmd\" /K " + utf8_to_wide(command);
+  if (auto too_long = command_line_too_long(line)) return *too_long;
   PROCESS_INFORMATION pi{};
   if (DWORD error = create_process(*cmd, std::move(line), CREATE_NEW_CONSOLE, pi)) return system_error_text(error);
   return std::unique_ptr<StartedProcess>(std::make_unique<WinStartedProcess>(pi.hProcess, pi.hThread));
