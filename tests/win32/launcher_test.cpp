@@ -231,16 +231,32 @@ TEST(Win32Launcher, ACommandLineLongerThanWindowsTakesIsRefused) {
   const std::string forty(40000, 'x');
   EXPECT_EQ(open(forty), "the command line is too long: " + std::to_string(head + 40001) +
                              " characters, Windows takes at most 32767");
-  // A batch file's line is the interpreter's, and a command item's too.
-  const fs::path batch = probe.dir.path() / "run.bat";
-  std::ofstream(batch) << "@\"" << probe.utf8() << "\" %1\r\n";
-  const std::string batch_result =
-      text(launcher.launch_item(launch_item("open", path_to_utf8(batch), std::string("url"), forty, "b")));
-  EXPECT_EQ(batch_result.rfind("the command line is too long: ", 0), 0u) << batch_result;
+  // A command item's line is the interpreter's.
   const std::string command_result =
       text(launcher.launch_item(launch_item("command", std::nullopt, std::nullopt, forty, "c")));
   EXPECT_EQ(command_result.rfind("the command line is too long: ", 0), 0u) << command_result;
   EXPECT_TRUE(launcher.running_items().empty());
+}
+
+TEST(Win32Launcher, ABatchFileCommandLongerThanTheInterpreterTakesIsRefused) {
+  ItemLauncher launcher(std::make_shared<win32::WinProcessControl>(), PathStyle::Windows);
+  // The batch file does not repeat its argument, so its own lines stay short.
+  ProbeCopy probe;
+  const fs::path batch = probe.dir.path() / "run.bat";
+  std::ofstream(batch) << "@\"" << probe.utf8() << "\" ran\r\n";
+  const std::string path = path_to_utf8(batch);
+  // What the interpreter runs: the path in quotes, a blank and the argument.
+  const size_t head = utf8_to_wide(path).size() + 3;
+  auto open = [&](size_t length) {
+    const std::string target(length - head, 'x');
+    return text(launcher.launch_item(launch_item("open", path, std::string("url"), target, "b")));
+  };
+  ASSERT_EQ(open(8191), "Started");
+  EXPECT_TRUE(probe_arguments(probe.program));
+  for (size_t length : {8192, 9000, 40000}) {
+    EXPECT_EQ(open(length), "the command line is too long: " + std::to_string(length) +
+                                " characters, the command interpreter takes at most 8191");
+  }
 }
 
 // The current folder for the length of a scope.

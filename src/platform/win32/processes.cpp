@@ -101,11 +101,18 @@ class WinStartedProcess final : public StartedProcess {
 // NUL included; Windows refuses a longer one and Wine cuts it short, so it is refused
 // here with a message of its own.
 constexpr size_t kMaxCommandLine = 32767;
+// The command interpreter runs no command longer than this; started detached, it has
+// no console to say so in.
+constexpr size_t kMaxInterpreterCommand = 8191;
+
+std::string too_long_text(size_t length, const char* taker, size_t limit) {
+  return "the command line is too long: " + std::to_string(length) + " characters, " + taker + " takes at most " +
+         std::to_string(limit);
+}
 
 std::optional<std::string> command_line_too_long(const std::wstring& line) {
   if (line.size() + 1 <= kMaxCommandLine) return std::nullopt;
-  return "the command line is too long: " + std::to_string(line.size() + 1) + " characters, Windows takes at most " +
-         std::to_string(kMaxCommandLine);
+  return too_long_text(line.size() + 1, "Windows", kMaxCommandLine);
 }
 
 // Starts the program; the error code of a failed start, 0 on success.
@@ -173,7 +180,11 @@ std::optional<StartFailure> WinProcessControl::start_program(const std::string& 
     // The path that was found, never the name as typed: the interpreter would look
     // for a bare name in the current folder first. /s: the outer quotes are always
     // taken off and the rest run as it stands.
-    line = L"\"cmd\" /d /v:off /s /c \"" + program_command_line(path, argument) + L"\"";
+    const std::wstring command = program_command_line(path, argument);
+    if (command.size() > kMaxInterpreterCommand) {
+      return StartFailure{false, too_long_text(command.size(), "the command interpreter", kMaxInterpreterCommand)};
+    }
+    line = L"\"cmd\" /d /v:off /s /c \"" + command + L"\"";
     exe = *cmd;
   } else {
     line = program_command_line(program, argument);
