@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cstring>
 #include <vector>
 
 #include "platform/win32/autostart.h"
@@ -150,6 +151,51 @@ TEST_F(Win32Autostart, StartupApprovedDecides) {
   EXPECT_EQ(*autostart.is_enabled(), true);
   ASSERT_TRUE(autostart.set_enabled(false).ok());
   EXPECT_TRUE(get_value(kStartupApprovedKey));
+}
+
+std::wstring text_of(const std::vector<uint8_t>& data) {
+  std::wstring text(data.size() / sizeof(wchar_t), L'\0');
+  std::memcpy(text.data(), data.data(), text.size() * sizeof(wchar_t));
+  return text;
+}
+
+TEST_F(Win32Autostart, AValueThatStartsAnotherProgramIsWrittenAgain) {
+  win32::RunKeyAutostart here{kName, L"C:\\Program Files\\Velkin \u00e9\\velkin.exe"};
+  const std::wstring right = L"\"C:\\Program Files\\Velkin \u00e9\\velkin.exe\"";
+  ASSERT_EQ(here.command(), right);
+  struct Case {
+    const char* what;
+    DWORD type;
+    std::wstring text;
+  } cases[] = {
+      {"an older install", REG_SZ, L"\"C:\\Program Files\\Velkin 1.0\\velkin.exe\""},
+      {"unquoted, with blanks", REG_SZ, L"C:\\Program Files\\Velkin \u00e9\\velkin.exe"},
+      {"with arguments", REG_SZ, right + L" --hidden"},
+      {"expandable text", REG_EXPAND_SZ, right},
+  };
+  const BYTE on[12] = {0x02};
+  const BYTE off[12] = {0x03, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8};
+  for (const auto& c : cases) {
+    // Still a registration: it answers enabled, so start-up with the setting on
+    // leaves it be, and the value itself is what start-up needs.
+    set_value(kStartupApprovedKey, REG_BINARY, on, sizeof on);
+    set_value(kRunKey, c.type, c.text.c_str(), static_cast<DWORD>((c.text.size() + 1) * sizeof(wchar_t)));
+    auto enabled = here.is_enabled();
+    ASSERT_TRUE(enabled.ok()) << c.what;
+    EXPECT_TRUE(*enabled) << c.what;
+    auto value = get_value(kRunKey);
+    ASSERT_TRUE(value) << c.what;
+    EXPECT_EQ(value->first, static_cast<DWORD>(REG_SZ)) << c.what;
+    EXPECT_EQ(text_of(value->second), right + L'\0') << c.what;
+
+    // Switched off by the user: it stays off, whatever the value held.
+    set_value(kStartupApprovedKey, REG_BINARY, off, sizeof off);
+    set_value(kRunKey, c.type, c.text.c_str(), static_cast<DWORD>((c.text.size() + 1) * sizeof(wchar_t)));
+    EXPECT_EQ(*here.is_enabled(), false) << c.what;
+    auto approval = get_value(kStartupApprovedKey);
+    ASSERT_TRUE(approval);
+    EXPECT_EQ(approval->second, std::vector<uint8_t>(off, off + sizeof off)) << c.what;
+  }
 }
 
 TEST_F(Win32Autostart, OnlyTextValuesCount) {

@@ -4,9 +4,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <optional>
 
 #include "items/workspace.h"
 #include "lib/utf8_path.h"
+#include "lib/win32_text.h"
 #include "platform/item_launcher.h"
 #include "platform/win32/processes.h"
 #include "support/launch_items.h"
@@ -123,6 +126,136 @@ TEST(Win32Launcher, BatchFilesRunInTheInterpreterWithPlainArgumentsOnly) {
                   launch_item("open", path_to_utf8(batch), std::string("url"), std::string(risky), "b"))),
               "this target cannot be passed to a batch file safely")
         << risky;
+  }
+}
+
+// An environment variable of this process, and so of the programs it starts, for the
+// length of a scope.
+class EnvironmentVariable {
+ public:
+  EnvironmentVariable(const wchar_t* name, const wchar_t* value) : name_(name) {
+    if (DWORD n = GetEnvironmentVariableW(name, nullptr, 0)) {
+      before_.emplace(n, L'\0');
+      before_->resize(GetEnvironmentVariableW(name, before_->data(), n));
+    }
+    SetEnvironmentVariableW(name, value);
+  }
+  ~EnvironmentVariable() { SetEnvironmentVariableW(name_.c_str(), before_ ? before_->c_str() : nullptr); }
+  EnvironmentVariable(const EnvironmentVariable&) = delete;
+  EnvironmentVariable& operator=(const EnvironmentVariable&) = delete;
+
+ private:
+  std::wstring name_;
+  std::optional<std::wstring> before_;
+};
+
+// The interpreter's delayed expansion on by default, as a user can set it, for the
+// length of a scope. (Wine's interpreter reads no such default; Windows' does.)
+class DelayedExpansionOn {
+ public:
+  DelayedExpansionOn() {
+    const DWORD on = 1;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key_, nullptr) ==
+        ERROR_SUCCESS) {
+      RegSetValueExW(key_, L"DelayedExpansion", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&on), sizeof on);
+    }
+  }
+  ~DelayedExpansionOn() {
+    if (!key_) return;
+    RegDeleteValueW(key_, L"DelayedExpansion");
+    RegCloseKey(key_);
+  }
+  DelayedExpansionOn(const DelayedExpansionOn&) = delete;
+  DelayedExpansionOn& operator=(const DelayedExpansionOn&) = delete;
+
+ private:
+  static constexpr const wchar_t* kKey = L"Software\\Microsoft\\Command Processor";
+  HKEY key_ = nullptr;
+};
+
+TEST(Win32Launcher, ABatchFilePathReachesTheInterpreterUnexpanded) {
+  ItemLauncher launcher(std::make_shared<win32::WinProcessControl>(), PathStyle::Windows);
+  EnvironmentVariable name(L"VKNAME", L"elsewhere");
+  DelayedExpansionOn delayed;
+  testing::TempDir dir;
+  // A batch file in the folder named, and a decoy in the folder the interpreter would
+  // make of that name; each starts a probe of its own.
+  struct Batch {
+    std::string path;
+    ProbeCopy probe;
+  };
+  auto batch_in = [&](const std::string& folder) {
+    auto b = std::make_unique<Batch>();
+    const fs::path here = dir.path() / path_from_utf8(folder);
+    fs::create_directory(here);
+    std::ofstream(here / "run.bat") << "@\"" << b->probe.utf8() << "\" ran\r\n";
+    b->path = path_to_utf8(here / "run.bat");
+    return b;
+  };
+  auto open = [&](const Batch& b) {
+    return text(launcher.launch_item(launch_item("open", b.path, std::nullopt, std::nullopt, "b")));
+  };
+  const auto percent = batch_in("pct%VKNAME%dir");
+  const auto percent_decoy = batch_in("pctelsewheredir");
+  const auto bang = batch_in("bang!VKNAME!dir");
+  const auto bang_decoy = batch_in("bangelsewheredir");
+
+  // Inside quotes % still expands: the path is refused and nothing runs.
+  EXPECT_EQ(open(*percent), "this batch file's path cannot be passed to the command interpreter safely");
+  // With delayed expansion off, ! is an ordinary character of the path.
+  ASSERT_EQ(open(*bang), "Started");
+  EXPECT_TRUE(probe_arguments(bang->probe.program)) << "the batch file at its own path did not run";
+  EXPECT_FALSE(fs::exists(fs::path(bang_decoy->probe.program).concat(".args")));
+  EXPECT_FALSE(fs::exists(fs::path(percent_decoy->probe.program).concat(".args")));
+  EXPECT_FALSE(fs::exists(fs::path(percent->probe.program).concat(".args")));
+}
+
+TEST(Win32Launcher, ACommandLineLongerThanWindowsTakesIsRefused) {
+  ItemLauncher launcher(std::make_shared<win32::WinProcessControl>(), PathStyle::Windows);
+  ProbeCopy probe;
+  // 32,767 UTF-16 units with the terminating NUL. The filler is counted in UTF-16
+  // units, not in its UTF-8 bytes.
+  const size_t head = utf8_to_wide("\"" + probe.utf8() + "\" ").size();
+  std::string longest;
+  for (size_t i = head; i < 32766; ++i) longest += "\xC3\xA9";
+  ASSERT_EQ(win32::program_command_line(probe.utf8(), longest).size(), 32766u);
+  auto open = [&](const std::string& target) {
+    return text(launcher.launch_item(launch_item("open", probe.utf8(), std::string("url"), target, "o")));
+  };
+  ASSERT_EQ(open(longest), "Started");
+  auto args = probe_arguments(probe.program);
+  ASSERT_TRUE(args);
+  EXPECT_EQ(*args, std::vector<std::string>{longest});
+
+  EXPECT_EQ(open(longest + "x"), "the command line is too long: 32768 characters, Windows takes at most 32767");
+  const std::string forty(40000, 'x');
+  EXPECT_EQ(open(forty), "the command line is too long: " + std::to_string(head + 40001) +
+                             " characters, Windows takes at most 32767");
+  // A command item's line is the interpreter's.
+  const std::string command_result =
+      text(launcher.launch_item(launch_item("command", std::nullopt, std::nullopt, forty, "c")));
+  EXPECT_EQ(command_result.rfind("the command line is too long: ", 0), 0u) << command_result;
+  EXPECT_TRUE(launcher.running_items().empty());
+}
+
+TEST(Win32Launcher, ABatchFileCommandLongerThanTheInterpreterTakesIsRefused) {
+  ItemLauncher launcher(std::make_shared<win32::WinProcessControl>(), PathStyle::Windows);
+  // The batch file does not repeat its argument, so its own lines stay short.
+  ProbeCopy probe;
+  const fs::path batch = probe.dir.path() / "run.bat";
+  std::ofstream(batch) << "@\"" << probe.utf8() << "\" ran\r\n";
+  const std::string path = path_to_utf8(batch);
+  // What the interpreter runs: the path in quotes, a blank and the argument.
+  const size_t head = utf8_to_wide(path).size() + 3;
+  auto open = [&](size_t length) {
+    const std::string target(length - head, 'x');
+    return text(launcher.launch_item(launch_item("open", path, std::string("url"), target, "b")));
+  };
+  ASSERT_EQ(open(8191), "Started");
+  EXPECT_TRUE(probe_arguments(probe.program));
+  for (size_t length : {8192, 9000, 40000}) {
+    EXPECT_EQ(open(length), "the command line is too long: " + std::to_string(length) +
+                                " characters, the command interpreter takes at most 8191");
   }
 }
 

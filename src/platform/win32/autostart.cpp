@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <cstring>
+#include <cwchar>
 #include <vector>
 
 #include "lib/win32_text.h"
@@ -34,6 +36,19 @@ std::wstring running_executable() {
   return buffer;
 }
 
+// The text of a Run value as read, up to its first NUL.
+std::wstring value_text(const std::vector<uint8_t>& data, DWORD size) {
+  std::wstring text(size / sizeof(wchar_t), L'\0');
+  std::memcpy(text.data(), data.data(), text.size() * sizeof(wchar_t));
+  text.resize(std::wcslen(text.c_str()));
+  return text;
+}
+
+LSTATUS write_text(HKEY key, const std::wstring& name, const std::wstring& value) {
+  return RegSetValueExW(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                        static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+}
+
 }  // namespace
 
 RunKeyAutostart::RunKeyAutostart(std::string value_name, std::wstring program)
@@ -54,6 +69,15 @@ Result<bool> RunKeyAutostart::is_enabled() {
   if (type != REG_SZ && type != REG_EXPAND_SZ && type != REG_MULTI_SZ) return false;
   std::vector<uint8_t> text(size + sizeof(wchar_t));
   if (RegQueryValueExW(run.get(), name_.c_str(), nullptr, &type, text.data(), &size) != ERROR_SUCCESS) return false;
+  // A value that starts an older install, or a path with blanks left unquoted, is still
+  // a registration, but not one that starts this program: it is written again as
+  // switching on would write it. The answer stands if that fails.
+  if (type != REG_SZ || value_text(text, size) != command()) {
+    Key writable;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, kRunKey, 0, KEY_SET_VALUE, writable.put()) == ERROR_SUCCESS) {
+      (void)write_text(writable.get(), name_, command());
+    }
+  }
 
   Key approved;
   if (RegOpenKeyExW(HKEY_CURRENT_USER, kStartupApprovedKey, 0, KEY_QUERY_VALUE, approved.put()) != ERROR_SUCCESS) {
@@ -88,12 +112,7 @@ Status RunKeyAutostart::set_enabled(bool enabled) {
       rc != ERROR_SUCCESS) {
     return registry_error(rc);
   }
-  const std::wstring value = command();
-  if (LSTATUS rc = RegSetValueExW(run.get(), name_.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                                  static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
-      rc != ERROR_SUCCESS) {
-    return registry_error(rc);
-  }
+  if (LSTATUS rc = write_text(run.get(), name_, command()); rc != ERROR_SUCCESS) return registry_error(rc);
   Key approved;
   if (RegOpenKeyExW(HKEY_CURRENT_USER, kStartupApprovedKey, 0, KEY_SET_VALUE, approved.put()) != ERROR_SUCCESS) {
     return {};  // no such key: nothing to approve

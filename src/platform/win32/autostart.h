@@ -20,7 +20,8 @@ class RunKeyAutostart final : public AutostartService {
   explicit RunKeyAutostart(std::string value_name, std::wstring program = {});
 
   // Registered, and not switched off by the user: no StartupApproved value, or one
-  // whose last 8 bytes are all zero. No Run key at all means not registered.
+  // whose last 8 bytes are all zero. No Run key at all means not registered. Any text
+  // value is a registration; one that differs from command() is written again.
   Result<bool> is_enabled() override;
   Status set_enabled(bool enabled) override;
 

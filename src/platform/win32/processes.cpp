@@ -97,6 +97,24 @@ class WinStartedProcess final : public StartedProcess {
   HANDLE thread_;
 };
 
+// CreateProcessW takes a command line of at most 32,767 UTF-16 units, its terminating
+// NUL included; Windows refuses a longer one and Wine cuts it short, so it is refused
+// here with a message of its own.
+constexpr size_t kMaxCommandLine = 32767;
+// The command interpreter runs no command longer than this; started detached, it has
+// no console to say so in.
+constexpr size_t kMaxInterpreterCommand = 8191;
+
+std::string too_long_text(size_t length, const char* taker, size_t limit) {
+  return "the command line is too long: " + std::to_string(length) + " characters, " + taker + " takes at most " +
+         std::to_string(limit);
+}
+
+std::optional<std::string> command_line_too_long(const std::wstring& line) {
+  if (line.size() + 1 <= kMaxCommandLine) return std::nullopt;
+  return too_long_text(line.size() + 1, "Windows", kMaxCommandLine);
+}
+
 // Starts the program; the error code of a failed start, 0 on success.
 DWORD create_process(const fs::path& program, std::wstring command_line, DWORD flags, PROCESS_INFORMATION& pi) {
   STARTUPINFOW si{};
@@ -143,24 +161,38 @@ std::optional<StartFailure> WinProcessControl::start_program(const std::string& 
                                                              const std::optional<std::string>& argument) {
   auto found = find_program(program);
   if (!found) return StartFailure{true, "app not found"};
-  PROCESS_INFORMATION pi{};
-  DWORD error = 0;
+  fs::path exe;
+  std::wstring line;
   if (is_batch_file(*found)) {
     // A batch file runs in the command interpreter, which reads its own meaning into
     // %, ^, & and the like; an argument holding them is refused rather than run.
     if (argument && argument->find_first_of("%!^&|<>\"()\r\n") != std::string::npos) {
       return StartFailure{false, "this target cannot be passed to a batch file safely"};
     }
+    // The path goes in quotes, where the interpreter still expands %NAME%: a path
+    // holding % could run another file. With delayed expansion off, ! is plain.
+    const std::string path = path_to_utf8(*found);
+    if (path.find('%') != std::string::npos) {
+      return StartFailure{false, "this batch file's path cannot be passed to the command interpreter safely"};
+    }
     auto cmd = find_program("cmd");
     if (!cmd) return StartFailure{true, "app not found"};
     // The path that was found, never the name as typed: the interpreter would look
-    // for a bare name in the current folder first.
-    std::wstring inner = program_command_line(path_to_utf8(*found), argument);
-    error = create_process(*cmd, L"\"cmd\" /d /c \"" + inner + L"\"", DETACHED_PROCESS, pi);
+    // for a bare name in the current folder first. /s: the outer quotes are always
+    // taken off and the rest run as it stands.
+    const std::wstring command = program_command_line(path, argument);
+    if (command.size() > kMaxInterpreterCommand) {
+      return StartFailure{false, too_long_text(command.size(), "the command interpreter", kMaxInterpreterCommand)};
+    }
+    line = L"\"cmd\" /d /v:off /s /c \"" + command + L"\"";
+    exe = *cmd;
   } else {
-    error = create_process(*found, program_command_line(program, argument), DETACHED_PROCESS, pi);
+    line = program_command_line(program, argument);
+    exe = *found;
   }
-  if (error) {
+  if (auto too_long = command_line_too_long(line)) return StartFailure{false, *too_long};
+  PROCESS_INFORMATION pi{};
+  if (DWORD error = create_process(exe, std::move(line), DETACHED_PROCESS, pi)) {
     if (is_not_found_error(error)) return StartFailure{true, "app not found"};
     return StartFailure{false, system_error_text(error)};
   }
@@ -175,6 +207,7 @@ std::variant<std::unique_ptr<StartedProcess>, std::string> WinProcessControl::st
   if (!cmd) return std::string("the command interpreter was not found");
   // The command text goes to the interpreter exactly as the user wrote it.
   std::wstring line = L"\"cmd\" /K " + utf8_to_wide(command);
+  if (auto too_long = command_line_too_long(line)) return *too_long;
   PROCESS_INFORMATION pi{};
   if (DWORD error = create_process(*cmd, std::move(line), CREATE_NEW_CONSOLE, pi)) return system_error_text(error);
   return std::unique_ptr<StartedProcess>(std::make_unique<WinStartedProcess>(pi.hProcess, pi.hThread));
