@@ -28,15 +28,11 @@ source tests/scripts/lib/wait.bash
 entry_value() {
   awk -F= -v key="$2" '/^\[/ { main = ($0 == "[Desktop Entry]") } main && $1 == key { sub(/^[^=]*=/, ""); print; exit }' "$1"
 }
-# desktop-file-validate on Debian 12 knows the entry format up to 1.4; what it says of
-# the 1.5 keys the entry uses is expected, anything else fails.
+# The entry passes the validator of the system it is packaged for with nothing said.
 validate_entry() {
-  local said
-  said=$(desktop-file-validate "$1" 2>&1 |
-    grep -v -e 'value "1.5" for key "Version" in group "Desktop Entry" is not a known version' \
-      -e 'file contains key "SingleMainWindow" in group "Desktop Entry", but keys extending the format should start with "X-"' ||
-    true)
-  [ -z "$said" ] || fail "desktop-file-validate $1: $said"
+  local said rc=0
+  said=$(desktop-file-validate "$1" 2>&1) || rc=$?
+  [ "$rc" -eq 0 ] && [ -z "$said" ] || fail "desktop-file-validate $1 (exit $rc): $said"
 }
 
 # ---- on the virtual display, with the package installed: start it from its menu entry ----
@@ -148,10 +144,10 @@ dpkg-deb -x "$deb" "$tmp/root"
 entry="$tmp/root/usr/share/applications/$entry_name"
 validate_entry "$entry"
 for kv in Type=Application Name=Velkin Exec=velkin "Icon=$app_id" Terminal=false StartupNotify=true \
-  SingleMainWindow=true; do
+  X-GNOME-SingleWindow=true; do
   [ "$(entry_value "$entry" "${kv%%=*}")" = "${kv#*=}" ] || fail "the entry has no $kv: $(cat "$entry")"
 done
-for key in Comment Categories StartupWMClass; do
+for key in Comment Categories Keywords StartupWMClass; do
   [ -n "$(entry_value "$entry" "$key")" ] || fail "the entry has no $key"
 done
 ok "the menu entry validates and has its keys"
