@@ -28,24 +28,18 @@ install(FILES "${VELKIN_SHARE_OUT}/applications/${VELKIN_APP_ID}.desktop"
 install(FILES "${VELKIN_SHARE_OUT}/metainfo/${VELKIN_APP_ID}.metainfo.xml"
   DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo")
 
-# The theme's icons, scaled from assets/icon.png (64 x 64: the larger ones are scaled up).
-# No time chunks, so the same picture gives the same bytes.
-find_program(VELKIN_CONVERT convert REQUIRED)
+# The theme's icons, each rendered from assets/icon.svg at its size, and the drawing itself
+# for any other size.
 set(VELKIN_ICON_SIZES 16 22 24 32 48 64 128 256)
 set(VELKIN_ICON_FILES)
 foreach(size IN LISTS VELKIN_ICON_SIZES)
-  set(dir "${VELKIN_SHARE_OUT}/icons/hicolor/${size}x${size}/apps")
-  set(out "${dir}/${VELKIN_APP_ID}.png")
-  add_custom_command(OUTPUT "${out}"
-    COMMAND "${CMAKE_COMMAND}" -E make_directory "${dir}"
-    COMMAND "${VELKIN_CONVERT}" "${CMAKE_SOURCE_DIR}/assets/icon.png" -resize "${size}x${size}" -strip
-            -define png:exclude-chunks=date,time "PNG32:${out}"
-    DEPENDS "${CMAKE_SOURCE_DIR}/assets/icon.png"
-    COMMENT "Icon ${size}x${size}"
-    VERBATIM)
+  set(out "${VELKIN_SHARE_OUT}/icons/hicolor/${size}x${size}/apps/${VELKIN_APP_ID}.png")
+  velkin_icon_png(${size} "${out}")
   list(APPEND VELKIN_ICON_FILES "${out}")
   install(FILES "${out}" DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps")
 endforeach()
+install(FILES "${VELKIN_ICON_SVG}" DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps"
+  RENAME "${VELKIN_APP_ID}.svg")
 add_custom_target(velkin_icons ALL DEPENDS ${VELKIN_ICON_FILES})
 
 include("${CMAKE_SOURCE_DIR}/cmake/package.cmake")

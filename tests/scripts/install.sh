@@ -132,13 +132,14 @@ want=(./usr/bin/velkin ./usr/lib/velkin/libvelkin-early.so ./usr/lib/velkin/libv
   ./usr/lib/velkin/velkin-engine-egl.json
   "./usr/share/applications/$entry_name" "./usr/share/metainfo/$app_id.metainfo.xml")
 for s in "${sizes[@]}"; do want+=("./usr/share/icons/hicolor/${s}x${s}/apps/$app_id.png"); done
+want+=("./usr/share/icons/hicolor/scalable/apps/$app_id.svg")
 got=$(dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort)
 [ "$got" = "$(printf '%s\n' "${want[@]}" | sort)" ] || fail "the package holds: $got"
 dpkg-deb --contents "$deb" | awk '$1 ~ /^-/ && $2 != "root/root" { bad = 1 } END { exit bad }' ||
   fail "files not owned by root: $(dpkg-deb --contents "$deb")"
 [ "$(dpkg-deb --contents "$deb" | awk '$6 == "./usr/bin/velkin" { print $1 }')" = -rwxr-xr-x ] ||
   fail "the program is not 0755"
-ok "the package holds the program, its two libraries, the entry, the metainfo and ${#sizes[@]} icons, nothing else"
+ok "the package holds the program, its two libraries, the entry, the metainfo and ${#sizes[@]} icons and the drawing, nothing else"
 
 dpkg-deb -x "$deb" "$tmp/root"
 entry="$tmp/root/usr/share/applications/$entry_name"
@@ -156,12 +157,18 @@ appstreamcli validate --no-net "$tmp/root/usr/share/metainfo/$app_id.metainfo.xm
 grep -q "<launchable type=\"desktop-id\">$entry_name</launchable>" "$tmp/root/usr/share/metainfo/$app_id.metainfo.xml" ||
   fail "the metainfo does not launch $entry_name"
 ok "the metainfo validates and names the entry"
+svg="$tmp/root/usr/share/icons/hicolor/scalable/apps/$app_id.svg"
+[ "$(file -b --mime-type "$svg")" = image/svg+xml ] || fail "$svg is $(file -b "$svg")"
 for s in "${sizes[@]}"; do
   icon="$tmp/root/usr/share/icons/hicolor/${s}x${s}/apps/$app_id.png"
   got=$(identify -format '%m %wx%h %A' "$icon")
   [ "$got" = "PNG ${s}x${s} True" ] || fail "$icon is $got"
+  # Drawn at its own size from the drawing, not scaled from a smaller picture.
+  rsvg-convert --width="$s" --height="$s" --format=png --output "$tmp/drawn.png" "$svg"
+  differ=$(compare -metric AE "$icon" "$tmp/drawn.png" null: 2>&1) || true
+  [ "$differ" = 0 ] || fail "$icon is not the drawing at ${s}x${s} ($differ pixels differ)"
 done
-ok "the icons are PNGs of their sizes with transparency"
+ok "the icons are the drawing rendered at each size, PNGs with transparency"
 
 # ---- installed on this machine ----
 if [ "$(id -u)" -ne 0 ]; then
