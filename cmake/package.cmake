@@ -1,6 +1,5 @@
 # The Debian package of what cmake/install.cmake installs (`cpack` in the build folder;
 # script/package makes it from a release build).
-
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME velkin)
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
