@@ -78,13 +78,16 @@ function(_velkin_link from to)
   endif()
 endfunction()
 
-# The embedded program icon, for the configuration built into the program.
+# The embedded program icon, for the configuration built into the program: 64 x 64.
+include("${CMAKE_CURRENT_LIST_DIR}/icons.cmake")
 set(VELKIN_ICON_CPP "${CMAKE_BINARY_DIR}/generated/embedded_icon.cpp")
+set(VELKIN_EMBEDDED_ICON_PNG "${CMAKE_BINARY_DIR}/generated/icon-64.png")
+velkin_icon_png(64 "${VELKIN_EMBEDDED_ICON_PNG}")
 add_custom_command(
   OUTPUT "${VELKIN_ICON_CPP}"
-  COMMAND ${CMAKE_COMMAND} -DINPUT=${CMAKE_SOURCE_DIR}/assets/icon.png -DOUTPUT=${VELKIN_ICON_CPP}
+  COMMAND ${CMAKE_COMMAND} -DINPUT=${VELKIN_EMBEDDED_ICON_PNG} -DOUTPUT=${VELKIN_ICON_CPP}
           -P ${CMAKE_SOURCE_DIR}/cmake/embed_icon.cmake
-  DEPENDS "${CMAKE_SOURCE_DIR}/assets/icon.png" "${CMAKE_SOURCE_DIR}/cmake/embed_icon.cmake"
+  DEPENDS "${VELKIN_EMBEDDED_ICON_PNG}" "${CMAKE_SOURCE_DIR}/cmake/embed_icon.cmake"
   COMMENT "Embedding the program icon")
 
 velkin_layer(velkin_lib lib lib)

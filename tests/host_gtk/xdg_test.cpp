@@ -1,3 +1,4 @@
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -96,6 +97,7 @@ TEST(Xdg, AutostartEntryIsWrittenReadAndRemoved) {
   EXPECT_NE(text.find("\nType=Application\n"), std::string::npos);
   EXPECT_NE(text.find("\nName=Velkin\n"), std::string::npos);
   EXPECT_NE(text.find("\nExec=\"/opt/Velkin App/velkin\"\n"), std::string::npos);
+  EXPECT_NE(text.find("\nTryExec=/opt/Velkin App/velkin\n"), std::string::npos);
   // Written again over itself, nothing is left beside it.
   ASSERT_TRUE(login.set_enabled(true));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(path.parent_path()), {}), 1);
@@ -135,6 +137,29 @@ TEST(Xdg, AnInstalledProgramStartsAtLoginByItsInstalledPath) {
   // Another program's entry does not make this one installed.
   EXPECT_EQ(login_program(installed + " (deleted)", "org.other.app"), installed + " (deleted)");
   EXPECT_EQ(login_program(installed + " (deleted)", ""), installed + " (deleted)");
+}
+
+// A session skips an autostart entry whose TryExec program is not there, so the entry
+// names the program it starts there too: once the program is uninstalled, it is no longer
+// started at login. Read back as the desktop reads the entry's strings.
+TEST(Xdg, AutostartEntryNamesItsProgramAsTryExec) {
+  TempDir dir;
+  ScopedEnv config("XDG_CONFIG_HOME", dir.path().c_str());
+  const auto entry = dir.path() / "autostart" / "velkin.desktop";
+  // Paths with the characters the entry's strings and the Exec rules treat specially.
+  for (const char* program : {"/usr/bin/velkin", "/opt/My Apps/velkin", "/o/back\\slash", "/o/100%", "/o/$HOME",
+                              "/o/quote\"d", "/o/semi;colon", "/o/tab\\t"}) {
+    SCOPED_TRACE(program);
+    XdgAutostart login("velkin", "Velkin", "d", program);
+    ASSERT_TRUE(login.set_enabled(true));
+    GKeyFile* keys = g_key_file_new();
+    ASSERT_TRUE(g_key_file_load_from_file(keys, entry.c_str(), G_KEY_FILE_NONE, nullptr)) << read_text(entry);
+    char* try_exec = g_key_file_get_string(keys, G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_TRY_EXEC, nullptr);
+    EXPECT_STREQ(try_exec, program) << read_text(entry);
+    g_free(try_exec);
+    g_key_file_free(keys);
+    ASSERT_TRUE(login.set_enabled(false));
+  }
 }
 
 TEST(Xdg, AnEntryTheDesktopSwitchedOffCountsAsOff) {

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # The Debian package: made with cpack from a build folder (build-release when it has
-# been configured, else the debug build script/test has just made), its contents, menu
-# entry, metainfo and icons checked. As root it is then installed with dpkg, found on
-# PATH and by the desktop's lookups, started from its menu entry on a virtual display
-# (where start at login must name the installed program), and purged again, also when a
-# check fails. The program's output and a screenshot go to test-output/install/.
+# been configured, else the debug build script/test has just made), checked by lintian,
+# its contents, menu entry, metainfo, icons and copyright file checked. As root it is
+# then installed with dpkg, found on PATH and by the desktop's lookups, started from its
+# menu entry on a virtual display (where start at login must name the installed
+# program), removed (after which a session no longer starts it at login) and purged;
+# purged also when a check fails. The program's output and a screenshot go to
+# test-output/install/.
 set -euo pipefail
 self="$(cd "$(dirname "$0")" && pwd)/$(basename "$0")"
 cd "$(dirname "$0")/../.."
@@ -28,15 +30,11 @@ source tests/scripts/lib/wait.bash
 entry_value() {
   awk -F= -v key="$2" '/^\[/ { main = ($0 == "[Desktop Entry]") } main && $1 == key { sub(/^[^=]*=/, ""); print; exit }' "$1"
 }
-# desktop-file-validate on Debian 12 knows the entry format up to 1.4; what it says of
-# the 1.5 keys the entry uses is expected, anything else fails.
+# The entry passes the validator of the system it is packaged for with nothing said.
 validate_entry() {
-  local said
-  said=$(desktop-file-validate "$1" 2>&1 |
-    grep -v -e 'value "1.5" for key "Version" in group "Desktop Entry" is not a known version' \
-      -e 'file contains key "SingleMainWindow" in group "Desktop Entry", but keys extending the format should start with "X-"' ||
-    true)
-  [ -z "$said" ] || fail "desktop-file-validate $1: $said"
+  local said rc=0
+  said=$(desktop-file-validate "$1" 2>&1) || rc=$?
+  [ "$rc" -eq 0 ] && [ -z "$said" ] || fail "desktop-file-validate $1 (exit $rc): $said"
 }
 
 # ---- on the virtual display, with the package installed: start it from its menu entry ----
@@ -86,7 +84,9 @@ if [ "${VELKIN_INSTALL_INNER:-}" = 1 ]; then
   wait_for 20 test -f "$autostart" || fail "start at login wrote no $autostart"
   exec_line=$(entry_value "$autostart" Exec)
   [ "$exec_line" = '"/usr/bin/velkin"' ] || fail "start at login wrote Exec=$exec_line"
-  ok "start at login names the installed program (Exec=$exec_line)"
+  try_exec=$(entry_value "$autostart" TryExec)
+  [ "$try_exec" = /usr/bin/velkin ] || fail "start at login wrote TryExec=$try_exec"
+  ok "start at login names the installed program (Exec=$exec_line, TryExec=$try_exec)"
 
   kill "$pid"
   wait_for 20 bash -c "! kill -0 $pid" || fail "velkin did not end"
@@ -131,27 +131,63 @@ for lib in libc6 libgtk-3-0 libwebkit2gtk-4.1-0 libsqlite3-0 libayatana-appindic
 done
 ok "cpack in $tree made $(basename "$deb"), depending on what the program links"
 
+# lintian as a Debian developer runs it: no error and no warning; information and pedantic
+# tags only those listed here, each with its reason.
+allowed=(
+  # The compiler stores the message "a cleared task cannot be completed" in pieces, one of
+  # them ending in "complet"; the text itself is spelt right.
+  "spelling-error-in-binary complet complete [usr/bin/velkin]"
+)
+if [ "$tree" != build-release ]; then
+  # A development build, unoptimised and without the package's flags; script/package builds
+  # the package from build-release with Debian's hardening flags, where these do not occur.
+  allowed+=(hardening-no-bindnow hardening-no-fortify-functions
+    # A message of the JSON library's, which the unoptimised build keeps.
+    "spelling-error-in-binary dimentional dimensional [usr/bin/velkin]")
+fi
+lintian --display-info --pedantic --fail-on none "$deb" >"$out/lintian.log" 2>"$out/lintian.err" ||
+  fail "lintian: $(cat "$out/lintian.err")"
+unexpected=
+while IFS= read -r line; do
+  [ -n "$line" ] || continue
+  tag=${line#[EWIPXO]: velkin: }
+  ok_tag=
+  if [[ $line == [IP]:* ]]; then
+    for a in "${allowed[@]}"; do
+      [ "$tag" = "$a" ] || [[ $tag == "$a "* ]] && ok_tag=1
+    done
+  fi
+  [ -n "$ok_tag" ] || unexpected+="$line"$'\n'
+done <"$out/lintian.log"
+[ -z "$unexpected" ] || fail "lintian --pedantic says:"$'\n'"$unexpected"
+ok "lintian --pedantic finds no error, no warning and no tag but the ${#allowed[@]} allowed here"
+
 sizes=(16 22 24 32 48 64 128 256)
 want=(./usr/bin/velkin ./usr/lib/velkin/libvelkin-early.so ./usr/lib/velkin/libvelkin-engine-egl.so
   ./usr/lib/velkin/velkin-engine-egl.json
   "./usr/share/applications/$entry_name" "./usr/share/metainfo/$app_id.metainfo.xml")
 for s in "${sizes[@]}"; do want+=("./usr/share/icons/hicolor/${s}x${s}/apps/$app_id.png"); done
+want+=("./usr/share/icons/hicolor/scalable/apps/$app_id.svg" ./usr/share/doc/velkin/copyright
+  ./usr/share/doc/velkin/changelog.gz ./usr/share/man/man1/velkin.1.gz)
 got=$(dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort)
 [ "$got" = "$(printf '%s\n' "${want[@]}" | sort)" ] || fail "the package holds: $got"
 dpkg-deb --contents "$deb" | awk '$1 ~ /^-/ && $2 != "root/root" { bad = 1 } END { exit bad }' ||
   fail "files not owned by root: $(dpkg-deb --contents "$deb")"
 [ "$(dpkg-deb --contents "$deb" | awk '$6 == "./usr/bin/velkin" { print $1 }')" = -rwxr-xr-x ] ||
   fail "the program is not 0755"
-ok "the package holds the program, its two libraries, the entry, the metainfo and ${#sizes[@]} icons, nothing else"
+ok "the package holds the program, its two libraries, the entry, the metainfo, ${#sizes[@]} icons and the drawing, its manual page, changelog and copyright, nothing else"
+[ -z "$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -E '(^|/)(pre|post)(inst|rm)$')" ] ||
+  fail "the package has maintainer scripts: $(dpkg-deb --ctrl-tarfile "$deb" | tar -t)"
+ok "the package has no maintainer scripts"
 
 dpkg-deb -x "$deb" "$tmp/root"
 entry="$tmp/root/usr/share/applications/$entry_name"
 validate_entry "$entry"
 for kv in Type=Application Name=Velkin Exec=velkin "Icon=$app_id" Terminal=false StartupNotify=true \
-  SingleMainWindow=true; do
+  X-GNOME-SingleWindow=true; do
   [ "$(entry_value "$entry" "${kv%%=*}")" = "${kv#*=}" ] || fail "the entry has no $kv: $(cat "$entry")"
 done
-for key in Comment Categories StartupWMClass; do
+for key in Comment Categories Keywords StartupWMClass; do
   [ -n "$(entry_value "$entry" "$key")" ] || fail "the entry has no $key"
 done
 ok "the menu entry validates and has its keys"
@@ -160,12 +196,50 @@ appstreamcli validate --no-net "$tmp/root/usr/share/metainfo/$app_id.metainfo.xm
 grep -q "<launchable type=\"desktop-id\">$entry_name</launchable>" "$tmp/root/usr/share/metainfo/$app_id.metainfo.xml" ||
   fail "the metainfo does not launch $entry_name"
 ok "the metainfo validates and names the entry"
+# Every npm package of the page's production tree, which the page bundles, is in the
+# copyright file under its own path, with its licence and its locked version.
+said=$(python3 - "$tmp/root/usr/share/doc/velkin/copyright" ui/package-lock.json <<'PY'
+import json, sys
+text = open(sys.argv[1], encoding="utf-8").read()
+licence_of = {}
+for paragraph in text.split("\n\n"):
+    fields, key = {}, None
+    for line in paragraph.splitlines():
+        if line.startswith((" ", "\t")) and key:
+            fields[key] += "\n" + line.strip()
+        elif ":" in line:
+            key, value = line.split(":", 1)
+            fields[key] = value.strip()
+    for pattern in fields.get("Files", "").split():
+        licence_of[pattern] = fields["License"].split("\n")[0]
+debian_name = {"MIT": "Expat"}
+lock = json.load(open(sys.argv[2], encoding="utf-8"))
+for path, meta in lock["packages"].items():
+    if not path or meta.get("dev") or meta.get("devOptional"):
+        continue
+    name = path.split("node_modules/")[-1]
+    want = debian_name.get(meta["license"], meta["license"])
+    got = licence_of.get("ui/" + path + "/*")
+    if got != want:
+        print(f"{name} ({meta['license']}): {got or 'not listed'}")
+    elif f"{name} {meta['version']}" not in " ".join(text.split()):
+        print(f"{name}: not at version {meta['version']}")
+PY
+) || fail "reading the copyright file: $said"
+[ -z "$said" ] || fail "the copyright file and the page's production packages differ: $said"
+ok "the copyright file lists each of the page's production packages with its licence"
+svg="$tmp/root/usr/share/icons/hicolor/scalable/apps/$app_id.svg"
+[ "$(file -b --mime-type "$svg")" = image/svg+xml ] || fail "$svg is $(file -b "$svg")"
 for s in "${sizes[@]}"; do
   icon="$tmp/root/usr/share/icons/hicolor/${s}x${s}/apps/$app_id.png"
   got=$(identify -format '%m %wx%h %A' "$icon")
   [ "$got" = "PNG ${s}x${s} True" ] || fail "$icon is $got"
+  # Drawn at its own size from the drawing, not scaled from a smaller picture.
+  rsvg-convert --width="$s" --height="$s" --format=png --output "$tmp/drawn.png" "$svg"
+  differ=$(compare -metric AE "$icon" "$tmp/drawn.png" null: 2>&1) || true
+  [ "$differ" = 0 ] || fail "$icon is not the drawing at ${s}x${s} ($differ pixels differ)"
 done
-ok "the icons are PNGs of their sizes with transparency"
+ok "the icons are the drawing rendered at each size, PNGs with transparency"
 
 # ---- installed on this machine ----
 if [ "$(id -u)" -ne 0 ]; then
@@ -219,11 +293,28 @@ VELKIN_INSTALL_INNER=1 VELKIN_INSTALL_TMP="$tmp" timeout 120 xvfb-run -a -s "-sc
 grep '^ok - ' "$tmp/inner.log"
 passed=$((passed + $(grep -c '^ok - ' "$tmp/inner.log")))
 
+# Start at login as a session reads it: openbox's autostart, which skips an entry only by
+# its TryExec.
+openbox_autostart=/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/openbox-xdg-autostart
+login_starts() {
+  mkdir -p "$tmp/no-system-config"
+  XDG_CONFIG_HOME="$tmp/config" XDG_CONFIG_DIRS="$tmp/no-system-config" "$openbox_autostart" --list OPENBOX \
+    2>"$out/autostart.err" | grep -F '] Velkin' || fail "$openbox_autostart --list: $(cat "$out/autostart.err")"
+}
+[ "$(login_starts)" = "[*] Velkin" ] || fail "the session would not start the installed program: $(login_starts)"
+
+dpkg --remove velkin >"$out/dpkg-remove.log" 2>&1 || fail "dpkg --remove velkin: $(cat "$out/dpkg-remove.log")"
+status=$(dpkg-query -W -f='${db:Status-Abbrev}' velkin 2>/dev/null || true)
+[ -z "$status" ] || [[ $status == un* ]] || fail "after dpkg --remove, velkin is in state '$status'"
+ok "dpkg --remove removes it whole, with nothing left in state rc"
+[ "$(login_starts)" = "[ ] Velkin" ] || fail "the session would still start the removed program: $(login_starts)"
+ok "once removed, the session skips its start at login"
+
 dpkg --purge velkin >"$out/dpkg-purge.log" 2>&1 || fail "dpkg --purge velkin: $(cat "$out/dpkg-purge.log")"
 installed=
 ! dpkg-query -W -f='${Status}' velkin 2>/dev/null | grep -q installed || fail "velkin is still installed"
 for f in "${want[@]}"; do
   [ ! -e "${f#.}" ] || fail "${f#.} is still there after dpkg --purge"
 done
-ok "dpkg --purge removes it again"
+ok "dpkg --purge leaves nothing of it"
 echo "install: $passed passed, 0 failed"

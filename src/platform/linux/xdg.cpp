@@ -187,6 +187,9 @@ Status XdgAutostart::set_enabled(bool enabled) {
 
   std::string text = "[Desktop Entry]\nType=Application\nName=" + entry_string(product_name_) +
                      "\nComment=" + entry_string(description_) + "\nExec=" + exec +
+                     // The desktop skips an entry whose program is gone, so uninstalling the
+                     // program also ends its start at login.
+                     "\nTryExec=" + entry_string(program) +
                      "\nTerminal=false\nX-GNOME-Autostart-enabled=true\n";
   // Written beside the target and renamed over it, so a reader never sees half an entry.
   auto tmp = path;
