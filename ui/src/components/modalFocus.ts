@@ -126,7 +126,9 @@ export function useModalFocus(frame: RefObject<HTMLElement | null>) {
       const wasTop = i === frames.length - 1;
       if (i >= 0) frames.splice(i, 1);
       updateInert();
-      if (wasTop) restoreAndFollow(path);
+      // Only once the frame has left the page: a remount that keeps it (React's strict
+      // mode in development) must not take the focus out of it.
+      if (wasTop) queueMicrotask(() => !el.isConnected && restoreAndFollow(path));
     };
   }, [frame, path]);
 }
