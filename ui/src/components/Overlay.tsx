@@ -1,5 +1,6 @@
 import { useEffect, useRef, type ReactNode } from "react";
 import { createPortal } from "react-dom";
+import { useModalFocus } from "./modalFocus";
 
 // Escape closes the frame opened last: every open frame pushes its dismiss action
 // here; one key listener, installed with the first frame, serves them all.
@@ -15,6 +16,8 @@ function onKeyDown(e: KeyboardEvent) {
 export function Overlay({ label, onDismiss, children }: { label: string; onDismiss: () => void; children: ReactNode }) {
   const dismiss = useRef(onDismiss);
   dismiss.current = onDismiss;
+  const frame = useRef<HTMLDivElement>(null);
+  useModalFocus(frame);
 
   useEffect(() => {
     if (!keyListenerInstalled) {
@@ -31,6 +34,8 @@ export function Overlay({ label, onDismiss, children }: { label: string; onDismi
 
   return createPortal(
     <div
+      ref={frame}
+      tabIndex={-1}
       className="overlay"
       role="dialog"
       aria-modal="true"

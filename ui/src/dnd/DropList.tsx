@@ -90,6 +90,8 @@ export function DropList<T extends Task>({
   return (
     <ul
       ref={ref}
+      // Takes the focus back from a closed dialog whose card is gone.
+      tabIndex={-1}
       aria-label={label}
       className={`task-list task-drop-zone${className ? ` ${className}` : ""}${isOver ? " drop-over" : ""}`}
     >

@@ -1,7 +1,8 @@
-import { useCallback, useEffect, useState } from "react";
+import { useCallback, useEffect, useRef, useState } from "react";
 import { useStore } from "zustand";
 import { onRecurrenceChanged } from "../bridge/events";
 import type { LaunchRecord, Task } from "../bridge/types";
+import { useModalFocus } from "../components/modalFocus";
 import { DragController } from "../dnd/DragController";
 import { launchesStore } from "../stores/launchesStore";
 import { layoutStore } from "../stores/layoutStore";
@@ -97,7 +98,7 @@ export function MainWindow() {
     <DragController>
       <div className={panelsAnimate ? "app-shell panels-animate" : "app-shell"}>
         <Sidebar view={view} navigate={navigate} />
-        <main className="middle-pane">
+        <main className="middle-pane" tabIndex={-1}>
           <UpdateNotice />
           <SessionPanel />
           {error !== null && (
@@ -193,14 +194,30 @@ function WorkspaceChoices({ onProjectLaunch }: { onProjectLaunch: (record: Launc
   const resolving = useStore(launchesStore, (s) => (record ? s.resolving[record.launch_id] === true : false));
   const error = useStore(launchesStore, (s) => s.error);
   if (!record) return null;
+  return <ChoicesFrame record={record} resolving={resolving} error={error} onProjectLaunch={onProjectLaunch} />;
+}
+
+function ChoicesFrame({
+  record,
+  resolving,
+  error,
+  onProjectLaunch,
+}: {
+  record: LaunchRecord;
+  resolving: boolean;
+  error: string | null;
+  onProjectLaunch: (record: LaunchRecord) => void;
+}) {
+  const frame = useRef<HTMLDivElement>(null);
+  useModalFocus(frame);
   async function done(ids: string[]) {
-    const finished = await launchesStore.getState().resolve(record!.launch_id, ids);
+    const finished = await launchesStore.getState().resolve(record.launch_id, ids);
     if (!finished) return;
     if (finished.project_id !== null) onProjectLaunch(finished);
     else tasksStore.getState().recordLaunch(finished);
   }
   return (
-    <div className="overlay" role="dialog" aria-modal="true" aria-label="Workspace open choices">
+    <div ref={frame} tabIndex={-1} className="overlay" role="dialog" aria-modal="true" aria-label="Workspace open choices">
       <div key={record.launch_id} className="editor session-dialog">
         <LaunchChoices record={record} busy={resolving} error={error} onDone={(ids) => void done(ids)} />
       </div>

@@ -1,4 +1,4 @@
-import { useEffect, useState, type FormEvent } from "react";
+import { useEffect, useRef, useState, type FormEvent } from "react";
 import { useStore } from "zustand";
 import { api } from "../../bridge/api";
 import { errorText } from "../../bridge/errors";
@@ -72,6 +72,12 @@ function PomodoroDialog({
   const [length, setLength] = useState(prefill !== undefined ? String(prefill) : "25");
   const [loading, setLoading] = useState(prefill === undefined);
   const [loadError, setLoadError] = useState<string | null>(null);
+  const field = useRef<HTMLInputElement>(null);
+
+  // The field is disabled while the setting loads, which autofocus cannot wait for.
+  useEffect(() => {
+    if (!loading) field.current?.focus();
+  }, [loading]);
 
   useEffect(() => {
     if (prefill !== undefined) return;
@@ -125,7 +131,7 @@ function PomodoroDialog({
             min={1}
             max={180}
             step={1}
-            autoFocus
+            ref={field}
             value={length}
             disabled={loading}
             aria-invalid={!valid}

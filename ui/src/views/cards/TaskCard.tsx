@@ -70,6 +70,9 @@ export function TaskCard({ task, zone, data, heading, footer, onComplete, onOpen
     disabled: !open,
     animateLayoutChanges: () => false,
   });
+  // The card stays a list item that takes the focus: a button role would make its own
+  // controls nested buttons, and the list would hold no items.
+  const { role: _role, "aria-pressed": _pressed, ...focusAttributes } = attributes;
 
   const classes = ["task-row", "task-card"];
   if (isDragging) classes.push("dragging");
@@ -79,7 +82,7 @@ export function TaskCard({ task, zone, data, heading, footer, onComplete, onOpen
   return (
     <li
       ref={setNodeRef}
-      {...attributes}
+      {...focusAttributes}
       className={classes.join(" ")}
       style={{ transform: CSS.Translate.toString(transform), transition }}
       data-task-id={task.id}

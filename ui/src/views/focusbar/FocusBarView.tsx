@@ -77,7 +77,7 @@ export function FocusBarView() {
   const launch = sessionLaunch(launches, snapshot);
   const summary = launchSummary(launchResults);
 
-  return (
+  const bar = (
     <section
       ref={root}
       className={`focusbar ${snapshot?.state ?? "idle"}`}
@@ -85,9 +85,9 @@ export function FocusBarView() {
       onMouseDown={press}
     >
       <header className="focusbar-heading">
-        <p className="focusbar-title truncate" title={title}>
+        <h1 className="focusbar-title truncate" title={title}>
           {title}
-        </p>
+        </h1>
         <SessionTimer />
       </header>
 
@@ -167,4 +167,6 @@ export function FocusBarView() {
       )}
     </section>
   );
+  // The window's whole content, so its one landmark.
+  return <main className="focusbar-main">{bar}</main>;
 }

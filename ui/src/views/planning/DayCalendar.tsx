@@ -141,7 +141,7 @@ export function DayCalendar() {
               />
             ))}
             {isToday && (
-              <div className="calendar-now" aria-label="Current time" style={{ top: minuteOfDay(now) * PX_PER_MINUTE }} />
+              <div className="calendar-now" role="img" aria-label="Current time" style={{ top: minuteOfDay(now) * PX_PER_MINUTE }} />
             )}
           </div>
         </div>

@@ -14,6 +14,7 @@ export function CompletedView({ openTask }: { openTask: (id: string) => void }) 
 
   return (
     <section className="view completed" aria-label="Completed">
+      <h1 className="visually-hidden">Completed</h1>
       <div className="section-head">
         <h2 className="view-title">Completed</h2>
       </div>

@@ -182,6 +182,8 @@ export function ProjectPage({
   return (
     <section className="view project-page" aria-label={project.name} style={projectColorVars(project.color)}>
       <header className="project-heading">
+        {/* The name shows in its field; the page's heading names the project for those who read by headings. */}
+        <h1 className="visually-hidden">{project.name}</h1>
         <MenuButton label="Project colour" className="color-menu" trigger={<span className="project-dot big-dot" />}>
           {(close) => (
             <fieldset className="color-picker">
