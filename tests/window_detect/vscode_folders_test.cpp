@@ -1,14 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <sqlite3.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <fstream>
-#include <thread>
 
+#include "support/stuck_fifos.h"
 #include "support/test_app.h"
 #include "window_detect/vscode_folders.h"
 #include "window_detect/window_details.h"
@@ -259,35 +255,15 @@ TEST(EditorFolders, FifosInTheEditorsStateHoldUpNoListing) {
   fs::path user = root.path() / "Code" / "User";
   fs::create_directories(user / "globalStorage");
   fs::create_directories(user / "workspaceStorage" / "w");
-  const fs::path fifos[] = {user / "globalStorage" / "storage.json", user / "globalStorage" / "state.vscdb",
-                            user / "workspaceStorage" / "w" / "workspace.json"};
-  for (const auto& f : fifos) ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0) << f;
+  testing::StuckFifos fifos({user / "globalStorage" / "storage.json", user / "globalStorage" / "state.vscdb",
+                             user / "workspaceStorage" / "w" / "workspace.json"});
+  ASSERT_TRUE(fifos.made());
 
   testing::TestApp app(1709640000000, false);
   app.platform().lister = std::make_shared<EditorWindowLister>(root.path());
   ASSERT_TRUE(app.start());
-
-  // Should a read wait on a FIFO, a writer that comes and goes after a while lets it go,
-  // so the test fails instead of hanging.
-  std::atomic<bool> answered{false};
-  std::atomic<bool> rescued{false};
-  std::thread rescue([&] {
-    auto give_up = std::chrono::steady_clock::now() + 10s;
-    while (!answered) {
-      std::this_thread::sleep_for(20ms);
-      if (std::chrono::steady_clock::now() < give_up) continue;
-      for (const auto& f : fifos) {
-        int fd = ::open(f.c_str(), O_WRONLY | O_NONBLOCK);
-        if (fd < 0) continue;
-        rescued = true;
-        ::close(fd);
-      }
-    }
-  });
   auto r = app.call("open_windows_list");
-  answered = true;
-  rescue.join();
-  EXPECT_FALSE(rescued) << "the listing waited on a FIFO";
+  EXPECT_FALSE(fifos.finish()) << "the listing waited on a FIFO";
   ASSERT_TRUE(r.ok) << r.value.dump();
   ASSERT_EQ(r.value.size(), 1u);
   EXPECT_EQ(r.value[0]["app_id"], "code");
