@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "lib/foreign_file.h"
+#include "lib/foreign_file_read.h"
 
 namespace velkin {
 
@@ -39,19 +40,14 @@ class ForeignFd {
 std::optional<std::string> read_foreign_file(const std::filesystem::path& file, std::size_t limit) {
   ForeignFd fd(file);
   auto size = fd.regular_size();
-  if (!size || static_cast<std::size_t>(*size) > limit) return std::nullopt;
-  std::string text;
-  text.reserve(static_cast<std::size_t>(*size));
-  // The size is only what it was: a file that grows is read up to the limit.
-  char chunk[65536];
-  for (;;) {
-    ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return std::nullopt;
-    if (n == 0) return text;
-    if (text.size() + static_cast<std::size_t>(n) > limit) return std::nullopt;
-    text.append(chunk, static_cast<std::size_t>(n));
-  }
+  if (!size) return std::nullopt;
+  return read_within(static_cast<std::size_t>(*size), limit, [&](char* to, std::size_t n) -> std::optional<std::size_t> {
+    for (;;) {
+      ssize_t got = ::read(fd.get(), to, n);
+      if (got >= 0) return static_cast<std::size_t>(got);
+      if (errno != EINTR) return std::nullopt;
+    }
+  });
 }
 
 bool is_regular_foreign_file(const std::filesystem::path& file) { return ForeignFd(file).regular_size().has_value(); }

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "lib/foreign_file.h"
+#include "lib/foreign_file_read.h"
 
 namespace velkin {
 
@@ -39,17 +40,11 @@ std::optional<std::string> read_foreign_file(const std::filesystem::path& file, 
   ForeignHandle h(file);
   auto size = h.regular_size();
   if (!size || *size > limit) return std::nullopt;
-  std::string text;
-  text.reserve(static_cast<std::size_t>(*size));
-  // The size is only what it was: a file that grows is read up to the limit.
-  char chunk[65536];
-  for (;;) {
-    DWORD n = 0;
-    if (!ReadFile(h.get(), chunk, sizeof chunk, &n, nullptr)) return std::nullopt;
-    if (n == 0) return text;
-    if (text.size() + n > limit) return std::nullopt;
-    text.append(chunk, n);
-  }
+  return read_within(static_cast<std::size_t>(*size), limit, [&](char* to, std::size_t n) -> std::optional<std::size_t> {
+    DWORD got = 0;
+    if (!ReadFile(h.get(), to, static_cast<DWORD>(n), &got, nullptr)) return std::nullopt;
+    return got;
+  });
 }
 
 bool is_regular_foreign_file(const std::filesystem::path& file) {

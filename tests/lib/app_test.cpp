@@ -254,16 +254,19 @@ TEST(Startup, ASecondProgramOnTheSameDataFolderIsRefusedAndTouchesNothing) {
   ASSERT_TRUE(third.start()) << display_app_error(*third.setup_error());
 }
 
+// The rows of session S, open on task T since 1000, its last heartbeat then.
+void insert_open_session(TestApp& app) {
+  auto conn = app.db().lock();
+  exec_sql(*conn, R"(
+    INSERT INTO task (id, title, created_at, updated_at) VALUES ('T', 'Write', 1, 1);
+    INSERT INTO session (id, task_id, mode, started_at, last_heartbeat, created_at, updated_at)
+      VALUES ('S', 'T', 'open', 1000, 1000, 1000, 1000);
+  )");
+}
+
 TEST(Exit, FlushesActivityAndHeartbeatsTheOpenSession) {
   TestApp app;
-  {
-    auto conn = app.db().lock();
-    exec_sql(*conn, R"(
-      INSERT INTO task (id, title, created_at, updated_at) VALUES ('T', 'Write', 1, 1);
-      INSERT INTO session (id, task_id, mode, started_at, last_heartbeat, created_at, updated_at)
-        VALUES ('S', 'T', 'open', 1000, 1000, 1000, 1000);
-    )");
-  }
+  insert_open_session(app);
   // Put the session in memory and give the tracker an open span, as a running session has.
   {
     auto s = app.host().state().get<Sessions>()->lock();
@@ -321,14 +324,7 @@ TEST(Exit, AStuckTrackerIsNotWaitedForAndTheDatabaseIsClosedFirst) {
     throw std::runtime_error("released");
   });
   ASSERT_TRUE(app.start());
-  {
-    auto conn = app.db().lock();
-    exec_sql(*conn, R"(
-      INSERT INTO task (id, title, created_at, updated_at) VALUES ('T', 'Write', 1, 1);
-      INSERT INTO session (id, task_id, mode, started_at, last_heartbeat, created_at, updated_at)
-        VALUES ('S', 'T', 'open', 1000, 1000, 1000, 1000);
-    )");
-  }
+  insert_open_session(app);
   testing::hold_session(app, "S", "T", 1000, 1000);
   ASSERT_EQ(entered->get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
 
