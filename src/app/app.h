@@ -1,9 +1,9 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <chrono>
 #include <thread>
 
 #include "app/configuration.h"

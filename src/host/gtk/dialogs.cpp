@@ -39,15 +39,17 @@ bool forget_open(GtkNativeDialog* dialog) {
 }  // namespace
 
 void cancel_open_dialogs() {
-  // The toolkit's questions first: each answer ends the main loop its question runs.
+  // The toolkit's questions first: each answer ends the main loop its question runs. Held
+  // meanwhile, as an answer may destroy other windows of the list.
   GList* toplevels = gtk_window_list_toplevels();
+  for (GList* l = toplevels; l; l = l->next) g_object_ref(l->data);
   for (GList* l = toplevels; l; l = l->next) {
     GtkWidget* w = GTK_WIDGET(l->data);
     if (GTK_IS_DIALOG(w) && !GTK_IS_FILE_CHOOSER_DIALOG(w) && gtk_widget_get_visible(w)) {
       gtk_dialog_response(GTK_DIALOG(w), GTK_RESPONSE_CANCEL);
     }
   }
-  g_list_free(toplevels);
+  g_list_free_full(toplevels, g_object_unref);
   auto open = std::move(open_dialogs());
   open_dialogs().clear();
   for (auto& d : open) {
