@@ -82,6 +82,7 @@ if(VELKIN_BUILD_TESTS)
     tests/lib/time_zone_test.cpp
     tests/lib/utf8_test.cpp
     tests/lib/error_test.cpp
+    tests/lib/foreign_file_test.cpp
     tests/lib/ulid_test.cpp
     tests/window_detect/file_uri_test.cpp
     tests/window_detect/path_rules_test.cpp

@@ -1,5 +1,6 @@
 #include "app/app.h"
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -124,6 +125,24 @@ Status place_focusbar(Host& host, Db& db, Shell& shell) {
   return {};
 }
 
+// How long the exit waits for its threads once the database is closed. One that is stuck
+// (a read of another program's file that never ends) is left behind: nothing of it is
+// kept, and the program must end regardless.
+constexpr auto kWorkerWait = std::chrono::seconds(2);
+
+// Joins the thread once it has left its loop (the receiver of its stop channel gone), or
+// leaves it running past the deadline; true when it was joined.
+template <class Sender>
+bool end_thread(std::thread& thread, const Sender& stop, std::chrono::steady_clock::time_point deadline) {
+  if (!thread.joinable()) return true;
+  if (stop.wait_receiver_gone_until(deadline)) {
+    thread.join();
+    return true;
+  }
+  thread.detach();
+  return false;
+}
+
 }  // namespace
 
 std::string setup_failure_text(const AppError& e) {
@@ -150,13 +169,13 @@ AppRuntime::~AppRuntime() {
 
 Status AppRuntime::setup_app(Host& host) {
   auto r = setup_steps(host);
-  if (!r) stop_shell_worker(host);
+  if (!r) (void)stop_shell_worker(host, std::chrono::steady_clock::now() + kWorkerWait);
   return r;
 }
 
-void AppRuntime::stop_shell_worker(Host& host) {
+bool AppRuntime::stop_shell_worker(Host& host, std::chrono::steady_clock::time_point deadline) {
   auto shell = host.state().get<Shell>();
-  if (!shell) return;
+  if (!shell) return true;
   (void)shell->messages.send(shell_message::Stop{});
   std::optional<std::thread> worker;
   {
@@ -164,7 +183,8 @@ void AppRuntime::stop_shell_worker(Host& host) {
     worker = std::move(*w);
     w->reset();
   }
-  if (worker && worker->joinable()) worker->join();
+  if (!worker) return true;
+  return end_thread(*worker, shell->messages, deadline);
 }
 
 Status AppRuntime::setup_steps(Host& host) {
@@ -217,12 +237,25 @@ void AppRuntime::on_run_event(Host& host, RunEvent event) {
   }
   if (event != RunEvent::Exit || exited_) return;
   exited_ = true;
+  finish_exit(host);
+}
+
+void AppRuntime::finish_exit(Host& host) {
   (void)ticker_stop_.send(StopMessage{});
   (void)tracker_stop_.send(StopMessage{});
-  stop_shell_worker(host);
+  const auto deadline = std::chrono::steady_clock::now() + kWorkerWait;
+  auto& reg = host.state();
+  // A focus-bar position the shell worker still holds is saved while the file is open.
+  if (auto shell = reg.get<Shell>()) {
+    auto [reply, answered] = StopChannel::make();
+    if (shell->messages.send(shell_message::Flush{std::move(reply)})) (void)answered.recv_until(deadline);
+  }
+  if (auto db = reg.get<Db>()) db->close();
   // The ticker and tracker are joined too: an unjoined std::thread ends the process abnormally.
-  if (ticker_thread_.joinable()) ticker_thread_.join();
-  if (tracker_thread_.joinable()) tracker_thread_.join();
+  bool shell_ended = stop_shell_worker(host, deadline);
+  bool ticker_ended = end_thread(ticker_thread_, ticker_stop_, deadline);
+  bool tracker_ended = end_thread(tracker_thread_, tracker_stop_, deadline);
+  workers_ended_ = shell_ended && ticker_ended && tracker_ended;
 }
 
 }  // namespace velkin

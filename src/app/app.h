@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -39,11 +40,18 @@ class AppRuntime {
   Status setup_app(Host& host);
   // The exit request and the exit.
   void on_run_event(Host& host, RunEvent event);
+  // After the exit: whether the tracker, the ticker and the shell worker all ended in
+  // time (one stuck is left running, and the process should end without tearing down).
+  bool workers_ended() const { return workers_ended_; }
 
  private:
   Status setup_steps(Host& host);
-  // Sends the shell worker Stop and waits for it (exit, and a start-up that fails after starting it).
-  void stop_shell_worker(Host& host);
+  // Sends the shell worker Stop and waits for it until the deadline (exit, and a start-up
+  // that fails after starting it); true when it ended.
+  bool stop_shell_worker(Host& host, std::chrono::steady_clock::time_point deadline);
+  // The exit's last steps: the threads told to stop, the database closed, the threads
+  // waited for until a deadline.
+  void finish_exit(Host& host);
 
   AppContext context_;
   AppOptions options_;
@@ -56,6 +64,7 @@ class AppRuntime {
   std::thread tracker_thread_;
   std::thread ticker_thread_;
   bool exited_ = false;
+  bool workers_ended_ = true;
 };
 
 // The text start-up writes when setup fails.

@@ -13,6 +13,14 @@ class Db {
   explicit Db(Connection conn) : conn_(LockRank::Db, "Db", std::move(conn)) {}
   using Lock = Guarded<Connection>::Guard;
   Lock lock() { return conn_.lock(); }
+  // The exit's end of the file: its connection closes (the write-ahead log folded in) and
+  // an empty read-only database takes its place, so work that comes later fails instead
+  // of writing.
+  void close() {
+    auto c = conn_.lock();
+    auto nothing = Connection::open(":memory:", 0x8001);  // READONLY | NOMUTEX
+    if (nothing) *c = std::move(*nothing);
+  }
 
  private:
   Guarded<Connection> conn_;

@@ -45,11 +45,18 @@ class Channel {
         if (!s_->receiver_alive) return false;
         s_->queue.push_back(std::move(value));
       }
-      s_->cv.notify_one();
+      s_->cv.notify_all();  // all: a sender may wait on the same condition at exit
       return true;
     }
     bool valid() const { return s_ != nullptr; }
     void reset() { release(); }
+    // Waits until the receiver has gone (its thread has left the loop that reads it) or
+    // the deadline has passed; true when it has gone.
+    bool wait_receiver_gone_until(std::chrono::steady_clock::time_point deadline) const {
+      if (!s_) return true;
+      std::unique_lock lock(s_->mutex);
+      return s_->cv.wait_until(lock, deadline, [&] { return !s_->receiver_alive; });
+    }
 
    private:
     void add() {
@@ -119,9 +126,13 @@ class Channel {
     }
     void close() {
       if (!s_) return;
-      std::lock_guard lock(s_->mutex);
-      s_->receiver_alive = false;
-      s_->queue.clear();
+      std::deque<T> dropped;
+      {
+        std::lock_guard lock(s_->mutex);
+        s_->receiver_alive = false;
+        dropped.swap(s_->queue);
+      }
+      s_->cv.notify_all();
     }
     std::shared_ptr<State> s_;
   };

@@ -4,10 +4,9 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include "lib/case_map.h"
+#include "lib/foreign_file.h"
 #include "lib/json.h"
 #include "lib/own_environment.h"
 #include "lib/utf8_path.h"
@@ -23,18 +22,13 @@ namespace {
 
 constexpr size_t kWorkspaceEntries = 400;
 constexpr auto kFresh = std::chrono::seconds(60);
+// The editor's window state holds a few hundred kB even with many windows and backups;
+// a workspace's file names one folder.
+constexpr size_t kStorageLimit = 16u << 20;
+constexpr size_t kWorkspaceFileLimit = 1u << 20;
 
-std::optional<std::string> read_whole(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream out;
-  out << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return std::move(out).str();
-}
-
-std::optional<Json> read_json_file(const fs::path& file) {
-  auto text = read_whole(file);
+std::optional<Json> read_json_file(const fs::path& file, size_t limit) {
+  auto text = read_foreign_file(file, limit);
   if (!text) return std::nullopt;
   return parse_json(*text, nullptr);
 }
@@ -63,7 +57,7 @@ void add_each(std::vector<std::string>& list, const Json* object, const char* ar
 
 std::vector<std::string> read_window_state(const fs::path& user_dir, PathStyle style) {
   std::vector<std::string> list;
-  auto doc = read_json_file(user_dir / "globalStorage" / "storage.json");
+  auto doc = read_json_file(user_dir / "globalStorage" / "storage.json", kStorageLimit);
   if (!doc) return list;
   const Json* state = member(*doc, "windowsState");
   if (state) {
@@ -79,6 +73,8 @@ std::vector<std::string> read_window_state(const fs::path& user_dir, PathStyle s
 std::optional<std::string> read_recent_text(const fs::path& db_file) {
   sqlite3* db = nullptr;
   std::optional<std::string> text;
+  // SQLite opens the file by its name, and would wait on a FIFO there.
+  if (!is_regular_foreign_file(db_file)) return text;
   if (sqlite3_open_v2(path_to_utf8(db_file).c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
     (void)sqlite3_busy_timeout(db, 200);
     sqlite3_stmt* stmt = nullptr;
@@ -125,7 +121,7 @@ std::vector<std::string> read_workspaces(const fs::path& user_dir, PathStyle sty
   if (found.size() > kWorkspaceEntries) found.resize(kWorkspaceEntries);
   std::vector<std::string> list;
   for (const auto& f : found) {
-    auto doc = read_json_file(f.path / "workspace.json");
+    auto doc = read_json_file(f.path / "workspace.json", kWorkspaceFileLimit);
     if (!doc) continue;
     auto uri = string_at(*doc, "folder");
     if (!uri) continue;

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <future>
 #include <thread>
 
+#include "platform/fake/fake_platform.h"
 #include "session/session.h"
 #include "shell/shell.h"
 #include "support/test_app.h"
@@ -251,16 +254,19 @@ TEST(Startup, ASecondProgramOnTheSameDataFolderIsRefusedAndTouchesNothing) {
   ASSERT_TRUE(third.start()) << display_app_error(*third.setup_error());
 }
 
+// The rows of session S, open on task T since 1000, its last heartbeat then.
+void insert_open_session(TestApp& app) {
+  auto conn = app.db().lock();
+  exec_sql(*conn, R"(
+    INSERT INTO task (id, title, created_at, updated_at) VALUES ('T', 'Write', 1, 1);
+    INSERT INTO session (id, task_id, mode, started_at, last_heartbeat, created_at, updated_at)
+      VALUES ('S', 'T', 'open', 1000, 1000, 1000, 1000);
+  )");
+}
+
 TEST(Exit, FlushesActivityAndHeartbeatsTheOpenSession) {
   TestApp app;
-  {
-    auto conn = app.db().lock();
-    exec_sql(*conn, R"(
-      INSERT INTO task (id, title, created_at, updated_at) VALUES ('T', 'Write', 1, 1);
-      INSERT INTO session (id, task_id, mode, started_at, last_heartbeat, created_at, updated_at)
-        VALUES ('S', 'T', 'open', 1000, 1000, 1000, 1000);
-    )");
-  }
+  insert_open_session(app);
   // Put the session in memory and give the tracker an open span, as a running session has.
   {
     auto s = app.host().state().get<Sessions>()->lock();
@@ -278,11 +284,10 @@ TEST(Exit, FlushesActivityAndHeartbeatsTheOpenSession) {
   }
   app.clock().set(10000);
   app.stop();
-  auto conn = app.db().lock();
-  EXPECT_EQ(count_rows(*conn, "SELECT COUNT(*) FROM session WHERE id = 'S' AND last_heartbeat = 10000 AND ended_at IS NULL"), 1);
+  auto conn = app.open_file();
+  EXPECT_EQ(count_rows(conn, "SELECT COUNT(*) FROM session WHERE id = 'S' AND last_heartbeat = 10000 AND ended_at IS NULL"), 1);
   // The open span ends now: the last observation was 1 s ago.
-  EXPECT_EQ(count_rows(*conn, "SELECT COUNT(*) FROM activity_span WHERE id = 'A' AND ended_at = 10000"), 1);
-  conn.unlock();
+  EXPECT_EQ(count_rows(conn, "SELECT COUNT(*) FROM activity_span WHERE id = 'A' AND ended_at = 10000"), 1);
   EXPECT_EQ((*app.host().state().get<Sessions>()->lock())->record.last_heartbeat, 10000);
   EXPECT_FALSE(app.host().state().get<Tracker>()->lock()->context.has_value());
 }
@@ -292,11 +297,49 @@ TEST(Exit, APendingFocusBarPositionIsSavedBeforeTheEnd) {
   auto shell = app.host().state().get<Shell>();
   ASSERT_TRUE(shell->messages.send(shell_message::Moved{-12, 340}));
   app.stop();
-  auto conn = app.db().lock();
-  auto v = conn->query_optional<std::string>("SELECT value FROM setting WHERE key = 'window.focusbar_position'", {},
+  auto conn = app.open_file();
+  auto v = conn.query_optional<std::string>("SELECT value FROM setting WHERE key = 'window.focusbar_position'", {},
                                              [](const Row& r) { return r.text(0); });
   EXPECT_EQ(**v, R"({"x":-12,"y":340})");
   EXPECT_FALSE(shell->worker.lock()->has_value());  // joined
+}
+
+// A thread stuck in the desktop (a read of another program's file that never ends) holds
+// the exit only for a bounded time: the database is written and closed first.
+TEST(Exit, AStuckTrackerIsNotWaitedForAndTheDatabaseIsClosedFirst) {
+  TestApp app(1709640000000, false);
+  app.run_background_threads(true);
+  auto foreground = std::static_pointer_cast<FakeForeground>(app.platform().foreground);
+  foreground->set(ForegroundWindow{"notes.md", 7, 42}, std::nullopt);
+  auto entered = std::make_shared<std::promise<void>>();
+  auto release = std::make_shared<std::promise<void>>();
+  std::shared_future<void> released = release->get_future().share();
+  std::atomic<bool> once{false};
+  // Held until the test lets go (or long after the exit's wait would have ended), then
+  // leaves the step without touching anything of the app again.
+  foreground->on_describe([entered, released, &once] {
+    if (once.exchange(true)) return;
+    entered->set_value();
+    (void)released.wait_for(std::chrono::seconds(20));
+    throw std::runtime_error("released");
+  });
+  ASSERT_TRUE(app.start());
+  insert_open_session(app);
+  testing::hold_session(app, "S", "T", 1000, 1000);
+  ASSERT_EQ(entered->get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
+
+  app.clock().set(10000);
+  auto before = std::chrono::steady_clock::now();
+  app.stop();
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(15));
+  release->set_value();
+  // Closed: the write-ahead log is folded into the file, which holds the final heartbeat.
+  EXPECT_FALSE(std::filesystem::exists(app.db_path().string() + "-wal"));
+  auto conn = app.open_file();
+  EXPECT_EQ(count_rows(conn, "SELECT COUNT(*) FROM session WHERE id = 'S' AND last_heartbeat = 10000"), 1);
+  auto check = conn.query_optional<std::string>("PRAGMA integrity_check", {}, [](const Row& r) { return r.text(0); });
+  ASSERT_TRUE(check.ok() && check->has_value());
+  EXPECT_EQ(**check, "ok");
 }
 
 TEST(ShellWorker, FlushDiscardAndQuietSaves) {

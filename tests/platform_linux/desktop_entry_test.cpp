@@ -2,8 +2,10 @@
 
 #include <fstream>
 
+#include "platform/linux/app_catalog.h"
 #include "platform/linux/desktop_entry.h"
 #include "platform/linux/icon_theme.h"
+#include "support/stuck_fifos.h"
 #include "support/temp_dir.h"
 
 namespace velkin {
@@ -108,6 +110,32 @@ TEST(DesktopEntries, FoldersInPrecedenceOrder) {
   EXPECT_EQ(got, (std::vector<std::string>{"viewer.desktop My Viewer viewer", "editor.desktop Editor editor",
                                            "kde-tool.desktop Kde Tool editor"}));
   EXPECT_EQ(apps[1].icon, "Editor");
+}
+
+// Other programs' files made FIFOs (as files on a home folder that hangs) are passed over,
+// never waited on: a desktop entry, a theme's index and an icon.
+TEST(DesktopEntries, FifosAreNotWaitedOn) {
+  TempDir d;
+  fs::path bin = d.path() / "bin";
+  write(bin / "editor", "", true);
+  fs::path apps = d.path() / "data" / "applications";
+  write(apps / "editor.desktop", "[Desktop Entry]\nType=Application\nName=Editor\nExec=editor\nIcon=editor\n");
+  fs::path theme = d.path() / "icons" / "Stuck";
+  fs::create_directories(theme);
+  fs::path hicolor = d.path() / "icons" / "hicolor" / "48x48" / "apps";
+  fs::create_directories(hicolor);
+  testing::StuckFifos fifos({apps / "stuck.desktop", theme / "index.theme", hicolor / "editor.png"});
+  ASSERT_TRUE(fifos.made());
+
+  auto found = desktop_applications({d.path() / "data"}, "", bin.string());
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].id, "editor.desktop");
+  EXPECT_FALSE(linux_platform::load_icon_file((hicolor / "editor.png").string()));
+  IconSearch search;
+  search.theme_roots = {d.path() / "icons"};
+  search.theme = "Stuck";
+  (void)find_icon(search, "editor", 32);
+  EXPECT_FALSE(fifos.finish()) << "a FIFO was waited on";
 }
 
 // The Desktop Entry rules for what a menu shows: hidden and no-display entries, those of

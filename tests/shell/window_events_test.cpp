@@ -135,10 +135,10 @@ TEST_F(FocusBarEvents, AMoveReachesTheWorkerWhichSavesIt) {
   e.position = {-12, 340};
   on_window_event(other.host(), e);
   other.stop();
-  auto conn = other.db().lock();
+  auto conn = other.open_file();
   EXPECT_EQ(
       count_rows(
-          *conn,
+          conn,
           R"(SELECT COUNT(*) FROM setting WHERE key = 'window.focusbar_position' AND value = '{"x":-12,"y":340}')"),
       1);
 }

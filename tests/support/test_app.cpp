@@ -73,6 +73,12 @@ CallResult TestApp::call_raw(const std::string& name, const std::string& args_js
   return r;
 }
 
+Connection TestApp::open_file() {
+  auto c = Connection::open(db_path().string());
+  if (!c) throw std::runtime_error("the database file does not open");
+  return std::move(*c);
+}
+
 Db& TestApp::db() {
   auto db = host_->state().get<Db>();
   if (!db) throw std::runtime_error("the app has no database (start-up failed?)");

@@ -59,6 +59,8 @@ class TestApp {
   std::filesystem::path db_path() const { return data_dir_ / "velkin.db"; }
   // A direct connection to the shared Db, for setting up rows and checking results.
   Db& db();
+  // A connection of its own to the database file: after stop() the shared Db is closed.
+  Connection open_file();
   void stop();
 
  private:

@@ -4,9 +4,11 @@
 
 #include <fstream>
 
+#include "support/stuck_fifos.h"
 #include "support/test_app.h"
 #include "window_detect/vscode_folders.h"
 #include "window_detect/window_details.h"
+#include "window_detect/window_resolve.h"
 
 namespace velkin {
 namespace {
@@ -222,6 +224,50 @@ TEST_F(EditorSource, EditorWindowsDetailedWithFolderDetectionOnly) {
   EXPECT_EQ(info.detected->value, "C:\\a\\proj");
   EXPECT_TRUE(info.folders.empty());
   EXPECT_EQ(c.vscode_folders.count("code.exe"), 1u);
+}
+
+// One window of the editor, resolved and detailed as the desktop's lister does it.
+struct EditorWindowLister : WindowLister {
+  struct System : WindowSystem {
+    uint32_t own_pid() override { return 1; }
+    std::optional<std::string> process_image(uint32_t) override { return "/usr/share/code/code"; }
+    std::optional<std::string> described_name(const std::string&, const std::string&) override { return "Code"; }
+  };
+  explicit EditorWindowLister(fs::path base) {
+    WindowResolver::Options o;
+    o.system = std::make_shared<System>();
+    o.editors = std::make_shared<VscodeFolderSource>(P, [base] { return std::optional<fs::path>(base); });
+    o.style = P;
+    resolver = std::make_shared<WindowResolver>(std::move(o));
+  }
+  std::vector<WindowInfo> list_windows_with(bool detect_folders, bool detect_urls) override {
+    return resolver->resolve_windows({RawWindow{"proj - Visual Studio Code", "", 5, 7}}, detect_folders, detect_urls,
+                                     false);
+  }
+  std::shared_ptr<WindowResolver> resolver;
+};
+
+// The editor's files made FIFOs (as a file on a home folder that hangs): a plain open waits
+// for a writer for good, holding the pool thread of every listing. The window list answers
+// without them, through the command as the page calls it.
+TEST(EditorFolders, FifosInTheEditorsStateHoldUpNoListing) {
+  TempDir root;
+  fs::path user = root.path() / "Code" / "User";
+  fs::create_directories(user / "globalStorage");
+  fs::create_directories(user / "workspaceStorage" / "w");
+  testing::StuckFifos fifos({user / "globalStorage" / "storage.json", user / "globalStorage" / "state.vscdb",
+                             user / "workspaceStorage" / "w" / "workspace.json"});
+  ASSERT_TRUE(fifos.made());
+
+  testing::TestApp app(1709640000000, false);
+  app.platform().lister = std::make_shared<EditorWindowLister>(root.path());
+  ASSERT_TRUE(app.start());
+  auto r = app.call("open_windows_list");
+  EXPECT_FALSE(fifos.finish()) << "the listing waited on a FIFO";
+  ASSERT_TRUE(r.ok) << r.value.dump();
+  ASSERT_EQ(r.value.size(), 1u);
+  EXPECT_EQ(r.value[0]["app_id"], "code");
+  EXPECT_TRUE(r.value[0]["detected"].is_null());
 }
 
 }  // namespace

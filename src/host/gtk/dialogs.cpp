@@ -1,8 +1,62 @@
 // The host's native dialogs: the save dialog of the core and the page's file and folder picker.
 
+#include "host/gtk/dialogs.h"
+
+#include <algorithm>
+
 #include "host/gtk/gtk_host.h"
 
 namespace velkin::gtk {
+
+// ---- the dialogs on show ----
+
+namespace {
+
+struct OpenDialog {
+  GtkNativeDialog* dialog;
+  std::function<void()> cancel;  // answers the dialog's caller as cancelled
+};
+
+// Main thread only.
+std::vector<OpenDialog>& open_dialogs() {
+  static std::vector<OpenDialog> dialogs;
+  return dialogs;
+}
+
+void note_open(GtkNativeDialog* dialog, std::function<void()> cancel) {
+  open_dialogs().push_back(OpenDialog{dialog, std::move(cancel)});
+}
+
+// False when the dialog was answered as cancelled already.
+bool forget_open(GtkNativeDialog* dialog) {
+  auto& open = open_dialogs();
+  auto it = std::find_if(open.begin(), open.end(), [&](const OpenDialog& d) { return d.dialog == dialog; });
+  if (it == open.end()) return false;
+  open.erase(it);
+  return true;
+}
+
+}  // namespace
+
+void cancel_open_dialogs() {
+  // The toolkit's questions first: each answer ends the main loop its question runs. Held
+  // meanwhile, as an answer may destroy other windows of the list.
+  GList* toplevels = gtk_window_list_toplevels();
+  for (GList* l = toplevels; l; l = l->next) g_object_ref(l->data);
+  for (GList* l = toplevels; l; l = l->next) {
+    GtkWidget* w = GTK_WIDGET(l->data);
+    if (GTK_IS_DIALOG(w) && !GTK_IS_FILE_CHOOSER_DIALOG(w) && gtk_widget_get_visible(w)) {
+      gtk_dialog_response(GTK_DIALOG(w), GTK_RESPONSE_CANCEL);
+    }
+  }
+  g_list_free_full(toplevels, g_object_unref);
+  auto open = std::move(open_dialogs());
+  open_dialogs().clear();
+  for (auto& d : open) {
+    gtk_native_dialog_hide(d.dialog);
+    d.cancel();
+  }
+}
 
 // ---- the save dialog ----
 
@@ -52,11 +106,13 @@ void GtkHost::show_save_dialog(const SaveDialogRequest& request, std::shared_ptr
   g_signal_connect_data(
       dialog, "response",
       G_CALLBACK(+[](GtkNativeDialog* d, gint response, gpointer data) {
+        if (!forget_open(d)) return;
         auto* w = static_cast<Waiting*>(data);
         w->pending->finish(chosen_path(GTK_FILE_CHOOSER_NATIVE(d), response));
         g_object_unref(d);
       }),
       waiting, [](gpointer data, GClosure*) { delete static_cast<Waiting*>(data); }, GConnectFlags(0));
+  note_open(GTK_NATIVE_DIALOG(dialog), [pending = waiting->pending] { pending->finish(std::nullopt); });
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
 }
 
@@ -70,7 +126,10 @@ std::optional<std::string> GtkHost::save_dialog(const SaveDialogRequest& request
   std::optional<std::string> answer;
   if (on_main_thread()) {
     GtkFileChooserNative* dialog = make_save_dialog(*this, request);
+    // A cancel hides the dialog, which ends the run with no answer.
+    note_open(GTK_NATIVE_DIALOG(dialog), [] {});
     gint response = gtk_native_dialog_run(GTK_NATIVE_DIALOG(dialog));
+    (void)forget_open(GTK_NATIVE_DIALOG(dialog));
     answer = chosen_path(dialog, response);
     g_object_unref(dialog);
   } else {
@@ -145,6 +204,7 @@ void GtkHost::show_open_dialog(const std::string& label, const OpenDialogRequest
   g_signal_connect_data(
       dialog, "response",
       G_CALLBACK(+[](GtkNativeDialog* d, gint response, gpointer data) {
+        if (!forget_open(d)) return;
         auto& answer = *static_cast<std::function<void(bool, Json)>*>(data);
         Json paths = nullptr;
         if (response == GTK_RESPONSE_ACCEPT) {
@@ -161,6 +221,8 @@ void GtkHost::show_open_dialog(const std::string& label, const OpenDialogRequest
       }),
       waiting, [](gpointer data, GClosure*) { delete static_cast<std::function<void(bool, Json)>*>(data); },
       GConnectFlags(0));
+  // Cancelled, the picker answers null, as when the user cancels it.
+  note_open(GTK_NATIVE_DIALOG(dialog), [waiting] { (*waiting)(true, nullptr); });
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
 }
 

@@ -4,11 +4,15 @@
 
 #include <csignal>
 
+#include "host/gtk/dialogs.h"
+
 namespace velkin::gtk {
 
 namespace {
 
 gboolean on_exit_signal(gpointer data) {
+  // An open dialog would hold the exit until the user answered it (a logout waits on it).
+  cancel_open_dialogs();
   // The exit request is taken once; a later signal while it runs changes nothing.
   static_cast<Host*>(data)->request_exit(0);
   return G_SOURCE_CONTINUE;

@@ -2,7 +2,7 @@
 
 // The desktop ends a program with SIGTERM (at logout and shutdown), SIGINT or SIGHUP.
 // Each of them runs the program's own exit path, as the tray's Quit does, from the main
-// loop: never inside the signal handler.
+// loop: never inside the signal handler. A dialog open then is answered as cancelled.
 
 #include <glib.h>
 

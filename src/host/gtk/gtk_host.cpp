@@ -135,16 +135,20 @@ void GtkHost::set_ready() {
   for (auto& run : held) run();
 }
 
-void GtkHost::shutdown() {
+bool GtkHost::shutdown() {
   std::vector<std::shared_ptr<PendingDialog>> dialogs;
   {
     std::lock_guard lock(mutex_);
-    if (shut_down_) return;
+    if (shut_down_) return pool_ended_;
     shut_down_ = true;
     dialogs = dialogs_;
   }
   for (auto& d : dialogs) d->finish(std::nullopt);
-  if (pool_) pool_->shutdown();
+  // A job stuck in a read that never ends is left behind after a while.
+  bool ended = !pool_ || pool_->shutdown_for(std::chrono::seconds(2));
+  std::lock_guard lock(mutex_);
+  pool_ended_ = ended;
+  return ended;
 }
 
 void GtkHost::set_window_event_handler(std::function<WindowEventResponse(const WindowEvent&)> handler) {

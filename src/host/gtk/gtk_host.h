@@ -68,8 +68,9 @@ class GtkHost final : public Host {
   void page_drawn(const std::string& label);
   // Page calls that arrive before this are held, then handled in order.
   void set_ready();
-  // Ends pending dialogs and the blocking pool; after the event loop has ended.
-  void shutdown();
+  // Ends pending dialogs and the blocking pool, waiting a bounded time for its jobs; after
+  // the event loop has ended. False when a job did not end in time.
+  bool shutdown();
 
   void set_window_event_handler(std::function<WindowEventResponse(const WindowEvent&)> handler);
   void set_run_event_handler(std::function<void(RunEvent)> handler);
@@ -170,6 +171,7 @@ class GtkHost final : public Host {
   std::optional<int> exit_code_;
   bool exiting_ = false;
   bool shut_down_ = false;
+  bool pool_ended_ = true;
   bool ready_ = false;
   std::vector<std::function<void()>> held_calls_;
   std::function<WindowEventResponse(const WindowEvent&)> window_events_;

@@ -148,8 +148,15 @@ int run(int argc, char** argv) {
     // This was the running instance: the loop has ended, so this is the exit.
     app.runtime->on_run_event(*app.host, RunEvent::Exit);
     app.exit_signals.reset();
-    app.host->shutdown();
+    bool ended = app.host->shutdown() && app.runtime->workers_ended();
     code = app.setup_failed ? 1 : app.host->exit_code().value_or(status);
+    if (!ended) {
+      // A thread stuck past the exit's wait still uses what the teardown would free; the
+      // database is closed already, so the process ends here.
+      std::fprintf(stderr, "exit: a worker thread did not end in time; ending without it\n");
+      std::fflush(nullptr);
+      std::_Exit(code);
+    }
   }
   app.runtime.reset();
   app.host.reset();

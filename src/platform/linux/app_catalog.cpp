@@ -5,8 +5,9 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <sstream>
 
+#include "lib/foreign_file.h"
 #include "platform/linux/icon_theme.h"
 
 namespace fs = std::filesystem;
@@ -45,7 +46,10 @@ std::string theme_from_settings_ini() {
   if (const char* c = std::getenv("XDG_CONFIG_HOME"); c && c[0] == '/') file = fs::path(c) / "gtk-3.0" / "settings.ini";
   else if (const char* h = std::getenv("HOME"); h && *h) file = fs::path(h) / ".config" / "gtk-3.0" / "settings.ini";
   else return {};
-  std::ifstream in(file);
+  // GTK's own settings: a few lines.
+  auto text = read_foreign_file(file, 1u << 20);
+  if (!text) return {};
+  std::istringstream in(std::move(*text));
   for (std::string line; std::getline(in, line);) {
     auto eq = line.find('=');
     if (eq == std::string::npos) continue;
@@ -117,8 +121,13 @@ std::optional<std::string> DesktopIndex::folder_opener_name() {
 }
 
 std::optional<IconImage> load_icon_file(const std::string& file, int size) {
+  // Themes' largest icons, drawn ones with many paths, stay under a few MB.
+  auto bytes = read_foreign_file(file, 16u << 20);
+  if (!bytes) return std::nullopt;
   GError* error = nullptr;
-  GdkPixbuf* loaded = gdk_pixbuf_new_from_file_at_scale(file.c_str(), size, size, TRUE, &error);
+  GInputStream* stream = g_memory_input_stream_new_from_data(bytes->data(), static_cast<gssize>(bytes->size()), nullptr);
+  GdkPixbuf* loaded = gdk_pixbuf_new_from_stream_at_scale(stream, size, size, TRUE, nullptr, &error);
+  g_object_unref(stream);
   if (!loaded) {
     if (error) g_error_free(error);
     return std::nullopt;

@@ -4,9 +4,10 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
 #include <set>
 #include <sstream>
+
+#include "lib/foreign_file.h"
 
 namespace fs = std::filesystem;
 
@@ -95,13 +96,8 @@ std::vector<std::string> locale_keys(std::string_view locale) {
   return keys;
 }
 
-std::optional<std::string> read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream s;
-  s << in.rdbuf();
-  return std::move(s).str();
-}
+// An entry with every translation of a large desktop stays under 100 kB.
+constexpr size_t kDesktopEntryLimit = 1u << 20;
 
 bool is_executable_file(const fs::path& p) {
   std::error_code ec;
@@ -301,7 +297,7 @@ std::vector<DesktopApp> desktop_applications(const std::vector<fs::path>& data_d
     std::sort(files.begin(), files.end());
     for (const auto& [id, file] : files) {
       if (!seen.insert(id).second) continue;  // an earlier folder's file of this id decides
-      auto text = read_file(file);
+      auto text = read_foreign_file(file, kDesktopEntryLimit);
       if (!text) continue;
       auto entry = parse_desktop_entry(*text, locale);
       if (!entry || entry->type != "Application" || entry->hidden || entry->no_display) continue;

@@ -2,11 +2,11 @@
 
 #include <climits>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
 
+#include "lib/foreign_file.h"
 #include "platform/linux/desktop_entry.h"
 
 namespace fs = std::filesystem;
@@ -55,10 +55,14 @@ int to_int(const std::string& v, int fallback) {
   return static_cast<int>(n);
 }
 
+// The largest themes' index names a few hundred folders in some tens of kB.
+constexpr size_t kThemeIndexLimit = 1u << 20;
+
 std::optional<ThemeIndex> read_index(const std::vector<fs::path>& roots, const std::string& theme) {
   for (const auto& root : roots) {
-    std::ifstream in(root / theme / "index.theme");
-    if (!in) continue;
+    auto text = read_foreign_file(root / theme / "index.theme", kThemeIndexLimit);
+    if (!text) continue;
+    std::istringstream in(std::move(*text));
     std::map<std::string, std::map<std::string, std::string>> groups;
     std::string group;
     for (std::string raw; std::getline(in, raw);) {

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "lib/foreign_file.h"
 
 namespace velkin {
 
@@ -154,14 +155,13 @@ Result<bool> XdgAutostart::is_enabled() {
   }
   // Only a readable desktop entry that runs something is a registration.
   if (!S_ISREG(st.st_mode)) return false;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (!entry_has(text.str(), "Exec")) return false;
+  // An entry is a few lines; the desktop's tools may have written it.
+  auto text = read_foreign_file(path, 1u << 20);
+  if (!text) return false;
+  if (!entry_has(*text, "Exec")) return false;
   // An entry the desktop has switched off does not start the program.
-  if (entry_says(text.str(), "Hidden", "true")) return false;
-  if (entry_says(text.str(), "X-GNOME-Autostart-enabled", "false")) return false;
+  if (entry_says(*text, "Hidden", "true")) return false;
+  if (entry_says(*text, "X-GNOME-Autostart-enabled", "false")) return false;
   return true;
 }
 
