@@ -22,6 +22,7 @@ cleanup() {
   rm -rf "$tmp"
 }
 trap cleanup EXIT
+umask 022
 export XDG_DATA_HOME="$tmp/data" XDG_CONFIG_HOME="$tmp/config" NO_AT_BRIDGE=1
 
 passed=0
@@ -94,6 +95,12 @@ ok "the page is drawn ($(identify -format '%k' "$out/main.png") colours; $out/ma
 web=$(ps --ppid "$app" -o comm= | grep -c '^WebKitWebProces' || true)
 [ "$web" -eq 1 ] || fail "the two pages run in $web web processes"
 ok "both pages share one web process"
+# The data folder and its files are the user's only, under the usual umask.
+data="$XDG_DATA_HOME/com.velkin.desktop"
+modes=$(stat -c '%a %n' "$XDG_DATA_HOME" "$data" "$data/velkin.db" "$data/velkin.db-wal" "$data/velkin.db-shm" \
+  "$data/velkin.lock" 2>&1) || fail "the data files are missing: $modes"
+[ "$(cut -d' ' -f1 <<<"$modes" | tr '\n' ' ')" = "700 700 600 600 600 600 " ] || fail "data modes: $modes"
+ok "the data folder is 0700 and its files 0600"
 # It paints without GL: the program's own EGL vendor stands in for a GL driver.
 gl=$(web_process_gl "$app")
 [ "$gl" = "$(realpath "$(dirname "$bin")")/engine/libvelkin-engine-egl.so" ] ||
