@@ -15,7 +15,7 @@ std::error_code create_private_folders(const std::filesystem::path& dir);
 
 // The file for the user only (0600 on POSIX systems): created empty when create is set
 // and it is missing; when it exists, group and others lose their access (it is a file of
-// ours, made by an earlier version under the usual umask). Links are not followed.
+// ours, made by an earlier version under the usual umask). A link is left as it is.
 std::error_code make_private_file(const std::filesystem::path& file, bool create);
 
 }  // namespace velkin

@@ -101,6 +101,15 @@ TEST(Startup, TheDataFolderAndItsFilesAreTheUsersOnly) {
     for (const char* f : {"velkin.db", "velkin.db-wal", "velkin.db-shm", "velkin.lock"}) EXPECT_EQ(mode(old / f), 0600) << f;
     EXPECT_EQ(app.host().theme(), Theme::Dark);  // the same database, opened
   }
+  // A database the user keeps elsewhere through a link is opened there, as it was.
+  auto linked = root.path() / "linked";
+  fs::create_directories(linked);
+  fs::create_symlink(old / "velkin.db", linked / "velkin.db");
+  {
+    TestApp app(linked, 1709640000000, false);
+    ASSERT_TRUE(app.start()) << display_app_error(*app.setup_error());
+    EXPECT_EQ(app.host().theme(), Theme::Dark);
+  }
   ::umask(saved);
 #endif
 }

@@ -20,6 +20,13 @@ void write(const fs::path& p, const std::string& text, bool executable = false) 
   if (executable) fs::permissions(p, fs::perms::owner_all);
 }
 
+// An application entry in the applications folder of a data folder.
+void write_entry(const fs::path& data, const std::string& file, const std::string& name, const std::string& exec,
+                 const std::string& extra = "") {
+  write(data / "applications" / file,
+        "[Desktop Entry]\nType=Application\nName=" + name + "\nExec=" + exec + "\n" + extra);
+}
+
 TEST(DesktopEntries, ExecSplitting) {
   struct Case {
     const char* exec;
@@ -91,7 +98,7 @@ TEST(DesktopEntries, TheEntryThatStartsTheProgramItself) {
   for (const char* p : {"mousepad", "tool", "env", "viewer"}) write(bin / p, "", true);
   fs::path data = d.path() / "data";
   auto entry = [&](const std::string& file, const std::string& name, const std::string& exec) {
-    write(data / "applications" / file, "[Desktop Entry]\nType=Application\nName=" + name + "\nExec=" + exec + "\n");
+    write_entry(data, file, name, exec);
   };
   entry("a-viewer-slideshow.desktop", "Slideshow", "viewer --slideshow %F");
   entry("b-viewer.desktop", "Image Viewer", "viewer --new-window %F");
@@ -201,8 +208,7 @@ TEST(DesktopEntries, WhatTheMenuShows) {
   write(bin / "not-runnable", "");
   fs::path data = d.path() / "data";
   auto entry = [&](const std::string& file, const std::string& name, const std::string& extra) {
-    write(data / "applications" / file,
-          "[Desktop Entry]\nType=Application\nName=" + name + "\nExec=tool\n" + extra);
+    write_entry(data, file, name, "tool", extra);
   };
   entry("a-plain.desktop", "Plain", "");
   entry("b-hidden.desktop", "Hidden", "Hidden=true\n");
