@@ -7,6 +7,7 @@
 
 #include "db/db.h"
 #include "launcher/launches.h"
+#include "lib/private_files.h"
 #include "lib/utf8_path.h"
 #include "platform/app_icons.h"
 #include "session/session.h"
@@ -24,18 +25,25 @@ void diag(const char* prefix, const AppError& e) {
   std::fprintf(stderr, "%s: %s\n", prefix, display_app_error(e).c_str());
 }
 
-// The roaming data folder joined with the identifier, created when absent.
+// The roaming data folder joined with the identifier, created for the user only when absent.
 Result<std::filesystem::path> create_data_folder(Host& host, const std::string& identifier) {
   VK_ASSIGN(std::filesystem::path dir, host.app_data_dir(identifier));
-  std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
-  if (ec) return AppError::internal(ec.message());
+  if (auto ec = create_private_folders(dir)) return AppError::internal(ec.message());
   return dir;
 }
 
 // Opened, configured and migrated; sessions a crash left open end at their last heartbeat.
+// The database's journal files take the database file's mode: it is made the user's
+// only before the database opens it.
 Result<std::shared_ptr<Db>> open_database_in(const std::filesystem::path& dir) {
-  VK_ASSIGN(Connection conn, open_and_migrate(path_to_utf8(dir / "velkin.db")));
+  const std::filesystem::path file = dir / "velkin.db";
+  if (auto ec = make_private_file(file, true)) return AppError::internal(path_to_utf8(file) + ": " + ec.message());
+  for (const char* journal : {"-wal", "-shm"}) {
+    std::filesystem::path f = file;
+    f += journal;
+    if (auto ec = make_private_file(f, false)) return AppError::internal(path_to_utf8(f) + ": " + ec.message());
+  }
+  VK_ASSIGN(Connection conn, open_and_migrate(path_to_utf8(file)));
   auto db = std::make_shared<Db>(std::move(conn));
   {
     auto c = db->lock();

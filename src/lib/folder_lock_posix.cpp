@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,6 +18,9 @@ Result<FolderLock> FolderLock::acquire(const std::filesystem::path& dir) {
   if (fd < 0) {
     return AppError::internal("data folder lock: " + std::error_code(errno, std::system_category()).message());
   }
+  // One an earlier version left open to others becomes the user's only.
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && (st.st_mode & 077) != 0) (void)::fchmod(fd, st.st_mode & 0700);
   int rc;
   do {
     rc = ::flock(fd, LOCK_EX | LOCK_NB);

@@ -20,10 +20,11 @@ bool set_own_environment(const char* name, const char* value);
 void note_own_environment(const char* name);
 
 // The environment for a program started for the user: env (NAME=VALUE entries,
-// null-terminated) without the variables set_own_environment set.
+// null-terminated) without the variables set_own_environment set, then the
+// assignments (NAME=VALUE), each replacing a variable of its name.
 class LaunchEnvironment {
  public:
-  explicit LaunchEnvironment(char** env);
+  explicit LaunchEnvironment(char** env, const std::vector<std::string>& assignments = {});
   LaunchEnvironment(const LaunchEnvironment&) = delete;
   LaunchEnvironment& operator=(const LaunchEnvironment&) = delete;
   // Null-terminated, for exec and spawn; valid while this object lives.

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "lib/case_map.h"
 #include "lib/own_environment.h"
 
 extern char** environ;
@@ -30,9 +31,7 @@ bool https_with_host(const std::string& address) {
     char* host = nullptr;
     if (curl_url_get(u, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
         curl_url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK) {
-      std::string sc = scheme;
-      for (auto& c : sc) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-      ok = sc == "https" && host[0] != '\0';
+      ok = ascii_iequals(scheme, "https") && host[0] != '\0';
     }
     curl_free(scheme);
     curl_free(host);

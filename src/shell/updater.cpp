@@ -9,6 +9,7 @@
 
 #include "db/db.h"
 #include "host/host.h"
+#include "lib/case_map.h"
 #include "lib/clock.h"
 #include "lib/ulid.h"
 #include "lib/utf8_path.h"
@@ -29,9 +30,7 @@ std::string trim(const std::string& s) {
 }
 
 bool placeholder(const std::string& s) {
-  std::string lower;
-  for (unsigned char c : s) lower += static_cast<char>(std::tolower(c));
-  return lower.rfind("replace_", 0) == 0;
+  return ascii_lower(s).rfind("replace_", 0) == 0;
 }
 
 // One version part: its number and what follows it ("3-beta" gives 3 and "-beta").

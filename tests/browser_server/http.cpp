@@ -2,9 +2,11 @@
 
 #include <sys/socket.h>
 
-#include <cctype>
 #include <cstring>
 #include <sstream>
+#include <string_view>
+
+#include "lib/case_map.h"
 
 namespace velkin::test_server {
 
@@ -49,9 +51,7 @@ bool read_request(int fd, Request& req) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     auto colon = line.find(':');
     if (colon == std::string::npos) continue;
-    std::string name = line.substr(0, colon);
-    for (auto& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (name == "content-length") content_length = std::stoul(line.substr(colon + 1));
+    if (ascii_iequals(std::string_view(line).substr(0, colon), "content-length")) content_length = std::stoul(line.substr(colon + 1));
   }
   req.body = data.substr(header_end + 4);
   while (req.body.size() < content_length) {

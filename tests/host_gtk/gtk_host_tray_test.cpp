@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -9,6 +16,7 @@
 
 #include "host/gtk/tray.h"
 #include "host_gtk/gtk_host_suite.h"
+#include "support/temp_dir.h"
 
 using namespace velkin;
 using namespace velkin::gtk;
@@ -97,6 +105,72 @@ TEST_F(GtkHostTest, TrayHasTheFiveItemsAndIcon) {
   ASSERT_TRUE(d().host().app_window("main")->hide());
   tray->activate("open");
   EXPECT_TRUE(pump_until([&] { return d().host().window_visible("main"); }, 3000));
+}
+
+// The icon goes into a private folder of the session's runtime folder (else the cache
+// folder), gone with the tray; what a crashed run left there is removed, and nothing else.
+TEST_F(GtkHostTest, TrayIconFolderIsCleanedUpAndLeftoversGo) {
+  namespace fs = std::filesystem;
+  velkin::testing::TempDir root;
+  fs::path runtime = root.path() / "runtime";
+  fs::create_directories(runtime);
+  fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
+  ScopedEnv runtime_env("XDG_RUNTIME_DIR", runtime.string());
+  ScopedEnv cache_env("XDG_CACHE_HOME", (root.path() / "cache").string());
+
+  auto folder = [&](const std::string& name, const std::vector<std::string>& files, bool old = true) {
+    fs::path f = runtime / name;
+    fs::create_directories(f);
+    for (const auto& file : files) std::ofstream(f / file) << "x";
+    if (old) fs::last_write_time(f, fs::file_time_type::clock::now() - std::chrono::hours(1));
+    return f;
+  };
+  fs::path crashed = folder("velkin-test-tray-Ab12Cd", {"velkin-test-tray.png"});
+  fs::path empty = folder("velkin-test-tray-Zz99zz", {});
+  fs::path young = folder("velkin-test-tray-Young1", {"velkin-test-tray.png"}, false);  // maybe one being made
+  fs::path more = folder("velkin-test-tray-More12", {"velkin-test-tray.png", "notes.txt"});
+  fs::path other = folder("velkin-test-tray-keep-me", {"velkin-test-tray.png"});
+  fs::path held = folder("velkin-test-tray-Held12", {"velkin-test-tray.png"});
+  int lock = ::open((held / "velkin-test-tray.png").c_str(), O_RDONLY);
+  ASSERT_GE(lock, 0);
+  ASSERT_EQ(::flock(lock, LOCK_EX), 0);  // a running tray's
+  fs::last_write_time(held, fs::file_time_type::clock::now() - std::chrono::hours(1));
+  fs::create_directory_symlink(more, runtime / "velkin-test-tray-Link12");
+
+  TraySpec spec;
+  spec.id = "velkin-test";  // beside the desktop's own tray on the bus
+  spec.tooltip = "Velkin";
+  spec.icon = build_app_context().default_window_icon;
+  std::string dir;
+  {
+    auto tray = GtkTray::create(d().host(), spec);
+    ASSERT_TRUE(tray) << display_app_error(tray.error());
+    fs::path icon = (*tray)->icon_path();
+    dir = icon.parent_path().string();
+    EXPECT_EQ(icon.parent_path().parent_path(), runtime);
+    EXPECT_EQ(icon.filename(), "velkin-test-tray.png");
+    EXPECT_EQ(fs::status(icon.parent_path()).permissions() & fs::perms::mask, fs::perms::owner_all);
+    EXPECT_EQ(fs::status(icon).permissions() & fs::perms::mask, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_FALSE(fs::exists(crashed));
+    EXPECT_FALSE(fs::exists(empty));
+    for (const auto& kept : {young, more, other, held}) EXPECT_TRUE(fs::exists(kept)) << kept;
+    EXPECT_TRUE(fs::is_symlink(runtime / "velkin-test-tray-Link12"));
+    EXPECT_TRUE(fs::exists(more / "velkin-test-tray.png"));
+  }
+  EXPECT_FALSE(fs::exists(dir));
+  ::close(lock);
+
+  // A runtime folder others may enter is not used: the cache folder is, made private.
+  fs::permissions(runtime, fs::perms(0755), fs::perm_options::replace);
+  {
+    auto tray = GtkTray::create(d().host(), spec);
+    ASSERT_TRUE(tray) << display_app_error(tray.error());
+    fs::path icon = (*tray)->icon_path();
+    EXPECT_EQ(icon.parent_path().parent_path(), root.path() / "cache");
+    EXPECT_EQ(fs::status(root.path() / "cache").permissions() & fs::perms::mask, fs::perms::owner_all);
+    dir = icon.parent_path().string();
+  }
+  EXPECT_FALSE(fs::exists(dir));
 }
 
 // The menu protocol reads one "_" as an access-key mark: the labels a panel gets keep

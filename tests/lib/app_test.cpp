@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
 #include <future>
 #include <thread>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include "platform/fake/fake_platform.h"
 #include "session/session.h"
@@ -58,6 +63,58 @@ TEST(Startup, FirstStartCreatesEverything) {
   EXPECT_TRUE(app.host().window_state("main").visible);
   auto shell = app.host().state().get<Shell>();
   EXPECT_EQ(shell->motion.lock()->position, (FocusPosition{1584, 952}));
+}
+
+// Tasks, notes and window titles are the user's alone, wherever the home folder is open
+// to others: new folders 0700, the database, its journal and the lock 0600, whatever the
+// umask. A folder that was there already is left as the user made it; the files in it
+// are ours and lose what others could read.
+TEST(Startup, TheDataFolderAndItsFilesAreTheUsersOnly) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the profile's folder is the user's by its access list";
+#else
+  namespace fs = std::filesystem;
+  auto mode = [](const fs::path& p) { return static_cast<int>(fs::status(p).permissions() & fs::perms::mask); };
+  mode_t saved = ::umask(022);
+  TempDir root;
+  auto dir = root.path() / "share" / "com.velkin.desktop";
+  {
+    TestApp app(dir, 1709640000000, false);
+    ASSERT_TRUE(app.start());
+    EXPECT_EQ(mode(root.path() / "share"), 0700);
+    EXPECT_EQ(mode(dir), 0700);
+    for (const char* f : {"velkin.db", "velkin.db-wal", "velkin.db-shm", "velkin.lock"}) {
+      ASSERT_TRUE(fs::exists(dir / f)) << f;
+      EXPECT_EQ(mode(dir / f), 0600) << f;
+    }
+  }
+  // An earlier version's folder and files, made under the usual umask.
+  auto old = root.path() / "old";
+  fs::create_directories(old);
+  fs::permissions(old, fs::perms(0755));
+  prepare(old, "INSERT INTO setting (key, value, updated_at) VALUES ('ui.theme', '\"dark\"', 1)");
+  for (const char* f : {"velkin.db", "velkin.lock"}) {
+    std::ofstream(old / f, std::ios::app).flush();
+    fs::permissions(old / f, fs::perms(0644));
+  }
+  {
+    TestApp app(old, 1709640000000, false);
+    ASSERT_TRUE(app.start());
+    EXPECT_EQ(mode(old), 0755);
+    for (const char* f : {"velkin.db", "velkin.db-wal", "velkin.db-shm", "velkin.lock"}) EXPECT_EQ(mode(old / f), 0600) << f;
+    EXPECT_EQ(app.host().theme(), Theme::Dark);  // the same database, opened
+  }
+  // A database the user keeps elsewhere through a link is opened there, as it was.
+  auto linked = root.path() / "linked";
+  fs::create_directories(linked);
+  fs::create_symlink(old / "velkin.db", linked / "velkin.db");
+  {
+    TestApp app(linked, 1709640000000, false);
+    ASSERT_TRUE(app.start()) << display_app_error(*app.setup_error());
+    EXPECT_EQ(app.host().theme(), Theme::Dark);
+  }
+  ::umask(saved);
+#endif
 }
 
 TEST(Startup, LaunchAtLoginIsRestoredFromTheSetting) {

@@ -2,6 +2,7 @@
 
 #include <fstream>
 
+#include "platform/installed_apps.h"
 #include "platform/linux/app_catalog.h"
 #include "platform/linux/desktop_entry.h"
 #include "platform/linux/icon_theme.h"
@@ -21,6 +22,13 @@ void write(const fs::path& p, const std::string& text, bool executable = false) 
   if (executable) fs::permissions(p, fs::perms::owner_all);
 }
 
+// An application entry in the applications folder of a data folder.
+void write_entry(const fs::path& data, const std::string& file, const std::string& name, const std::string& exec,
+                 const std::string& extra = "") {
+  write(data / "applications" / file,
+        "[Desktop Entry]\nType=Application\nName=" + name + "\nExec=" + exec + "\n" + extra);
+}
+
 TEST(DesktopEntries, ExecSplitting) {
   struct Case {
     const char* exec;
@@ -30,13 +38,92 @@ TEST(DesktopEntries, ExecSplitting) {
       {"/usr/bin/code --new-window %F", Args{"/usr/bin/code", "--new-window"}},
       {"\"/opt/My App/app\" --x=%f", Args{"/opt/My App/app", "--x="}},
       {"\"a \\\"q\\\" \\$b\"", Args{"a \"q\" $b"}},
-      {"app 100%%", Args{"app", "100%"}},
+      {"app \"back\\\\slash\" \"tick\\`\"", Args{"app", "back\\slash", "tick`"}},
+      {"app \"other\\x\"", Args{"app", "other\\x"}},  // only \" \` \$ \\ are escapes inside quotes
+      {"app \"\" end", Args{"app", "", "end"}},       // an empty quoted argument stays
+      {"app pre\"quoted part\"post", Args{"app", "prequoted partpost"}},
+      {"sh -c 'echo $HOME; ls'", Args{"sh", "-c", "echo $HOME; ls"}},
+      {"app \"100%% sure\" 100%%", Args{"app", "100% sure", "100%"}},
+      {"app \"%s\"", Args{"app", "%s"}},  // a code inside quotes is not expanded
+      {"app %i %c %k %d %D %n %N %v %m", Args{"app"}},
       {"  spaced\targs  ", Args{"spaced", "args"}},
       {"\"unterminated", std::nullopt},
+      {"'unterminated", std::nullopt},
+      {"app \"ends in \\", std::nullopt},
       {"trailing %", std::nullopt},
+      {"app %x", std::nullopt},  // a code the rules do not list: the line is invalid
       {"", Args{}},
   };
   for (const auto& c : cases) EXPECT_EQ(split_exec(c.exec), c.args) << c.exec;
+}
+
+TEST(DesktopEntries, ExecAsACommandLine) {
+  auto line = [](std::vector<std::string> env, std::string program, Args args, std::optional<size_t> target_at) {
+    return std::optional<ExecLine>(ExecLine{std::move(env), std::move(program), std::move(args), target_at});
+  };
+  struct Case {
+    const char* exec;
+    std::optional<ExecLine> line;
+  } cases[] = {
+      {"mousepad %U", line({}, "mousepad", {}, 0)},
+      {"mousepad --preferences", line({}, "mousepad", {"--preferences"}, std::nullopt)},
+      {"tool --open %f --new", line({}, "tool", {"--open", "--new"}, 1)},
+      {"tool --file=%f", line({}, "tool", {"--file="}, std::nullopt)},
+      {"env FOO=1 tool %U", line({"FOO=1"}, "tool", {}, 0)},
+      {"env FOO=1 \"BAR=a b\" /opt/t/tool --x", line({"FOO=1", "BAR=a b"}, "/opt/t/tool", {"--x"}, std::nullopt)},
+      {"/usr/bin/env GDK_BACKEND=x11 tool", line({"GDK_BACKEND=x11"}, "tool", {}, std::nullopt)},
+      {"env tool", line({}, "tool", {}, std::nullopt)},
+      {"env -u FOO tool", line({}, "env", {"-u", "FOO", "tool"}, std::nullopt)},  // env's options: env runs it
+      {"env FOO=1", line({}, "env", {"FOO=1"}, std::nullopt)},
+      {"env 1X=2 tool", line({}, "env", {"1X=2", "tool"}, std::nullopt)},  // not a variable name
+      {"%U", std::nullopt},
+      {"\"\" %U", std::nullopt},
+      {"app %y", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    auto got = parse_exec(c.exec);
+    EXPECT_EQ(got.has_value(), c.line.has_value()) << c.exec;
+    if (got && c.line) {
+      EXPECT_EQ(got->env, c.line->env) << c.exec;
+      EXPECT_EQ(got->program, c.line->program) << c.exec;
+      EXPECT_EQ(got->args, c.line->args) << c.exec;
+      EXPECT_EQ(got->target_at, c.line->target_at) << c.exec;
+    }
+  }
+}
+
+// Debian's mousepad ships a settings entry whose id sorts before the editor's own; the
+// picker and the names must still be the editor's. An env prefix names the program it runs.
+TEST(DesktopEntries, TheEntryThatStartsTheProgramItself) {
+  TempDir d;
+  fs::path bin = d.path() / "bin";
+  for (const char* p : {"mousepad", "tool", "env", "viewer"}) write(bin / p, "", true);
+  fs::path data = d.path() / "data";
+  auto entry = [&](const std::string& file, const std::string& name, const std::string& exec) {
+    write_entry(data, file, name, exec);
+  };
+  entry("a-viewer-slideshow.desktop", "Slideshow", "viewer --slideshow %F");
+  entry("b-viewer.desktop", "Image Viewer", "viewer --new-window %F");
+  entry("c-env-tool.desktop", "Env Tool", "env FOO=1 tool %U");
+  entry("org.xfce.mousepad-settings.desktop", "Text Editor Settings", "mousepad --preferences");
+  entry("org.xfce.mousepad.desktop", "Mousepad", "mousepad %U");
+  entry("z-viewer-again.desktop", "Viewer", "viewer --kiosk");
+
+  std::vector<std::string> got;
+  for (const auto& a : desktop_applications({data}, "", bin.string())) {
+    got.push_back(a.name + " " + fs::path(a.program).filename().string());
+  }
+  // "Viewer" is named after the program: it goes first of the viewer's entries.
+  EXPECT_EQ(got, (Args{"Viewer viewer", "Slideshow viewer", "Image Viewer viewer", "Env Tool tool", "Mousepad mousepad",
+                       "Text Editor Settings mousepad"}));
+
+  std::vector<AppEntry> entries;
+  for (auto& a : desktop_applications({data}, "", bin.string())) entries.push_back(AppEntry{a.name, a.program});
+  std::vector<std::string> picked;
+  for (const auto& a : installed_apps_from(entries, PathStyle::Posix)) {
+    picked.push_back(a.name + " " + fs::path(a.app_path).filename().string());
+  }
+  EXPECT_EQ(picked, (Args{"Env Tool tool", "Mousepad mousepad", "Viewer viewer"}));
 }
 
 TEST(DesktopEntries, ParsingAndLocalisedNames) {
@@ -149,8 +236,7 @@ TEST(DesktopEntries, WhatTheMenuShows) {
   write(bin / "not-runnable", "");
   fs::path data = d.path() / "data";
   auto entry = [&](const std::string& file, const std::string& name, const std::string& extra) {
-    write(data / "applications" / file,
-          "[Desktop Entry]\nType=Application\nName=" + name + "\nExec=tool\n" + extra);
+    write_entry(data, file, name, "tool", extra);
   };
   entry("a-plain.desktop", "Plain", "");
   entry("b-hidden.desktop", "Hidden", "Hidden=true\n");

@@ -102,6 +102,20 @@ std::string compound_bytes(::Display* d, const std::string& utf8) {
   return out;
 }
 
+TEST(LinuxDesktop, StringPropertiesInLatin1OrUtf8) {
+  struct Case {
+    const char* bytes;
+    const char* text;
+  } cases[] = {
+      {"plain", "plain"},
+      {"Caf\xE9", "Caf\xC3\xA9"},                  // Latin-1, as the rules have it
+      {"Caf\xC3\xA9", "Caf\xC3\xA9"},              // UTF-8 where Latin-1 belongs
+      {"\xC3\xA9t\xE9", "\xC3\x83\xC2\xA9t\xC3\xA9"},  // not valid UTF-8 as a whole: Latin-1
+      {"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xC2\x80"},  // an encoded surrogate is no UTF-8
+  };
+  for (const auto& c : cases) EXPECT_EQ(linux_platform::string_property_to_utf8(c.bytes), c.text) << c.bytes;
+}
+
 TEST(LinuxDesktop, LegacyTitlesInEveryEncoding) {
   // Xlib writes what it can in the registry's character sets, the rest as UTF-8.
   const char* previous = std::setlocale(LC_ALL, nullptr);
@@ -121,11 +135,14 @@ TEST(LinuxDesktop, LegacyTitlesInEveryEncoding) {
   XWindow legacy = x.create({.text_name = japanese, .pid = term.pid});
   x.create({.text_name = mixed, .pid = term.pid});
   x.create({.utf8_legacy_name = "Typed \xE2\x9C\x93", .pid = term.pid});
+  // UTF-8 in a STRING property, as xdotool set_window --name writes it.
+  x.create({.legacy_name = "Stra\xC3\x9F" "e \xE2\x9C\x93", .pid = term.pid});
   std::setlocale(LC_ALL, saved.c_str());
 
   PlatformServices p = make_linux_platform();
   const std::string under = (g_root / "bin").string();
   std::vector<std::string> want{"fake-term|fake-term|" + mixed, "fake-term|fake-term|" + japanese,
+                                "fake-term|fake-term|Stra\xC3\x9F" "e \xE2\x9C\x93",
                                 "fake-term|fake-term|Typed \xE2\x9C\x93"};
   std::vector<WindowInfo> windows;
   EXPECT_TRUE(eventually([&] {

@@ -181,6 +181,53 @@ TEST(LinuxLauncher, StartedProgramsGetTheUsersEnvironmentWithoutOurOwn) {
   unsetenv("VELKIN_TEST_EARLY");
 }
 
+// An app item starts its program as the program's desktop entry does: an env prefix's
+// variables set, the entry's arguments with the target where its file code stands. Of a
+// program's entries, the one that starts the program itself, not its settings entry.
+TEST(LinuxLauncher, AppsStartAsTheirEntryStartsThem) {
+  fs::path out = g_root / "entry-args.txt";
+  const std::string record = "#!/bin/sh\n{ printf 'VAR=%s\\n' \"$VELKIN_ENTRY_VAR\"; for a in \"$@\"; do printf '[%s]' \"$a\"; "
+                             "done; } > '" + out.string() + "'\n";
+  fs::path tool = g_root / "bin" / "entry-tool";
+  fs::path pad = g_root / "bin" / "entry-pad";
+  write(tool, record, true);
+  write(pad, record, true);
+  fs::path apps = g_root / "data" / "applications";
+  write(apps / "entry-tool.desktop", "[Desktop Entry]\nType=Application\nName=Entry Tool\nExec=env "
+                                     "VELKIN_ENTRY_VAR=\"from the entry\" \"" + tool.string() + "\" --first %f --last\n");
+  write(apps / "entry-pad-settings.desktop",
+        "[Desktop Entry]\nType=Application\nName=Pad Settings\nExec=" + pad.string() + " --preferences\n");
+  write(apps / "entry-pad.desktop", "[Desktop Entry]\nType=Application\nName=Entry Pad\nExec=" + pad.string() + " %U\n");
+  fs::path doc = g_root / "entry doc.txt";
+  write(doc, "x\n");
+
+  auto p = make_linux_platform();
+  std::vector<std::string> picked;
+  for (const auto& a : installed_apps_from(p.apps->app_entries())) {
+    if (a.app_path == tool.string() || a.app_path == pad.string()) picked.push_back(a.name);
+  }
+  EXPECT_EQ(picked, (std::vector<std::string>{"Entry Pad", "Entry Tool"}));
+  EXPECT_EQ(p.names->app_name(pad.string()), "Entry Pad");
+
+  struct Case {
+    fs::path program;
+    std::optional<std::string> target;
+    std::string ran;
+  } cases[] = {
+      {tool, doc.string(), "VAR=from the entry\n[--first][" + doc.string() + "][--last]"},
+      {tool, std::nullopt, "VAR=from the entry\n[--first][--last]"},
+      {pad, doc.string(), "VAR=\n[" + doc.string() + "]"},
+      {pad, std::nullopt, "VAR=\n"},
+  };
+  for (const auto& c : cases) {
+    fs::remove(out);
+    auto kind = c.target ? std::optional<std::string>("file") : std::nullopt;
+    EXPECT_EQ(effect_text(p.launcher->launch_item(launch_item("open", c.program.string(), kind, c.target))), "started");
+    EXPECT_TRUE(eventually([&] { return read_text(out) == c.ran; })) << c.program << ": " << read_text(out);
+  }
+  for (const char* f : {"entry-tool.desktop", "entry-pad-settings.desktop", "entry-pad.desktop"}) fs::remove(apps / f);
+}
+
 TEST(LinuxLauncher, TerminalProgramsStartInATerminal) {
   fs::path tui = g_root / "bin" / "fake-tui";
   fs::path ran = g_root / "tui-ran.txt";

@@ -1,7 +1,5 @@
 // The installed programs: their entries, their icons from a theme folder made here, the
-// names the desktop gives them, processes named by their script. These run after the
-// desktop tests (the files are built in name order): the entry list holds the viewer
-// entry LinuxDesktop.ListsForegroundAndIdle writes.
+// names the desktop gives them, processes named by their script.
 
 #include "linux_fixture.h"
 
@@ -29,6 +27,9 @@ TEST(LinuxApps, EntriesAndThemeIcons) {
   write(
       g_root / "data" / "applications" / "vector.desktop",
       "[Desktop Entry]\nType=Application\nName=Vector Tool\nExec=\"" + tool.string() + "\" %U\nIcon=velkin-test-svg\n");
+  write(g_root / "data" / "applications" / "viewer.desktop",
+        "[Desktop Entry]\nType=Application\nName=Viewer App\nExec=" + (g_root / "bin" / "fake-viewer").string() +
+            " %f\nIcon=velkin-test-png\n");
   Program viewer("fake-viewer");
 
   auto p = make_linux_platform();

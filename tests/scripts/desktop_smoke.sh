@@ -22,7 +22,13 @@ cleanup() {
   rm -rf "$tmp"
 }
 trap cleanup EXIT
-export XDG_DATA_HOME="$tmp/data" XDG_CONFIG_HOME="$tmp/config" NO_AT_BRIDGE=1
+umask 022
+export XDG_DATA_HOME="$tmp/data" XDG_CONFIG_HOME="$tmp/config" XDG_RUNTIME_DIR="$tmp/runtime" NO_AT_BRIDGE=1
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+# The tray icon's folder as a killed run leaves it.
+mkdir "$XDG_RUNTIME_DIR/velkin-tray-Crash1"
+: >"$XDG_RUNTIME_DIR/velkin-tray-Crash1/velkin-tray.png"
+touch -d '1 hour ago' "$XDG_RUNTIME_DIR/velkin-tray-Crash1"
 
 passed=0
 fail() {
@@ -94,6 +100,20 @@ ok "the page is drawn ($(identify -format '%k' "$out/main.png") colours; $out/ma
 web=$(ps --ppid "$app" -o comm= | grep -c '^WebKitWebProces' || true)
 [ "$web" -eq 1 ] || fail "the two pages run in $web web processes"
 ok "both pages share one web process"
+# The data folder and its files are the user's only, under the usual umask.
+data="$XDG_DATA_HOME/com.velkin.desktop"
+modes=$(stat -c '%a %n' "$XDG_DATA_HOME" "$data" "$data/velkin.db" "$data/velkin.db-wal" "$data/velkin.db-shm" \
+  "$data/velkin.lock" 2>&1) || fail "the data files are missing: $modes"
+[ "$(cut -d' ' -f1 <<<"$modes" | tr '\n' ' ')" = "700 700 600 600 600 600 " ] || fail "data modes: $modes"
+ok "the data folder is 0700 and its files 0600"
+# The tray's icon is in a private folder of the runtime folder; a killed run's is gone.
+icons=$(cd "$XDG_RUNTIME_DIR" && ls -d velkin-tray-* 2>/dev/null | tr '\n' ' ')
+[ -d "$XDG_RUNTIME_DIR/velkin-tray-Crash1" ] && fail "the killed run's icon folder is still there: $icons"
+set -- $icons
+[ $# -eq 1 ] && [ -f "$XDG_RUNTIME_DIR/$1/velkin-tray.png" ] || fail "tray icon folders: $icons"
+[ "$(stat -c %a "$XDG_RUNTIME_DIR/$1")" = 700 ] || fail "the icon folder is open to others"
+icon_dir="$XDG_RUNTIME_DIR/$1"
+ok "the tray icon is in $icon_dir; a killed run's folder is removed"
 # It paints without GL: the program's own EGL vendor stands in for a GL driver.
 gl=$(web_process_gl "$app")
 [ "$gl" = "$(realpath "$(dirname "$bin")")/engine/libvelkin-engine-egl.so" ] ||
@@ -151,6 +171,7 @@ rc=0
 wait "$app" || rc=$?
 [ "$rc" -eq 0 ] || fail "Quit ended the program with $rc"
 ok "Quit ends the program with 0"
+[ ! -e "$icon_dir" ] || fail "the tray icon folder stays after Quit"
 
 db="$XDG_DATA_HOME/com.velkin.desktop/velkin.db"
 [ "$(sqlite3 "$db" 'PRAGMA integrity_check;')" = ok ] || fail "the database is damaged"

@@ -2,8 +2,10 @@
 
 #include <gtk/gtk.h>
 
-#include <cctype>
 #include <string>
+#include <string_view>
+
+#include "lib/case_map.h"
 
 namespace velkin::gtk {
 
@@ -16,11 +18,8 @@ bool g_portal_watched = false;
 
 bool ends_with_dark(const char* name) {
   if (!name) return false;
-  std::string s(name);
-  if (s.size() < 5) return false;
-  std::string tail = s.substr(s.size() - 5);
-  for (auto& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return tail == "-dark";
+  std::string_view s(name);
+  return s.size() >= 5 && ascii_iequals(s.substr(s.size() - 5), "-dark");
 }
 
 // What this program has set over the desktop's values. Only those are reset: a reset

@@ -2,11 +2,19 @@
 
 #include <libayatana-appindicator/app-indicator.h>
 
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <vector>
 
 #include "host/gtk/gtk_host.h"
+#include "lib/private_files.h"
 
 namespace velkin::gtk {
 
@@ -94,6 +102,78 @@ bool GtkTrayItem::enabled() const { return gtk_widget_get_sensitive(item_); }
 
 namespace {
 
+bool write_all(int fd, const uint8_t* p, size_t n) {
+  while (n > 0) {
+    ssize_t w = ::write(fd, p, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    p += w;
+    n -= static_cast<size_t>(w);
+  }
+  return true;
+}
+
+// A folder only this user can enter: the runtime folder must be one, by the base-directory rules.
+bool private_folder_of_ours(const char* dir) {
+  struct stat st {};
+  return dir && dir[0] == '/' && ::stat(dir, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+         (st.st_mode & 077) == 0;
+}
+
+}  // namespace
+
+std::string tray_icon_base() {
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); private_folder_of_ours(runtime)) return runtime;
+  // Read here, not through GLib, which keeps the first value it saw.
+  std::string cache;
+  if (const char* c = std::getenv("XDG_CACHE_HOME"); c && c[0] == '/') cache = c;
+  else if (const char* home = std::getenv("HOME"); home && home[0] == '/') cache = std::string(home) + "/.cache";
+  if (!cache.empty() && !create_private_folders(cache)) return cache;
+  return g_get_tmp_dir();
+}
+
+void remove_left_tray_folders(const std::string& base, const std::string& prefix, const std::string& icon_file) {
+  constexpr auto kSettled = std::chrono::minutes(1);  // younger: maybe another run's, being made
+  GDir* dir = g_dir_open(base.c_str(), 0, nullptr);
+  if (!dir) return;
+  std::vector<std::string> names;
+  while (const char* name = g_dir_read_name(dir)) names.emplace_back(name);
+  g_dir_close(dir);
+  const auto now = std::chrono::system_clock::now();
+  for (const auto& name : names) {
+    // Exactly the names g_mkdtemp gives: the prefix and six letters or digits.
+    if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
+    if (!std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                     [](unsigned char c) { return g_ascii_isalnum(c); })) {
+      continue;
+    }
+    const std::string folder = base + "/" + name;
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) continue;
+    if (now - std::chrono::system_clock::from_time_t(st.st_mtime) < kSettled) continue;
+    // Only a folder that holds nothing but the icon, which no running tray holds locked.
+    GDir* inside = g_dir_open(folder.c_str(), 0, nullptr);
+    if (!inside) continue;
+    bool only_icon = true;
+    while (const char* entry = g_dir_read_name(inside)) only_icon = only_icon && icon_file == entry;
+    g_dir_close(inside);
+    if (!only_icon) continue;
+    const std::string icon = folder + "/" + icon_file;
+    int fd = ::open(icon.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+      struct stat held {};
+      bool free = ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == ::geteuid() &&
+                  ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+      if (free) ::unlink(icon.c_str());
+      ::close(fd);
+      if (!free) continue;
+    }
+    ::rmdir(folder.c_str());
+  }
+}
+
+namespace {
+
 struct Activation {
   GtkTray* tray;
   std::string id;
@@ -106,23 +186,22 @@ Result<std::shared_ptr<GtkTray>> GtkTray::create(GtkHost& host, TraySpec spec) {
   tray->spec_ = std::move(spec);
 
   // The indicator takes its icon from a file: the PNG goes into a folder of our own
-  // (made with a unique name, readable by this user only).
-  GError* error = nullptr;
-  char* dir = g_dir_make_tmp("velkin-tray-XXXXXX", &error);
-  if (!dir) {
-    std::string text = error ? error->message : "cannot create the icon folder";
-    if (error) g_error_free(error);
-    return AppError::internal(text);
-  }
-  tray->icon_dir_ = dir;
-  g_free(dir);
+  // (made with a unique name, readable by this user only) in the session's runtime
+  // folder, which the system empties at logout. Folders a crashed run left behind go.
+  std::string base = tray_icon_base();
+  std::string prefix = tray->spec_.id + "-tray-";
   std::string icon_name = tray->spec_.id + "-tray";
+  remove_left_tray_folders(base, prefix, icon_name + ".png");
+  if (base != g_get_tmp_dir()) remove_left_tray_folders(g_get_tmp_dir(), prefix, icon_name + ".png");
+  std::string pattern = base + "/" + prefix + "XXXXXX";
+  if (!g_mkdtemp_full(pattern.data(), 0700)) return AppError::internal("cannot create the icon folder: " + pattern);
+  tray->icon_dir_ = pattern;
   tray->icon_path_ = tray->icon_dir_ + "/" + icon_name + ".png";
-  {
-    std::ofstream out(tray->icon_path_, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(tray->spec_.icon.png.data()),
-              static_cast<std::streamsize>(tray->spec_.icon.png.size()));
-    if (!out) return AppError::internal("cannot write the tray icon");
+  // Held locked while the tray lives: the lock tells another run's clean-up it is in use.
+  tray->icon_fd_ = ::open(tray->icon_path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (tray->icon_fd_ < 0 || ::flock(tray->icon_fd_, LOCK_EX) != 0 ||
+      !write_all(tray->icon_fd_, tray->spec_.icon.png.data(), tray->spec_.icon.png.size())) {
+    return AppError::internal("cannot write the tray icon");
   }
 
   tray->menu_ = gtk_menu_new();
@@ -161,8 +240,9 @@ GtkTray::~GtkTray() {
     gtk_widget_destroy(menu_);
     g_object_unref(menu_);
   }
-  std::error_code ec;
-  if (!icon_dir_.empty()) std::filesystem::remove_all(icon_dir_, ec);
+  if (!icon_path_.empty()) ::unlink(icon_path_.c_str());
+  if (!icon_dir_.empty()) ::rmdir(icon_dir_.c_str());
+  if (icon_fd_ >= 0) ::close(icon_fd_);
 }
 
 std::shared_ptr<TrayItem> GtkTray::item(const std::string& id) {

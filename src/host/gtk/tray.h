@@ -26,6 +26,15 @@ std::string menu_label_text(const std::string& text);
 // as an access-key mark, so each one is doubled (and the item set to read marks).
 std::string mnemonic_text(const std::string& shown);
 
+// Where the tray's icon folder goes: $XDG_RUNTIME_DIR when it is this user's private
+// folder, else the user's cache folder, else the temporary folder.
+std::string tray_icon_base();
+
+// Removes the icon folders earlier runs left in base: named prefix and six letters or
+// digits, this user's, at least a minute old, holding nothing but an icon_file that no
+// running tray holds locked. Anything else there is left alone.
+void remove_left_tray_folders(const std::string& base, const std::string& prefix, const std::string& icon_file);
+
 class GtkTrayItem final : public TrayItem {
  public:
   GtkTrayItem(GtkHost& host, std::string id, GtkWidget* item);
@@ -65,6 +74,7 @@ class GtkTray final : public Tray {
   std::vector<std::shared_ptr<GtkTrayItem>> items_;
   std::string icon_dir_;
   std::string icon_path_;
+  int icon_fd_ = -1;  // the icon, locked while the tray lives
 };
 
 }  // namespace velkin::gtk

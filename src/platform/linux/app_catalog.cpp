@@ -83,7 +83,7 @@ std::shared_ptr<const std::vector<DesktopIndex::App>> DesktopIndex::current() {
   return apps_;
 }
 
-std::optional<DesktopIndex::App> DesktopIndex::find(const std::string& program_path) {
+std::optional<DesktopIndex::App> DesktopIndex::find(const std::string& program_path, bool exact) {
   auto apps = current();
   for (const auto& a : *apps) {
     if (a.app.program == program_path) return a;
@@ -93,7 +93,7 @@ std::optional<DesktopIndex::App> DesktopIndex::find(const std::string& program_p
     if (a.canonical == canonical) return a;
   }
   std::string file = fs::path(program_path).filename().string();
-  if (file.empty()) return std::nullopt;
+  if (exact || file.empty()) return std::nullopt;
   for (const auto& a : *apps) {
     if (fs::path(a.canonical).filename() == file || fs::path(a.app.program).filename() == file) return a;
   }

@@ -25,8 +25,8 @@ class DesktopIndex final : public DesktopNames {
   };
 
   // The entry that starts the program at the path: by the path, by the resolved path,
-  // then by the file name.
-  std::optional<App> find(const std::string& program_path);
+  // then (unless exact) by the file name.
+  std::optional<App> find(const std::string& program_path, bool exact = false);
 
   std::optional<std::string> app_name(const std::string& program_path) override;
   // The Name of the default handler of folders (inode/directory).

@@ -4,8 +4,12 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <set>
 #include <sstream>
+#include <tuple>
+
+#include "lib/case_map.h"
 
 #include "lib/foreign_file.h"
 
@@ -160,46 +164,125 @@ std::optional<DesktopEntry> parse_desktop_entry(std::string_view text, std::stri
   return e;
 }
 
-std::optional<std::vector<std::string>> split_exec(std::string_view exec) {
-  std::vector<std::string> args;
+namespace {
+
+struct ExecWords {
+  std::vector<std::string> words;
+  std::optional<size_t> target_at;  // the word a file or address code stood in for
+};
+
+// The quoting of the Desktop Entry rules: a word in double quotes, where a backslash
+// takes the next ", `, $ or \ literally. What those rules leave undefined is read as
+// the common launchers read it: single quotes, and a backslash outside quotes.
+std::optional<ExecWords> exec_words(std::string_view exec) {
+  ExecWords out;
   std::string cur;
-  bool in_word = false, quoted = false;
+  bool in_word = false;  // quotes or a character seen: "" is a word, %U alone is not
+  bool target_code = false;
+  auto end_word = [&] {
+    if (in_word) out.words.push_back(std::move(cur));
+    else if (target_code && !out.target_at) out.target_at = out.words.size();
+    cur.clear();
+    in_word = target_code = false;
+  };
   for (size_t i = 0; i < exec.size(); ++i) {
     char c = exec[i];
-    if (quoted) {
-      if (c == '\\') {
-        if (i + 1 >= exec.size()) return std::nullopt;
-        cur += exec[++i];
-      } else if (c == '"') {
-        quoted = false;
-      } else {
-        cur += c;
+    if (c == ' ' || c == '\t' || c == '\n') {
+      end_word();
+      continue;
+    }
+    if (c == '"') {
+      in_word = true;
+      for (++i;; ++i) {
+        if (i >= exec.size()) return std::nullopt;
+        char q = exec[i];
+        if (q == '"') break;
+        if (q == '\\') {
+          if (i + 1 >= exec.size()) return std::nullopt;
+          char n = exec[i + 1];
+          if (n == '"' || n == '`' || n == '$' || n == '\\') ++i;
+          cur += exec[i];
+        } else if (q == '%' && i + 1 < exec.size() && exec[i + 1] == '%') {
+          cur += '%';
+          ++i;
+        } else {
+          cur += q;  // a code inside quotes means nothing defined: kept as written
+        }
       }
       continue;
     }
-    if (c == ' ' || c == '\t' || c == '\n') {
-      if (in_word) args.push_back(std::move(cur));
-      cur.clear();
-      in_word = false;
+    if (c == '\'') {
+      in_word = true;
+      size_t close = exec.find('\'', i + 1);
+      if (close == std::string_view::npos) return std::nullopt;
+      cur.append(exec.substr(i + 1, close - i - 1));
+      i = close;
       continue;
     }
-    in_word = true;
-    if (c == '"') {
-      quoted = true;
-    } else if (c == '%') {
+    if (c == '%') {
       if (i + 1 >= exec.size()) return std::nullopt;
       char code = exec[++i];
-      if (code == '%') cur += '%';
-      // Every other code stands for what a launch fills in; nothing here.
-    } else {
-      cur += c;
+      if (code == '%') {
+        cur += '%';
+        in_word = true;
+        continue;
+      }
+      // Files and addresses (f F u U) are what a launch fills in; i, c and k this
+      // program does not expand; d D n N v m are deprecated and dropped.
+      if (std::string_view("fFuUickdDnNvm").find(code) == std::string_view::npos) return std::nullopt;
+      if (code == 'f' || code == 'F' || code == 'u' || code == 'U') target_code = true;
+      continue;
     }
+    if (c == '\\' && i + 1 < exec.size()) c = exec[++i];
+    in_word = true;
+    cur += c;
   }
-  if (quoted) return std::nullopt;
-  if (in_word) args.push_back(std::move(cur));
-  // A field code alone leaves an empty word behind.
-  args.erase(std::remove_if(args.begin(), args.end(), [](const std::string& a) { return a.empty(); }), args.end());
-  return args;
+  end_word();
+  return out;
+}
+
+bool env_name(std::string_view s) {
+  if (s.empty() || (s[0] >= '0' && s[0] <= '9')) return false;
+  for (char c : s) {
+    bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::string>> split_exec(std::string_view exec) {
+  auto w = exec_words(exec);
+  if (!w) return std::nullopt;
+  return std::move(w->words);
+}
+
+std::optional<ExecLine> parse_exec(std::string_view exec) {
+  auto w = exec_words(exec);
+  if (!w || w->words.empty()) return std::nullopt;
+  const auto& words = w->words;
+  size_t program = 0;
+  // env NAME=value... program: the program is the word after the assignments. With
+  // options (-i, -u NAME) the line is left to env itself.
+  if (fs::path(words[0]).filename() == "env") {
+    size_t i = 1;
+    while (i < words.size()) {
+      auto eq = words[i].find('=');
+      if (eq == std::string::npos || !env_name(std::string_view(words[i]).substr(0, eq))) break;
+      ++i;
+    }
+    // A word with '=' that names no variable is env's to read, as is an option.
+    const std::string& next = i < words.size() ? words[i] : std::string();
+    if (!next.empty() && next[0] != '-' && next.find('=') == std::string::npos) program = i;
+  }
+  if (words[program].empty()) return std::nullopt;
+  ExecLine line;
+  if (program > 0) line.env.assign(words.begin() + 1, words.begin() + static_cast<std::ptrdiff_t>(program));
+  line.program = words[program];
+  line.args.assign(words.begin() + static_cast<std::ptrdiff_t>(program) + 1, words.end());
+  if (w->target_at && *w->target_at > program) line.target_at = *w->target_at - program - 1;
+  return line;
 }
 
 std::string messages_locale() {
@@ -273,6 +356,42 @@ std::vector<fs::path> xdg_data_dirs() {
   return dirs;
 }
 
+namespace {
+
+// 0: the entry starts the program without arguments; 1: its id or name is the
+// program's file name; 2: any other entry of the program.
+int program_rank(const DesktopApp& a) {
+  if (a.exec.args.empty()) return 0;
+  std::string file = fs::path(a.program).filename().string();
+  std::string_view id = a.id;
+  if (id.size() > 8 && id.substr(id.size() - 8) == ".desktop") id.remove_suffix(8);
+  if (auto dot = id.rfind('.'); dot != std::string_view::npos) {
+    if (ascii_iequals(id.substr(dot + 1), file)) return 1;
+  }
+  if (ascii_iequals(id, file) || ascii_iequals(a.name, file)) return 1;
+  return 2;
+}
+
+// Each program's best entry moves to where its first entry stood; the others keep
+// their order after it.
+void prefer_program_entries(std::vector<DesktopApp>& apps) {
+  std::map<std::string, size_t> first;
+  std::vector<std::tuple<size_t, int, size_t>> keys;  // first place of the program, rank, place
+  for (size_t i = 0; i < apps.size(); ++i) {
+    size_t at = first.emplace(apps[i].program, i).first->second;
+    keys.emplace_back(at, program_rank(apps[i]), i);
+  }
+  std::vector<size_t> order(apps.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return keys[a] < keys[b]; });
+  std::vector<DesktopApp> sorted;
+  sorted.reserve(apps.size());
+  for (size_t i : order) sorted.push_back(std::move(apps[i]));
+  apps = std::move(sorted);
+}
+
+}  // namespace
+
 std::vector<DesktopApp> desktop_applications(const std::vector<fs::path>& data_dirs, std::string_view locale,
                                              std::string_view path_env, const std::vector<std::string>& desktops) {
   std::vector<DesktopApp> out;
@@ -304,13 +423,14 @@ std::vector<DesktopApp> desktop_applications(const std::vector<fs::path>& data_d
       if (!entry->name || entry->name->empty() || !entry->exec) continue;
       if (!shown_on(*entry, desktops)) continue;
       if (entry->try_exec && !installed(*entry->try_exec, path_env)) continue;
-      auto args = split_exec(*entry->exec);
-      if (!args || args->empty()) continue;
-      auto program = find_program(args->front(), path_env);
+      auto exec = parse_exec(*entry->exec);
+      if (!exec) continue;
+      auto program = find_program(exec->program, path_env);
       if (!program) continue;
-      out.push_back(DesktopApp{id, *entry->name, std::move(*program), entry->icon, entry->terminal});
+      out.push_back(DesktopApp{id, *entry->name, std::move(*program), std::move(*exec), entry->icon, entry->terminal});
     }
   }
+  prefer_program_entries(out);
   return out;
 }
 

@@ -92,11 +92,14 @@ PlatformServices make_linux_platform() {
   PlatformServices p;
   p.foreground = std::make_shared<LinuxForeground>(x11, resolver);
   p.idle = std::make_shared<LinuxIdle>(x11);
-  auto runs_in_terminal = [index](const std::string& program) {
-    auto app = index->find(program);
-    return app && app->app.terminal;
+  // Only the entry of this very program: another program of the same file name elsewhere
+  // is not started with that entry's arguments.
+  auto entry_for = [index](const std::string& program) -> std::optional<DesktopApp> {
+    auto app = index->find(program, true);
+    if (!app) return std::nullopt;
+    return std::move(app->app);
   };
-  p.launcher = std::make_shared<ItemLauncher>(std::make_shared<linux_platform::LinuxProcessControl>(runs_in_terminal),
+  p.launcher = std::make_shared<ItemLauncher>(std::make_shared<linux_platform::LinuxProcessControl>(entry_for),
                                               PathStyle::Posix);
   p.lister = std::make_shared<LinuxWindowLister>(x11, resolver);
   p.apps = std::make_shared<linux_platform::LinuxAppCatalog>(index);

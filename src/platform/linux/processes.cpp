@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -54,7 +55,8 @@ struct Spawned {
 // Starts argv detached: a session of its own, default signal handling, and none of
 // our descriptors: its standard input reads nothing and its output goes nowhere, so
 // it can neither block on our streams nor write into them.
-Spawned spawn(const std::string& path, const std::vector<std::string>& args) {
+Spawned spawn(const std::string& path, const std::vector<std::string>& args,
+              const std::vector<std::string>& assignments = {}) {
   std::vector<char*> argv;
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -75,7 +77,7 @@ Spawned spawn(const std::string& path, const std::vector<std::string>& args) {
   posix_spawn_file_actions_addclosefrom_np(&actions, 3);
 
   // Our own settings for the engine stay ours: a program started here gets the user's environment.
-  LaunchEnvironment env(environ);
+  LaunchEnvironment env(environ, assignments);
 
   pid_t pid = 0;
   int rc = ::posix_spawn(&pid, path.c_str(), &actions, &attr, argv.data(), env.entries());
@@ -284,27 +286,39 @@ std::optional<TerminalCommand> terminal_command(const std::string& command) {
   return terminal_for({"/bin/sh", "-c", kConsoleScript, "sh", command});
 }
 
-LinuxProcessControl::LinuxProcessControl(std::function<bool(const std::string&)> runs_in_terminal)
-    : runs_in_terminal_(std::move(runs_in_terminal)) {}
+LinuxProcessControl::LinuxProcessControl(EntryFor entry_for) : entry_for_(std::move(entry_for)) {}
 
 std::optional<StartFailure> LinuxProcessControl::start_program(const std::string& program,
                                                                const std::optional<std::string>& argument) {
   auto path = find_program(program, path_env());
   if (!path) return StartFailure{true, "app not found"};
+  std::optional<DesktopApp> entry;
+  if (entry_for_) entry = entry_for_(*path);
   std::vector<std::string> args{program};
-  if (argument) args.push_back(*argument);
+  std::vector<std::string> assignments;
+  if (entry) {
+    const ExecLine& exec = entry->exec;
+    assignments = exec.env;
+    args.insert(args.end(), exec.args.begin(), exec.args.end());
+    if (argument) {
+      size_t at = exec.target_at ? std::min(*exec.target_at, exec.args.size()) : exec.args.size();
+      args.insert(args.begin() + 1 + static_cast<std::ptrdiff_t>(at), *argument);
+    }
+  } else if (argument) {
+    args.push_back(*argument);
+  }
   // A program made for a terminal has no window of its own: it gets a terminal, as
   // the desktop's launchers give it one.
-  if (runs_in_terminal_ && runs_in_terminal_(*path)) {
+  if (entry && entry->terminal) {
     args.front() = *path;
     auto terminal = terminal_for(args);
     if (!terminal) return StartFailure{false, "no terminal emulator found"};
-    auto t = spawn(terminal->program, terminal->argv);
+    auto t = spawn(terminal->program, terminal->argv, assignments);
     if (t.error) return StartFailure{false, os_error_text(t.error)};
     reap_later(t.pid);
     return std::nullopt;
   }
-  auto r = spawn(*path, args);
+  auto r = spawn(*path, args, assignments);
   if (r.error) {
     bool missing = r.error == ENOENT || r.error == ENOTDIR;
     return StartFailure{missing, os_error_text(r.error)};

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/item_launcher.h"
+#include "platform/linux/desktop_entry.h"
 
 namespace velkin::linux_platform {
 
@@ -38,10 +39,15 @@ std::optional<TerminalCommand> terminal_command(const std::string& command);
 // The same terminal running a program with its arguments.
 std::optional<TerminalCommand> terminal_for(const std::vector<std::string>& program_argv);
 
+// The desktop entry that starts the program at a path, if one does.
+using EntryFor = std::function<std::optional<DesktopApp>(const std::string&)>;
+
 class LinuxProcessControl final : public ProcessControl {
  public:
-  // runs_in_terminal: whether the program at a path is made to run in a terminal.
-  explicit LinuxProcessControl(std::function<bool(const std::string&)> runs_in_terminal = {});
+  // A program with an entry starts as the entry starts it: its arguments (the target
+  // where its file or address code stood, else last), its env assignments, and in a
+  // terminal when it is made for one.
+  explicit LinuxProcessControl(EntryFor entry_for = {});
   std::optional<StartFailure> start_program(const std::string& program,
                                             const std::optional<std::string>& argument) override;
   std::variant<std::unique_ptr<StartedProcess>, std::string> start_console(const std::string& command) override;
@@ -49,7 +55,7 @@ class LinuxProcessControl final : public ProcessControl {
   std::vector<ProcessEntry> snapshot() override;
 
  private:
-  std::function<bool(const std::string&)> runs_in_terminal_;
+  EntryFor entry_for_;
 };
 
 }  // namespace velkin::linux_platform

@@ -125,7 +125,7 @@ struct X11Desktop::Connection {
     std::string_view bytes(static_cast<const char*>(xcb_get_property_value(r.p)),
                            static_cast<size_t>(xcb_get_property_value_length(r.p)));
     if (r->type == utf8_string) return replace_invalid_utf8(bytes);
-    if (r->type == XCB_ATOM_STRING) return latin1_to_utf8(bytes);
+    if (r->type == XCB_ATOM_STRING) return string_property_to_utf8(bytes);
     if (r->type == compound_text) return compound_text_to_utf8(bytes);
     return title;
   }

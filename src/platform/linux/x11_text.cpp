@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <string_view>
 
+#include "lib/utf8.h"
 #include "window_detect/file_uri.h"
 
 namespace velkin::linux_platform {
@@ -174,6 +175,13 @@ std::string latin1_to_utf8(std::string_view bytes) {
   std::string out;
   for (unsigned char c : bytes) append_code_point(out, c);
   return out;
+}
+
+std::string string_property_to_utf8(std::string_view bytes) {
+  for (size_t i = 0; i < bytes.size();) {
+    if (utf8_next(bytes, i) < 0) return latin1_to_utf8(bytes);
+  }
+  return std::string(bytes);
 }
 
 std::string compound_text_to_utf8(std::string_view s) {

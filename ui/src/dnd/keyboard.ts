@@ -12,6 +12,7 @@ import {
   type KeyboardSensorProps,
   type UniqueIdentifier,
 } from "@dnd-kit/core";
+import { byCodeUnits } from "../helpers/order";
 import { dropAction, type DragData } from "./rules";
 
 interface Point {
@@ -122,7 +123,7 @@ export function sidewaysTarget(
   if (here.surface === "board" && here.date) {
     const days = lists
       .filter((c) => (c.data.current as DragData).surface === "board")
-      .sort((a, b) => String((a.data.current as DragData).date).localeCompare(String((b.data.current as DragData).date)));
+      .sort((a, b) => byCodeUnits(String((a.data.current as DragData).date), String((b.data.current as DragData).date)));
     const at = days.findIndex((c) => (c.data.current as DragData).date === here.date);
     list = at >= 0 ? days[at + direction] : undefined;
   }

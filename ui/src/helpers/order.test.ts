@@ -12,6 +12,24 @@ describe("ordering and keys", () => {
     expect([...list].sort(byOrder).map((x) => x.id)).toEqual(["d", "c", "a", "b"]);
   });
 
+  it("breaks ties by the ids' code units, as the back end does, in every locale", () => {
+    // A Danish collation sorts "AA" after "Z"; ids are no words.
+    const danish = new Intl.Collator("da");
+    const spy = vi.spyOn(String.prototype, "localeCompare").mockImplementation(function (this: string, other: string) {
+      return danish.compare(this, other);
+    });
+    try {
+      const ids = (list: string[]) => list.map((id) => ({ id, sort_order: 1 })).sort(byOrder).map((x) => x.id);
+      expect(ids(["01ZZZ", "01AAZ"])).toEqual(["01AAZ", "01ZZZ"]);
+      expect(ids(["a", "B"])).toEqual(["B", "a"]);
+      const t = (id: string, order: number) => ({ id, status: "todo", sort_order: order, day_order: order });
+      const renumbered = renumberAround([t("01ZZZ", 5), t("01AAZ", 5)], t("m", 9), null, null, "sort_order");
+      expect(renumbered.map((x) => x.id)).toEqual(["01AAZ", "01ZZZ", "m"]);
+    } finally {
+      spy.mockRestore();
+    }
+  });
+
   it("builds project routes and looks in the first list first", () => {
     expect(projectRoute("01ABC")).toBe("project:01ABC");
     const first = [{ id: "x", from: 1 }];

@@ -3,8 +3,14 @@ export interface Ordered {
   sort_order: number;
 }
 
+// Identifiers in the back end's order: by UTF-16 code units, the same for every locale
+// (a collation would move "AA" behind "Z" for a Danish user).
+export function byCodeUnits(a: string, b: string): number {
+  return a < b ? -1 : a > b ? 1 : 0;
+}
+
 export function byOrder(a: Ordered, b: Ordered): number {
-  return a.sort_order - b.sort_order || a.id.localeCompare(b.id);
+  return a.sort_order - b.sort_order || byCodeUnits(a.id, b.id);
 }
 
 export function projectRoute(projectId: string): string {
@@ -59,7 +65,7 @@ export function renumberAround<T extends Placeable>(
 ): T[] {
   const rest = list
     .filter((t) => t.id !== moved.id && t.status === "todo")
-    .sort((a, b) => a[field] - b[field] || a.id.localeCompare(b.id));
+    .sort((a, b) => a[field] - b[field] || byCodeUnits(a.id, b.id));
   const after = afterId === null ? -1 : rest.findIndex((t) => t.id === afterId);
   const before = beforeId === null ? -1 : rest.findIndex((t) => t.id === beforeId);
   const at = after >= 0 ? after : before >= 0 ? before + 1 : rest.length;
