@@ -182,4 +182,89 @@ grep -q '^Failed to setup app: error encountered during setup hook: ' "$out/fail
   fail "no setup failure line: $(cat "$out/failed-setup.log")"
 ok "a failed setup ends the program with $rc and says why"
 
+# The page's colours follow the Appearance setting and the desktop's preference: a fresh
+# program per case, its setting stored before it starts, the desktop's preference from a
+# settings portal on the bus or GTK's own settings.ini. The sidebar shows "--surface-2".
+light=fbfbfc dark=0d0d10
+/usr/bin/python3 tests/scripts/lib/settings_portal.py >"$out/portal.log" 2>&1 &
+pids+=($!)
+wait_for 10 grep -q '^ready' "$out/portal.log" || fail "the settings portal did not start: $(cat "$out/portal.log")"
+portal_scheme() { gdbus call --session --dest org.freedesktop.portal.Desktop --object-path /org/freedesktop/portal/desktop \
+  --method org.velkin.TestPortal.SetColorScheme "$1" >/dev/null; }
+sidebar_colour() {
+  import -window "$1" "$out/theme.png" 2>/dev/null || return 1
+  convert "$out/theme.png" -format '%[hex:p{5,500}]' info: | tr 'A-F' 'a-f' | cut -c1-6
+}
+shows() { [ "$(sidebar_colour "$1")" = "$2" ]; }
+# Starts a program on fresh folders with ui.theme $1 (settings.ini lines in $ini); sets `app` and `main`.
+start_themed() {
+  local theme=$1 home="$tmp/theme-$RANDOM"
+  mkdir -p "$home/data/com.velkin.desktop" "$home/config/gtk-3.0"
+  printf '[Settings]\n%s\n' "${ini:-}" >"$home/config/gtk-3.0/settings.ini"
+  echo "call settings_set {\"key\":\"ui.theme\",\"value\":\"$theme\"}" |
+    "$(pwd)/build/velkin-call" --data-dir "$home/data/com.velkin.desktop" | grep -q '^ok' || fail "could not store ui.theme $theme"
+  XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" "$bin" >"$out/velkin.log" 2>&1 &
+  app=$!
+  pids+=($app)
+  main=$(wait_window 30 --onlyvisible --name '^Velkin$') || fail "no window \"Velkin\" with ui.theme $theme"
+  wait_for 30 drawn || fail "the page drew nothing with ui.theme $theme"
+}
+stop_themed() {
+  kill -TERM "$app"
+  wait "$app" || fail "the program ended with $? after SIGTERM"
+}
+# The colour the page settles on: the same in two looks a second apart (the portal answers late).
+settles_on() {
+  wait_for 15 shows "$main" "$1" || return 1
+  sleep 1
+  shows "$main" "$1"
+}
+# ui.theme, the portal's colour-scheme, settings.ini, the colour
+cases=(
+  "light|1|gtk-application-prefer-dark-theme=true|$light"
+  "light|0|gtk-theme-name=Adwaita-dark|$light"
+  "dark|2||$dark"
+  "system|0||$light"
+  "system|2||$light"
+  "system|1||$dark"
+  "system|0|gtk-application-prefer-dark-theme=true|$dark"
+  "system|0|gtk-theme-name=Adwaita-dark|$dark"
+)
+for c in "${cases[@]}"; do
+  IFS='|' read -r theme scheme ini colour <<<"$c"
+  portal_scheme "$scheme"
+  start_themed "$theme"
+  settles_on "$colour" || fail "ui.theme $theme, portal $scheme, settings.ini \"$ini\": the page shows #$(sidebar_colour "$main"), not #$colour (see $out/theme.png)"
+  stop_themed
+done
+ok "the page's colours follow ui.theme and the desktop's preference (${#cases[@]} cases)"
+
+# While it runs: the desktop's preference flips the page live, and so does Settings.
+ini=
+portal_scheme 0
+start_themed system
+settles_on "$light" || fail "System with no preference is not light"
+portal_scheme 1
+wait_for 10 shows "$main" "$dark" || fail "the desktop turning dark did not reach the page (#$(sidebar_colour "$main"))"
+portal_scheme 2
+wait_for 10 shows "$main" "$light" || fail "the desktop turning light did not reach the page (#$(sidebar_colour "$main"))"
+# Settings in the sidebar, then its Appearance buttons (the maximised window's layout on an
+# empty database); a click that lands before the view shows is made again.
+xdotool mousemove --window "$main" 75 320 click 1
+choose() {
+  local x=$1 colour=$2 try
+  for try in 1 2 3 4 5 6 7 8 9 10; do
+    xdotool mousemove --window "$main" "$x" 150 click 1
+    wait_for 2 shows "$main" "$colour" && return 0
+  done
+  return 1
+}
+choose 879 "$dark" || fail "choosing Dark in Settings did not reach the page (#$(sidebar_colour "$main"))"
+choose 822 "$light" || fail "choosing Light in Settings did not reach the page (#$(sidebar_colour "$main"))"
+portal_scheme 1
+settles_on "$light" || fail "with Light chosen, the desktop turning dark changed the page"
+choose 755 "$dark" || fail "choosing System with a dark desktop did not make the page dark"
+stop_themed
+ok "the page's colours change while it runs, with the desktop's preference and in Settings"
+
 echo "desktop smoke: $passed passed, 0 failed"

@@ -27,10 +27,6 @@ class StartupEnvironment {
   std::vector<std::string> set_;
 };
 
-// The render node the engine would fall back to (the first /dev/dri/renderD*), or a name
-// under `dir` that names no device when there is none.
-std::string first_render_node(const std::string& dir = "/dev/dri");
-
 // The vendor file of the program's own EGL vendor for the web process (a display without GL):
 // in engine/ beside the program in its build folder, else in its library folder as
 // installed; empty when neither has it.
