@@ -30,6 +30,37 @@ gboolean run_posted(gpointer data) {
 
 void free_posted(gpointer data) { delete static_cast<std::function<void()>*>(data); }
 
+namespace {
+
+// GTK draws a tooltip in an X window of its own over the page, and that window would take the
+// pointer: a click where a tooltip is drawn would reach nothing, and the page would not see the
+// pointer leave the element. With no input shape, the pointer goes through it to the page. GTK
+// gives the window its full shape again as it maps it, so the empty one goes on once it is mapped.
+gboolean take_no_pointer(GtkWidget* window, GdkEvent*, gpointer) {
+  cairo_region_t* none = cairo_region_create();
+  gtk_widget_input_shape_combine_region(window, none);
+  cairo_region_destroy(none);
+  return FALSE;
+}
+
+gboolean let_tooltips_pass_the_pointer(GSignalInvocationHint*, guint, const GValue* params, gpointer) {
+  auto* widget = static_cast<GtkWidget*>(g_value_get_object(&params[0]));
+  if (GTK_IS_WINDOW(widget) && gtk_window_get_type_hint(GTK_WINDOW(widget)) == GDK_WINDOW_TYPE_HINT_TOOLTIP) {
+    g_signal_connect_after(widget, "map-event", G_CALLBACK(take_no_pointer), nullptr);
+  }
+  return TRUE;  // for every tooltip window, also those made later
+}
+
+void watch_tooltip_windows() {
+  static bool watching = false;
+  if (watching) return;
+  watching = true;
+  g_signal_add_emission_hook(g_signal_lookup("realize", GTK_TYPE_WIDGET), 0, let_tooltips_pass_the_pointer, nullptr,
+                             nullptr);
+}
+
+}  // namespace
+
 GtkHost::GtkHost(const AppContext& context, GtkHostOptions options)
     : context_(context), options_(std::move(options)), main_thread_(std::this_thread::get_id()) {
 #ifndef VELKIN_DEV_PAGE
@@ -40,6 +71,7 @@ GtkHost::GtkHost(const AppContext& context, GtkHostOptions options)
                                                         context_.identifier);
   }
   pool_ = std::make_unique<ThreadPool>(std::max(1u, options_.blocking_threads));
+  watch_tooltip_windows();
 
   // Nothing of the page is kept on disk: no cache, no storage between runs.
   web_context_ = webkit_web_context_new_ephemeral();
