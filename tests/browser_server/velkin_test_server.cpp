@@ -71,9 +71,10 @@ namespace {
 std::atomic<bool> g_quit{false};
 
 // What the desktop host injects; here the channel is HTTP.
+// What the desktop host gives the page before its scripts run, here over loopback HTTP: a
+// file of the page's own origin, as its policy runs no inline script.
 std::string shim_script() {
-  return R"(<script>
-(function () {
+  return R"((function () {
   var params = new URLSearchParams(location.search);
   var label = params.get("window") || "main";
   window.__VELKIN__ = { label: label, platform: "linux", version: "0.2.0" };
@@ -104,7 +105,7 @@ std::string shim_script() {
     if (window.__velkinEvent) window.__velkinEvent(e.event, JSON.stringify(e.payload));
   };
 })();
-</script>)";
+)";
 }
 
 std::optional<DetectedTarget> detected_from(const Json& j) {
@@ -228,6 +229,8 @@ class Server {
     }
     if (req.method == "POST" && req.path == "/__bridge/invoke") {
       respond(fd, 200, "application/json", invoke(req));
+    } else if (req.path == "/__bridge/shim.js") {
+      respond(fd, 200, "text/javascript; charset=utf-8", shim_script());
     } else if (req.method == "POST" && req.path.rfind("/__test/", 0) == 0) {
       std::string out;
       int code = control(req, out);
@@ -497,9 +500,11 @@ class Server {
     ss << in.rdbuf();
     std::string body = ss.str();
     if (path == "/index.html") {
-      auto head = body.find("<head>");
-      if (head != std::string::npos) body.insert(head + 6, shim_script());
-      else body = shim_script() + body;
+      // After the page's policy, before its module runs (modules wait for the whole page).
+      const std::string shim = "<script src=\"/__bridge/shim.js\"></script>";
+      auto end = body.find("</head>");
+      if (end != std::string::npos) body.insert(end, shim);
+      else body = shim + body;
     }
     respond(fd, 200, content_type(path), body);
   }
