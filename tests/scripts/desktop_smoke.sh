@@ -49,23 +49,6 @@ pids+=($wm)
 app=$!
 pids+=($app)
 
-# xdotool's search fails now and then while other windows come and go: retry it.
-find_window() {
-  local id
-  id=$(xdotool search "$@" 2>/dev/null | head -n1) || true
-  [ -n "$id" ] && echo "$id"
-}
-# Polls find_window for at most $1 seconds; prints the window.
-wait_window() {
-  local secs=$1
-  shift
-  local end=$((SECONDS + secs)) id
-  until id=$(find_window "$@"); do
-    [ $SECONDS -lt $end ] || return 1
-    sleep 0.2
-  done
-  echo "$id"
-}
 main=$(wait_window 30 --onlyvisible --name '^Velkin$') || fail "no window \"Velkin\" was mapped"
 viewable() { xwininfo -id "$1" | grep -q 'Map State: IsViewable'; }
 viewable "$main" || fail "\"Velkin\" is not viewable"
@@ -78,12 +61,7 @@ bar=$(wait_window 10 --name '^Velkin Focus$') || fail "no window \"Velkin Focus\
 xwininfo -id "$bar" | grep -q 'Map State: IsUnMapped' || fail "\"Velkin Focus\" is mapped"
 ok "\"Velkin Focus\" exists and is not mapped"
 
-# The page has drawn text once the window shows many colours (anti-aliased glyphs);
-# a blank or failed page is one or two flat colours.
-drawn() {
-  import -window "$main" "$out/main.png" 2>/dev/null || return 1
-  [ "$(identify -format '%k' "$out/main.png")" -gt 40 ]
-}
+drawn() { page_drawn "$main" "$out/main.png"; }
 wait_for 30 drawn || fail "the page drew nothing (see $out/main.png)"
 sleep 1
 import -window "$main" "$out/main.png"
