@@ -6,38 +6,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-if [ "${VELKIN_SMOKE_INNER:-}" != 1 ]; then
-  export VELKIN_SMOKE_INNER=1
-  exec timeout 300 xvfb-run -a -s "-screen 0 1280x800x24" dbus-run-session -- bash "$0" "$@"
-fi
-
 bin="$(pwd)/${VELKIN_BIN:-build/velkin}"
-out="$(pwd)/test-output/desktop-smoke"
-mkdir -p "$out"
+script="desktop smoke" out="$(pwd)/test-output/desktop-smoke"
+source tests/scripts/lib/program_script.bash
 rm -f "$out"/*.png
-tmp="$(mktemp -d)"
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
-export XDG_DATA_HOME="$tmp/data" XDG_CONFIG_HOME="$tmp/config" NO_AT_BRIDGE=1
-
-passed=0
-fail() {
-  echo "desktop smoke: FAIL: $*" >&2
-  echo "desktop smoke: program output:" >&2
-  sed 's/^/  | /' "$out/velkin.log" >&2 || true
-  echo "$passed passed, 1 failed"
-  exit 1
-}
-ok() {
-  echo "ok - $*"
-  passed=$((passed + 1))
-}
-trap 'fail "unexpected failure at line $LINENO"' ERR
-source tests/scripts/lib/wait.bash
+export XDG_DATA_HOME="$tmp/data" XDG_CONFIG_HOME="$tmp/config"
 
 [ -x "$bin" ] || fail "$bin is missing (script/build builds it)"
 
@@ -45,7 +18,7 @@ source tests/scripts/lib/wait.bash
 start_openbox "$out/openbox.log" || fail "openbox did not start: $(cat "$out/openbox.log")"
 pids+=($wm)
 
-"$bin" >"$out/velkin.log" 2>&1 &
+"$bin" >"$log" 2>&1 &
 app=$!
 pids+=($app)
 
@@ -181,7 +154,7 @@ start_themed() {
   printf '[Settings]\n%s\n' "${ini:-}" >"$home/config/gtk-3.0/settings.ini"
   echo "call settings_set {\"key\":\"ui.theme\",\"value\":\"$theme\"}" |
     "$(pwd)/build/velkin-call" --data-dir "$home/data/com.velkin.desktop" | grep -q '^ok' || fail "could not store ui.theme $theme"
-  XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" "$bin" >"$out/velkin.log" 2>&1 &
+  XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" "$bin" >"$log" 2>&1 &
   app=$!
   pids+=($app)
   main=$(wait_window 30 --onlyvisible --name '^Velkin$') || fail "no window \"Velkin\" with ui.theme $theme"

@@ -6,39 +6,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-if [ "${VELKIN_ENGINE_INNER:-}" != 1 ]; then
-  export VELKIN_ENGINE_INNER=1
-  exec timeout 300 xvfb-run -a -s "-screen 0 1280x800x24" dbus-run-session -- bash "$0" "$@"
-fi
-
 bin="$(pwd)/${VELKIN_BIN:-build/velkin}"
-out="$(pwd)/test-output/engine-fallback"
-mkdir -p "$out"
+script="engine fallback" out="$(pwd)/test-output/engine-fallback"
+source tests/scripts/lib/program_script.bash
 rm -f "$out"/*
-tmp="$(mktemp -d)"
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
-export NO_AT_BRIDGE=1
-source tests/scripts/lib/wait.bash
-
-passed=0
-log="$out/velkin.log"
-fail() {
-  echo "engine fallback: FAIL: $*" >&2
-  echo "engine fallback: program output:" >&2
-  sed 's/^/  | /' "$log" >&2 || true
-  echo "$passed passed, 1 failed"
-  exit 1
-}
-ok() {
-  echo "ok - $*"
-  passed=$((passed + 1))
-}
-trap 'fail "unexpected failure at line $LINENO"' ERR
 [ -x "$bin" ] || fail "$bin is missing (script/build builds it)"
 start_openbox "$out/openbox.log" || fail "openbox did not start"
 pids+=($wm)
