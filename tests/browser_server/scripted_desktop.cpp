@@ -3,8 +3,7 @@
 namespace velkin::test_server {
 
 std::string shim_script() {
-  return R"(<script>
-(function () {
+  return R"((function () {
   var params = new URLSearchParams(location.search);
   var label = params.get("window") || "main";
   window.__VELKIN__ = { label: label, platform: "linux", version: "0.2.0" };
@@ -35,7 +34,7 @@ std::string shim_script() {
     if (window.__velkinEvent) window.__velkinEvent(e.event, JSON.stringify(e.payload));
   };
 })();
-</script>)";
+)";
 }
 
 namespace {

@@ -14,7 +14,8 @@
 
 namespace velkin::test_server {
 
-// What the desktop host injects; here the channel is HTTP.
+// What the desktop host gives the page before its scripts run, here over loopback HTTP: a
+// file of the page's own origin (/__bridge/shim.js), as its policy runs no inline script.
 std::string shim_script();
 // The window listing's answer from a test's [{"app_id", "app_path", "app_name", "title", "detected"}].
 std::vector<WindowInfo> windows_from(const Json& body);

@@ -111,6 +111,8 @@ class Server {
     }
     if (req.method == "POST" && req.path == "/__bridge/invoke") {
       respond(fd, 200, "application/json", invoke(req));
+    } else if (req.path == "/__bridge/shim.js") {
+      respond(fd, 200, "text/javascript; charset=utf-8", shim_script());
     } else if (req.method == "POST" && req.path.rfind("/__test/", 0) == 0) {
       std::string out;
       int code = control(req, out);
@@ -380,9 +382,11 @@ class Server {
     ss << in.rdbuf();
     std::string body = ss.str();
     if (path == "/index.html") {
-      auto head = body.find("<head>");
-      if (head != std::string::npos) body.insert(head + 6, shim_script());
-      else body = shim_script() + body;
+      // After the page's policy, before its module runs (modules wait for the whole page).
+      const std::string shim = "<script src=\"/__bridge/shim.js\"></script>";
+      auto end = body.find("</head>");
+      if (end != std::string::npos) body.insert(end, shim);
+      else body = shim + body;
     }
     respond(fd, 200, content_type(path), body);
   }

@@ -124,11 +124,33 @@ TEST(EngineEgl, TheDispatchLibraryTakesItAsTheOnlyVendor) {
   g_free(out);
 }
 
+// The vendor file counts only with the library it names beside it, and that library an EGL
+// vendor: a description left without its library would make every web process abort.
 TEST(EngineEgl, VendorFileBesideTheProgramInItsBuildFolder) {
-  velkin::testing::TempDir dir;
-  const std::string base = dir.path().string();
-  EXPECT_EQ(velkin::gtk::engine_egl_vendor_file(base), "");
-  std::filesystem::create_directories(dir.path() / "engine");
-  std::ofstream(dir.path() / "engine" / "velkin-engine-egl.json") << "{}";
-  EXPECT_EQ(velkin::gtk::engine_egl_vendor_file(base), base + "/engine/velkin-engine-egl.json");
+  const std::filesystem::path vendor = VELKIN_ENGINE_EGL_LIBRARY;
+  const std::filesystem::path not_a_vendor = std::filesystem::path(VELKIN_ENGINE_EGL_LIBRARY).parent_path() /
+                                             "libvelkin-early.so";
+  struct Case {
+    const char* what;
+    const char* description;  // null: no vendor file
+    std::filesystem::path library;  // copied beside it as libv.so; empty: none
+    bool found;
+  };
+  const Case cases[] = {
+      {"no vendor file", nullptr, vendor, false},
+      {"the library missing", R"({"ICD": {"library_path": "./libv.so"}})", {}, false},
+      {"a library that is no EGL vendor", R"({"ICD": {"library_path": "./libv.so"}})", not_a_vendor, false},
+      {"no library named", R"({"ICD": {}})", vendor, false},
+      {"a file that is no description", "not json", vendor, false},
+      {"the vendor beside its description", R"({"ICD": {"library_path": "./libv.so"}})", vendor, true},
+  };
+  for (const auto& c : cases) {
+    velkin::testing::TempDir dir;
+    const std::string base = dir.path().string();
+    std::filesystem::create_directories(dir.path() / "engine");
+    if (c.description) std::ofstream(dir.path() / "engine" / "velkin-engine-egl.json") << c.description;
+    if (!c.library.empty()) std::filesystem::copy_file(c.library, dir.path() / "engine" / "libv.so");
+    EXPECT_EQ(velkin::gtk::engine_egl_vendor_file(base), c.found ? base + "/engine/velkin-engine-egl.json" : "")
+        << c.what;
+  }
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <tuple>
@@ -146,6 +147,97 @@ TEST_F(PageTooltip, TheClickThatOpensTheEditorLeavesNoCardTooltipOverIt) {
   ASSERT_TRUE(pump_until([&] { return hovered() == true; })) << "the pointer did not reach the title";
   fake_pointer_move(x, y);
   EXPECT_TRUE(pump_until([] { return shown_tooltip() == kTitle; }, 10000)) << "shown: \"" << shown_tooltip() << "\"";
+}
+
+}  // namespace
+
+namespace {
+
+// A tooltip drawn over the page is no part of it: a click where it is drawn reaches the page,
+// and a dialog that opens without the pointer moving puts it away.
+class TooltipOverThePage : public PageTooltip {
+ protected:
+  // The screen point at the centre of the element the selector finds, once it is laid out.
+  std::pair<int, int> centre_of(const std::string& selector) {
+    Json at;
+    EXPECT_TRUE(pump_until([&] {
+      at = run_js(view(), "const e = document.querySelector(" + dump_json(Json(selector)) +
+                              "); if (!e) return null; const r = e.getBoundingClientRect();"
+                              "return r.width > 0 ? [r.x + r.width / 2, r.y + r.height / 2] : null;");
+      return at.is_array();
+    })) << selector << " is not on the page";
+    if (!at.is_array()) return {0, 0};
+    return on_screen(at[0].get<double>(), at[1].get<double>());
+  }
+
+  // Rests the pointer on the element until GTK shows its tooltip.
+  void rest_on(const std::string& selector, const std::string& tooltip) {
+    auto [x, y] = centre_of(selector);
+    fake_pointer_move(x - 6, y - 3);
+    ASSERT_TRUE(pump_until([&] {
+      return run_js(view(), "return document.querySelector(" + dump_json(Json(selector)) + ").matches(':hover');") ==
+             true;
+    })) << "the pointer did not reach " << selector;
+    // GTK asks for the tooltip at a motion, and the engine may answer the title it had before:
+    // a hand that rests and moves a pixel gets it asked again.
+    bool shown = false;
+    for (int i = 0; i < 5 && !shown; ++i) {
+      fake_pointer_move(x + i % 2, y);
+      shown = pump_until([&] { return shown_tooltip() == tooltip; }, 3000);
+    }
+    ASSERT_TRUE(shown) << "shown: \"" << shown_tooltip() << "\"";
+  }
+
+  void SetUp() override {
+    PageTooltip::SetUp();
+    if (IsSkipped()) return;
+    GtkWindow* main = d().host().app_window("main")->gtk_window();
+    gtk_window_present(main);
+    ASSERT_TRUE(pump_until([&] { return gdk_window_is_viewable(gtk_widget_get_window(GTK_WIDGET(main))); }));
+    run_js(view(), "document.querySelector('.nav-item[aria-label=\"Home\"]').click();");
+  }
+};
+
+// The tooltip of the sidebar's "Completed" shows below the pointer, over "Stats".
+TEST_F(TooltipOverThePage, AClickWhereATooltipIsDrawnReachesThePage) {
+  rest_on(".nav-item[aria-label=\"Completed\"]", "Completed");
+  auto [sx, sy] = centre_of(".nav-item[aria-label=\"Stats\"]");
+  // The point of "Stats" the tooltip covers: the click must land on the tooltip to show anything.
+  GdkRectangle tip{};
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* w = windows; w; w = w->next) {
+    auto* window = GTK_WINDOW(w->data);
+    if (gtk_window_get_type_hint(window) == GDK_WINDOW_TYPE_HINT_TOOLTIP && gtk_widget_get_mapped(GTK_WIDGET(window))) {
+      gdk_window_get_frame_extents(gtk_widget_get_window(GTK_WIDGET(window)), &tip);
+    }
+  }
+  g_list_free(windows);
+  int s = gtk_widget_get_scale_factor(GTK_WIDGET(view()));
+  ASSERT_TRUE(tip.y * s <= sy && sy < (tip.y + tip.height) * s)
+      << "the tooltip (" << tip.y << ".." << tip.y + tip.height << ") does not cover \"Stats\" at " << sy;
+  int x = std::clamp(sx, tip.x * s + 2, (tip.x + tip.width) * s - 3);
+  // A quick hand: the X server has the press before GTK has seen the pointer leave the page
+  // and put the tooltip away.
+  fake_pointer_move(x, sy);
+  fake_primary_button(true);
+  fake_primary_button(false);
+  EXPECT_TRUE(pump_until([&] { return run_js(view(), "return document.querySelector('.stats-view') !== null;") == true; },
+                         5000))
+      << "the click on \"Stats\" did not open Stats";
+}
+
+// A dialog the keyboard opens leaves the pointer where it was, over the element whose tooltip shows.
+TEST_F(TooltipOverThePage, ADialogThatOpensPutsTheTooltipAway) {
+  run_js(view(), "document.querySelector('.nav-item[aria-label=\"New project\"]').focus();");
+  rest_on(".nav-item[aria-label=\"Completed\"]", "Completed");
+  fake_return_key();
+  ASSERT_TRUE(pump_until([&] { return run_js(view(), "return document.querySelector('[role=dialog]') !== null;") == true; }))
+      << "the dialog did not open";
+  EXPECT_FALSE(pump_until([] { return !shown_tooltip().empty(); }, 1500))
+      << "drawn over the dialog: \"" << shown_tooltip() << "\"";
+  run_js(view(),
+         "[...document.querySelectorAll('[role=dialog] button')].find((b) => b.textContent === 'Cancel').click();");
+  ASSERT_TRUE(pump_until([&] { return run_js(view(), "return document.querySelector('[role=dialog]') === null;") == true; }));
 }
 
 }  // namespace

@@ -27,6 +27,13 @@ void fake_alt_key(bool down) {
   XFlush(display());
 }
 
+void fake_return_key() {
+  KeyCode code = XKeysymToKeycode(display(), XK_Return);
+  XTestFakeKeyEvent(display(), code, True, CurrentTime);
+  XTestFakeKeyEvent(display(), code, False, CurrentTime);
+  XFlush(display());
+}
+
 bool window_manager_moves_windows() {
   GdkScreen* screen = gdk_screen_get_default();
   return screen && gdk_x11_screen_supports_net_wm_hint(screen, gdk_atom_intern_static_string("_NET_WM_MOVERESIZE"));

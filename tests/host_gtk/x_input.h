@@ -10,6 +10,8 @@ void fake_pointer_move(int x, int y);
 void fake_primary_button(bool down);
 // The left Alt key, which window managers take for moving windows with the pointer.
 void fake_alt_key(bool down);
+// A press and release of the Return key, to the window with the keyboard focus.
+void fake_return_key();
 // Whether a window manager runs that moves windows for their programs.
 bool window_manager_moves_windows();
 

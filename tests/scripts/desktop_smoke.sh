@@ -6,44 +6,17 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-if [ "${VELKIN_SMOKE_INNER:-}" != 1 ]; then
-  export VELKIN_SMOKE_INNER=1
-  exec timeout 300 xvfb-run -a -s "-screen 0 1280x800x24" dbus-run-session -- bash "$0" "$@"
-fi
-
 bin="$(pwd)/${VELKIN_BIN:-build/velkin}"
-out="$(pwd)/test-output/desktop-smoke"
-mkdir -p "$out"
+script="desktop smoke" out="$(pwd)/test-output/desktop-smoke"
+source tests/scripts/lib/program_script.bash
 rm -f "$out"/*.png
-tmp="$(mktemp -d)"
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
 umask 022
-export XDG_DATA_HOME="$tmp/data" XDG_CONFIG_HOME="$tmp/config" XDG_RUNTIME_DIR="$tmp/runtime" NO_AT_BRIDGE=1
+export XDG_DATA_HOME="$tmp/data" XDG_CONFIG_HOME="$tmp/config" XDG_RUNTIME_DIR="$tmp/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 # The tray icon's folder as a killed run leaves it.
 mkdir "$XDG_RUNTIME_DIR/velkin-tray-Crash1"
 : >"$XDG_RUNTIME_DIR/velkin-tray-Crash1/velkin-tray.png"
 touch -d '1 hour ago' "$XDG_RUNTIME_DIR/velkin-tray-Crash1"
-
-passed=0
-fail() {
-  echo "desktop smoke: FAIL: $*" >&2
-  echo "desktop smoke: program output:" >&2
-  sed 's/^/  | /' "$out/velkin.log" >&2 || true
-  echo "$passed passed, 1 failed"
-  exit 1
-}
-ok() {
-  echo "ok - $*"
-  passed=$((passed + 1))
-}
-trap 'fail "unexpected failure at line $LINENO"' ERR
-source tests/scripts/lib/wait.bash
 
 [ -x "$bin" ] || fail "$bin is missing (script/build builds it)"
 
@@ -51,27 +24,10 @@ source tests/scripts/lib/wait.bash
 start_openbox "$out/openbox.log" || fail "openbox did not start: $(cat "$out/openbox.log")"
 pids+=($wm)
 
-"$bin" >"$out/velkin.log" 2>&1 &
+"$bin" >"$log" 2>&1 &
 app=$!
 pids+=($app)
 
-# xdotool's search fails now and then while other windows come and go: retry it.
-find_window() {
-  local id
-  id=$(xdotool search "$@" 2>/dev/null | head -n1) || true
-  [ -n "$id" ] && echo "$id"
-}
-# Polls find_window for at most $1 seconds; prints the window.
-wait_window() {
-  local secs=$1
-  shift
-  local end=$((SECONDS + secs)) id
-  until id=$(find_window "$@"); do
-    [ $SECONDS -lt $end ] || return 1
-    sleep 0.2
-  done
-  echo "$id"
-}
 main=$(wait_window 30 --onlyvisible --name '^Velkin$') || fail "no window \"Velkin\" was mapped"
 viewable() { xwininfo -id "$1" | grep -q 'Map State: IsViewable'; }
 viewable "$main" || fail "\"Velkin\" is not viewable"
@@ -84,12 +40,7 @@ bar=$(wait_window 10 --name '^Velkin Focus$') || fail "no window \"Velkin Focus\
 xwininfo -id "$bar" | grep -q 'Map State: IsUnMapped' || fail "\"Velkin Focus\" is mapped"
 ok "\"Velkin Focus\" exists and is not mapped"
 
-# The page has drawn text once the window shows many colours (anti-aliased glyphs);
-# a blank or failed page is one or two flat colours.
-drawn() {
-  import -window "$main" "$out/main.png" 2>/dev/null || return 1
-  [ "$(identify -format '%k' "$out/main.png")" -gt 40 ]
-}
+drawn() { page_drawn "$main" "$out/main.png"; }
 wait_for 30 drawn || fail "the page drew nothing (see $out/main.png)"
 sleep 1
 import -window "$main" "$out/main.png"
@@ -202,5 +153,90 @@ XDG_DATA_HOME="$db" timeout 30 "$bin" >"$out/failed-setup.log" 2>&1 || rc=$?
 grep -q '^Failed to setup app: error encountered during setup hook: ' "$out/failed-setup.log" ||
   fail "no setup failure line: $(cat "$out/failed-setup.log")"
 ok "a failed setup ends the program with $rc and says why"
+
+# The page's colours follow the Appearance setting and the desktop's preference: a fresh
+# program per case, its setting stored before it starts, the desktop's preference from a
+# settings portal on the bus or GTK's own settings.ini. The sidebar shows "--surface-2".
+light=fbfbfc dark=0d0d10
+/usr/bin/python3 tests/scripts/lib/settings_portal.py >"$out/portal.log" 2>&1 &
+pids+=($!)
+wait_for 10 grep -q '^ready' "$out/portal.log" || fail "the settings portal did not start: $(cat "$out/portal.log")"
+portal_scheme() { gdbus call --session --dest org.freedesktop.portal.Desktop --object-path /org/freedesktop/portal/desktop \
+  --method org.velkin.TestPortal.SetColorScheme "$1" >/dev/null; }
+sidebar_colour() {
+  import -window "$1" "$out/theme.png" 2>/dev/null || return 1
+  convert "$out/theme.png" -format '%[hex:p{5,500}]' info: | tr 'A-F' 'a-f' | cut -c1-6
+}
+shows() { [ "$(sidebar_colour "$1")" = "$2" ]; }
+# Starts a program on fresh folders with ui.theme $1 (settings.ini lines in $ini); sets `app` and `main`.
+start_themed() {
+  local theme=$1 home="$tmp/theme-$RANDOM"
+  mkdir -p "$home/data/com.velkin.desktop" "$home/config/gtk-3.0"
+  printf '[Settings]\n%s\n' "${ini:-}" >"$home/config/gtk-3.0/settings.ini"
+  echo "call settings_set {\"key\":\"ui.theme\",\"value\":\"$theme\"}" |
+    "$(pwd)/build/velkin-call" --data-dir "$home/data/com.velkin.desktop" | grep -q '^ok' || fail "could not store ui.theme $theme"
+  XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" "$bin" >"$log" 2>&1 &
+  app=$!
+  pids+=($app)
+  main=$(wait_window 30 --onlyvisible --name '^Velkin$') || fail "no window \"Velkin\" with ui.theme $theme"
+  wait_for 30 drawn || fail "the page drew nothing with ui.theme $theme"
+}
+stop_themed() {
+  kill -TERM "$app"
+  wait "$app" || fail "the program ended with $? after SIGTERM"
+}
+# The colour the page settles on: the same in two looks a second apart (the portal answers late).
+settles_on() {
+  wait_for 15 shows "$main" "$1" || return 1
+  sleep 1
+  shows "$main" "$1"
+}
+# ui.theme, the portal's colour-scheme, settings.ini, the colour
+cases=(
+  "light|1|gtk-application-prefer-dark-theme=true|$light"
+  "light|0|gtk-theme-name=Adwaita-dark|$light"
+  "dark|2||$dark"
+  "system|0||$light"
+  "system|2||$light"
+  "system|1||$dark"
+  "system|0|gtk-application-prefer-dark-theme=true|$dark"
+  "system|0|gtk-theme-name=Adwaita-dark|$dark"
+)
+for c in "${cases[@]}"; do
+  IFS='|' read -r theme scheme ini colour <<<"$c"
+  portal_scheme "$scheme"
+  start_themed "$theme"
+  settles_on "$colour" || fail "ui.theme $theme, portal $scheme, settings.ini \"$ini\": the page shows #$(sidebar_colour "$main"), not #$colour (see $out/theme.png)"
+  stop_themed
+done
+ok "the page's colours follow ui.theme and the desktop's preference (${#cases[@]} cases)"
+
+# While it runs: the desktop's preference flips the page live, and so does Settings.
+ini=
+portal_scheme 0
+start_themed system
+settles_on "$light" || fail "System with no preference is not light"
+portal_scheme 1
+wait_for 10 shows "$main" "$dark" || fail "the desktop turning dark did not reach the page (#$(sidebar_colour "$main"))"
+portal_scheme 2
+wait_for 10 shows "$main" "$light" || fail "the desktop turning light did not reach the page (#$(sidebar_colour "$main"))"
+# Settings in the sidebar, then its Appearance buttons (the maximised window's layout on an
+# empty database); a click that lands before the view shows is made again.
+xdotool mousemove --window "$main" 75 320 click 1
+choose() {
+  local x=$1 colour=$2 try
+  for try in 1 2 3 4 5 6 7 8 9 10; do
+    xdotool mousemove --window "$main" "$x" 150 click 1
+    wait_for 2 shows "$main" "$colour" && return 0
+  done
+  return 1
+}
+choose 879 "$dark" || fail "choosing Dark in Settings did not reach the page (#$(sidebar_colour "$main"))"
+choose 822 "$light" || fail "choosing Light in Settings did not reach the page (#$(sidebar_colour "$main"))"
+portal_scheme 1
+settles_on "$light" || fail "with Light chosen, the desktop turning dark changed the page"
+choose 755 "$dark" || fail "choosing System with a dark desktop did not make the page dark"
+stop_themed
+ok "the page's colours change while it runs, with the desktop's preference and in Settings"
 
 echo "desktop smoke: $passed passed, 0 failed"

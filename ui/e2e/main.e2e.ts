@@ -26,7 +26,8 @@ describe("the main window against the real core", () => {
     const icon = await page.evaluate(async () => {
       const link = document.querySelector<HTMLLinkElement>('link[rel~="icon"]');
       const href = link ? link.href : new URL("/favicon.ico", location.href).href;
-      return { href, ok: (await fetch(href)).ok };
+      // A data: URL asks no server (and the page's policy lets it connect to its own origin only).
+      return { href, ok: href.startsWith("data:") || (await fetch(href)).ok };
     });
     expect(icon).toEqual({ href: "data:,", ok: true });
   });

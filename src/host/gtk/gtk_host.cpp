@@ -8,6 +8,7 @@
 #include "host/gtk/page_assets.h"
 #include "host/gtk/page_bridge.h"
 #include "host/gtk/page_fonts.h"
+#include "host/gtk/startup_env.h"
 #include "host/gtk/theme.h"
 #include "host/gtk/tray.h"
 #include "host/gtk/x11.h"
@@ -30,6 +31,60 @@ gboolean run_posted(gpointer data) {
 
 void free_posted(gpointer data) { delete static_cast<std::function<void()>*>(data); }
 
+namespace {
+
+// GTK draws a tooltip in an X window of its own over the page, and that window would take the
+// pointer: a click where a tooltip is drawn would reach nothing, and the page would not see the
+// pointer leave the element. With no input shape, the pointer goes through it to the page. GTK
+// gives the window its full shape again as it maps it, so the empty one goes on once it is mapped.
+gboolean take_no_pointer(GtkWidget* window, GdkEvent*, gpointer) {
+  cairo_region_t* none = cairo_region_create();
+  gtk_widget_input_shape_combine_region(window, none);
+  cairo_region_destroy(none);
+  return FALSE;
+}
+
+gboolean let_tooltips_pass_the_pointer(GSignalInvocationHint*, guint, const GValue* params, gpointer) {
+  auto* widget = static_cast<GtkWidget*>(g_value_get_object(&params[0]));
+  if (GTK_IS_WINDOW(widget) && gtk_window_get_type_hint(GTK_WINDOW(widget)) == GDK_WINDOW_TYPE_HINT_TOOLTIP) {
+    g_signal_connect_after(widget, "map-event", G_CALLBACK(take_no_pointer), nullptr);
+  }
+  return TRUE;  // for every tooltip window, also those made later
+}
+
+// The program's engine settings, or with `on` false the engine's own defaults. The page is
+// painted by the web process on the CPU, without GL compositing: with software GL every
+// animated frame cost a full composite on a dozen threads, and the GL start-up slowed the
+// first paint. Nothing on the page draws 3D, canvas or video, so no drawing is handed to GL
+// either (a few MB of the web process each).
+void set_engine_settings(WebKitSettings* settings, bool on) {
+  WebKitSettings* defaults = webkit_settings_new();
+  webkit_settings_set_hardware_acceleration_policy(settings, on && !gtk_gl_wanted()
+                                                                 ? WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER
+                                                                 : webkit_settings_get_hardware_acceleration_policy(defaults));
+  webkit_settings_set_enable_webgl(settings, on ? FALSE : webkit_settings_get_enable_webgl(defaults));
+  WebKitFeatureList* features = webkit_settings_get_all_features();
+  for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
+    WebKitFeature* f = webkit_feature_list_get(features, i);
+    std::string_view id = webkit_feature_get_identifier(f);
+    if (id == "CanvasUsesAcceleratedDrawing" || id == "AcceleratedDrawing") {
+      webkit_settings_set_feature_enabled(settings, f, on ? FALSE : webkit_settings_get_feature_enabled(defaults, f));
+    }
+  }
+  webkit_feature_list_unref(features);
+  g_object_unref(defaults);
+}
+
+void watch_tooltip_windows() {
+  static bool watching = false;
+  if (watching) return;
+  watching = true;
+  g_signal_add_emission_hook(g_signal_lookup("realize", GTK_TYPE_WIDGET), 0, let_tooltips_pass_the_pointer, nullptr,
+                             nullptr);
+}
+
+}  // namespace
+
 GtkHost::GtkHost(const AppContext& context, GtkHostOptions options)
     : context_(context), options_(std::move(options)), main_thread_(std::this_thread::get_id()) {
 #ifndef VELKIN_DEV_PAGE
@@ -40,6 +95,7 @@ GtkHost::GtkHost(const AppContext& context, GtkHostOptions options)
                                                         context_.identifier);
   }
   pool_ = std::make_unique<ThreadPool>(std::max(1u, options_.blocking_threads));
+  watch_tooltip_windows();
 
   // Nothing of the page is kept on disk: no cache, no storage between runs.
   web_context_ = webkit_web_context_new_ephemeral();
@@ -53,21 +109,8 @@ GtkHost::GtkHost(const AppContext& context, GtkHostOptions options)
   webkit_settings_set_javascript_can_open_windows_automatically(settings_, FALSE);
   webkit_settings_set_enable_developer_extras(settings_, options_.dev_page);
   webkit_settings_set_enable_write_console_messages_to_stdout(settings_, options_.dev_page);
-  // The page is painted by the web process on the CPU, without GL compositing: with software
-  // GL every animated frame cost a full composite on a dozen threads, and the GL start-up
-  // slowed the first paint. Nothing on the page draws 3D, canvas or video, so no drawing is
-  // handed to GL either (a few MB of the web process each).
-  webkit_settings_set_hardware_acceleration_policy(settings_, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-  webkit_settings_set_enable_webgl(settings_, FALSE);
-  WebKitFeatureList* features = webkit_settings_get_all_features();
-  for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
-    WebKitFeature* f = webkit_feature_list_get(features, i);
-    std::string_view id = webkit_feature_get_identifier(f);
-    if (id == "CanvasUsesAcceleratedDrawing" || id == "AcceleratedDrawing") {
-      webkit_settings_set_feature_enabled(settings_, f, FALSE);
-    }
-  }
-  webkit_feature_list_unref(features);
+  engine_defaults_ = engine_defaults_wanted();
+  if (!engine_defaults_) set_engine_settings(settings_, true);
   page_style_ = page_font_style(font_family_installed, system_font_family());
   // The pages follow a change of the desktop's font while the program runs, as system-ui does.
   font_changed_ = g_signal_connect_swapped(gtk_settings_get_default(), "notify::gtk-font-name",
@@ -126,6 +169,21 @@ void GtkHost::page_drawn(const std::string& label) {
     std::fprintf(stderr, "drawn %s %lld\n", label.c_str(), static_cast<long long>(g_get_real_time()));
   }
   load_hidden_pages();
+}
+
+void GtkHost::use_engine_defaults() {
+  if (engine_defaults_) return;
+  engine_defaults_ = true;
+  clear_engine_environment();
+  set_engine_settings(settings_, false);
+  std::fprintf(stderr,
+               "velkin: the page's process ended twice within a minute; its views start again with the engine's own "
+               "settings (%s=1 starts them so from the first)\n",
+               kEngineDefaultsVariable);
+  // The views whose web process still runs start again too (a reload would keep the process).
+  for (auto& w : windows_) {
+    if (webkit_web_view_get_uri(w->web_view())) webkit_web_view_terminate_web_process(w->web_view());
+  }
 }
 
 void GtkHost::set_ready() {

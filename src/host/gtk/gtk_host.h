@@ -66,6 +66,9 @@ class GtkHost final : public Host {
   void load_hidden_pages();
   // A page has drawn its first frame (main thread): the pages not loaded yet load now.
   void page_drawn(const std::string& label);
+  // The web processes started from now on get the engine's own defaults, none of the
+  // program's engine settings; says so once on standard error (main thread).
+  void use_engine_defaults();
   // Page calls that arrive before this are held, then handled in order.
   void set_ready();
   // Ends pending dialogs and the blocking pool, waiting a bounded time for its jobs; after
@@ -163,6 +166,7 @@ class GtkHost final : public Host {
   WebKitSettings* settings_ = nullptr;
   std::string page_style_;
   gulong font_changed_ = 0;
+  bool engine_defaults_ = false;
   std::vector<std::shared_ptr<GtkAppWindow>> windows_;  // main thread only after creation
   mutable std::mutex mutex_;
   std::map<std::string, std::shared_ptr<GtkAppWindow>> by_label_;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "host/gtk/file_drop.h"
 #include "host/gtk/gtk_host.h"
@@ -27,6 +28,7 @@ GtkAppWindow::GtkAppWindow(GtkHost& host, WindowConfig config) : host_(host), co
 
 GtkAppWindow::~GtkAppWindow() {
   if (drag_watch_) g_source_remove(drag_watch_);
+  if (reload_timer_) g_source_remove(reload_timer_);
   if (window_) {
     gtk_widget_destroy(GTK_WIDGET(window_));
     g_object_unref(window_);
@@ -125,11 +127,14 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
 
 GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
 
-void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
-  auto* ref = static_cast<WindowRef*>(data);
-  std::fprintf(stderr, "web view %s: the page's process ended (%d); reloading\n", ref->label.c_str(),
-               static_cast<int>(reason));
-  webkit_web_view_reload(view);
+void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
+  if (auto w = lookup(data)) w->page_process_ended(static_cast<int>(reason));
+}
+
+constexpr gint64 kMinute = 60 * G_USEC_PER_SEC;
+
+void forget_before(std::deque<gint64>& times, gint64 since) {
+  while (!times.empty() && times.front() <= since) times.pop_front();
 }
 
 void on_page_drawn(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer data) {
@@ -367,6 +372,43 @@ void GtkAppWindow::begin_user_move() {
         held, [](gpointer data) { delete static_cast<std::weak_ptr<GtkAppWindow>*>(data); });
   }
   gtk_window_begin_move_drag(window_, 1, x, y, gtk_get_current_event_time());
+}
+
+void GtkAppWindow::page_process_ended(int reason) {
+  gint64 now = g_get_monotonic_time();
+  // Ended by the host itself, to start again with other engine settings: not an end of its own.
+  if (reason != WEBKIT_WEB_PROCESS_TERMINATED_BY_API) {
+    forget_before(process_ends_, now - kMinute);
+    process_ends_.push_back(now);
+    // One that ends again at once ends for what the engine was set to (a GL library it cannot
+    // start, say): reloading it as it was would only end it again.
+    if (process_ends_.size() >= 2) host_.use_engine_defaults();
+  }
+  forget_before(reloads_, now - kMinute);
+  gint64 wait = reloads_.size() < kReloadsPerMinute ? 0 : reloads_.front() + kMinute - now;
+  std::fprintf(stderr, "web view %s: the page's process ended (%d); reloading%s\n", config_.label.c_str(), reason,
+               wait > 0 ? (" in " + std::to_string((wait + G_USEC_PER_SEC - 1) / G_USEC_PER_SEC) + " s").c_str() : "");
+  if (wait <= 0) {
+    reload_page();
+    return;
+  }
+  if (reload_timer_) return;  // a reload already waits
+  std::weak_ptr<GtkAppWindow> self = host_.app_window(config_.label);
+  reload_timer_ = g_timeout_add_full(
+      G_PRIORITY_DEFAULT, static_cast<guint>(wait / 1000),
+      [](gpointer data) -> gboolean {
+        if (auto w = static_cast<std::weak_ptr<GtkAppWindow>*>(data)->lock()) {
+          w->reload_timer_ = 0;
+          w->reload_page();
+        }
+        return G_SOURCE_REMOVE;
+      },
+      new std::weak_ptr<GtkAppWindow>(self), [](gpointer data) { delete static_cast<std::weak_ptr<GtkAppWindow>*>(data); });
+}
+
+void GtkAppWindow::reload_page() {
+  reloads_.push_back(g_get_monotonic_time());
+  webkit_web_view_reload(view_);
 }
 
 void GtkAppWindow::raise_above() {

@@ -6,6 +6,7 @@
 #include <webkit2/webkit2.h>
 
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -87,6 +88,11 @@ class GtkAppWindow final : public Window {
   void set_moved_by_others(bool on) { moved_by_others_ = on; }
   // Keep-above and on top of that band, without taking the focus.
   void raise_above();
+  // The view's web process ended (main thread): the page is loaded again, at most
+  // kReloadsPerMinute times a minute; a second end within a minute turns the program's engine
+  // settings off first.
+  void page_process_ended(int reason);
+  static constexpr size_t kReloadsPerMinute = 3;
 
  private:
   // Runs fn now on the main thread, or posts it there and answers success.
@@ -106,6 +112,11 @@ class GtkAppWindow final : public Window {
   // Where the program last put the window, on the toolkit's grid (main thread only).
   std::optional<PhysicalPosition> requested_position_;
   guint drag_watch_ = 0;
+  void reload_page();
+  // When the web process last ended and the page was last reloaded, monotonic µs (main thread).
+  std::deque<gint64> process_ends_;
+  std::deque<gint64> reloads_;
+  guint reload_timer_ = 0;
   // What the window was when last hidden (main thread only).
   bool hidden_maximized_ = false;
   bool page_requested_ = false;

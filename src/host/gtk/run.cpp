@@ -127,6 +127,14 @@ int run(int argc, char** argv) {
   // The platform services and the focus bar work on X11 windows (XWayland included).
   gdk_set_allowed_backends("x11");
   gtk::StartupEnvironment startup_env;
+  // GTK would end the program itself with no more than "cannot open display".
+  if (!gtk_init_check(nullptr, nullptr)) {
+    const char* display = std::getenv("DISPLAY");
+    std::string what = display && *display ? "cannot open DISPLAY \"" + std::string(display) + "\""
+                                           : std::string("DISPLAY is not set");
+    std::fprintf(stderr, "velkin: no X11 display: %s; Velkin needs an X11 session (XWayland works)\n", what.c_str());
+    return 1;
+  }
 
   ContextJob job;
   if (int rc = build_context(job); rc != 0) return rc;

@@ -1,11 +1,14 @@
 #include "host/gtk/startup_env.h"
 
+#include <dlfcn.h>
 #include <glib.h>
 
-#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <string_view>
 #include <system_error>
 
+#include "lib/json.h"
 #include "lib/own_environment.h"
 #include "platform/linux/xdg.h"
 
@@ -17,12 +20,12 @@ namespace velkin::gtk {
 StartupEnvironment::StartupEnvironment() {
   // The views paint on the CPU and nothing draws with GL, yet GTK would start GL when it opens
   // the display (Mesa, llvmpipe and LLVM: about 25 MB of this process) only to see what it
-  // offers.
-  set("GDK_GL", "disable");
-  // The engine would start EGL in this process to ask which GPU render node its web processes
-  // should use; with the DMA-BUF renderer off and no GL on the pages they use none. Naming the
-  // node spares the question (the web process still starts EGL of its own).
-  set("WEBKIT_WEB_RENDER_DEVICE_FILE", first_render_node());
+  // offers. With the engine's own defaults asked for, GTK's too.
+  if (!engine_defaults_wanted()) set("GDK_GL", "disable");
+  // Not WEBKIT_WEB_RENDER_DEVICE_FILE: with it named, the engine never starts its display
+  // object in this process, which is also what tells the pages of a change of GTK's theme,
+  // so prefers-color-scheme stayed light. The EGL it starts here to find its render node is the
+  // program's own vendor (set_engine_environment), no GL driver: that costs nothing measurable.
 }
 
 void StartupEnvironment::set(const char* name, const std::string& value) {
@@ -34,49 +37,87 @@ void StartupEnvironment::restore() {
   set_.clear();
 }
 
-std::string first_render_node(const std::string& dir) {
-  std::vector<std::string> nodes;
-  std::error_code ec;
-  for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    std::string name = it->path().filename().string();
-    if (name.rfind("renderD", 0) == 0) nodes.push_back(name);
-  }
-  if (nodes.empty()) return (std::filesystem::path(dir) / "none").string();
-  // renderD128 first: the nodes' numbers have the same number of digits.
-  std::sort(nodes.begin(), nodes.end());
-  return (std::filesystem::path(dir) / nodes.front()).string();
+bool engine_defaults_wanted() {
+  const char* v = g_getenv(kEngineDefaultsVariable);
+  return v && std::string_view(v) == "1";
 }
+
+bool gtk_gl_wanted() {
+  const char* v = g_getenv("GDK_GL");
+  return v && std::string_view(v) != "disable";
+}
+
+namespace {
+
+// Whether the file names an EGL vendor library that is there and loads: only the vendor's
+// description left behind makes every web process abort at its start.
+bool vendor_library_loads(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  Json description = Json::parse(in, nullptr, false);
+  if (!description.is_object() || !description.contains("ICD") || !description["ICD"].is_object()) return false;
+  const Json& path = description["ICD"]["library_path"];
+  if (!path.is_string()) return false;
+  std::filesystem::path library = file.parent_path() / path.get<std::string>();
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(library, ec)) return false;
+  void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!handle) return false;
+  bool vendor = dlsym(handle, "__egl_Main") != nullptr;
+  dlclose(handle);
+  return vendor;
+}
+
+std::vector<std::string>& engine_names() {
+  static std::vector<std::string> names;
+  return names;
+}
+
+void set_engine(const char* name, const char* value) {
+  if (set_own_environment(name, value)) engine_names().emplace_back(name);
+}
+
+}  // namespace
 
 std::string engine_egl_vendor_file(const std::string& program_dir) {
   const std::filesystem::path dir(program_dir);
   for (const auto& candidate : {dir / "engine", dir / VELKIN_ENGINE_FROM_BIN}) {
     std::filesystem::path file = (candidate / "velkin-engine-egl.json").lexically_normal();
     std::error_code ec;
-    if (std::filesystem::is_regular_file(file, ec)) return file.string();
+    if (std::filesystem::is_regular_file(file, ec) && vendor_library_loads(file)) return file.string();
   }
   return {};
 }
 
 void set_engine_environment() {
+  if (engine_defaults_wanted()) return;
   // The system allocator (early/early_environment.c), chosen there for this process when the
   // user had not chosen; the web process inherits it.
-  if (velkin_engine_allocator_chosen_early()) note_own_environment("Malloc");
+  if (velkin_engine_allocator_chosen_early()) {
+    note_own_environment("Malloc");
+    engine_names().emplace_back("Malloc");
+  }
   // That allocator keeps less that the web process no longer uses: one arena for all its
   // threads, the heap's free top given back above 32 KB, nothing reserved beyond what is
   // asked for (a fixed threshold also keeps large blocks in their own mappings, given back
   // when freed). About 10 MB of the web process after a start, at no measurable CPU.
-  set_own_environment("GLIBC_TUNABLES", "glibc.malloc.arena_max=1:glibc.malloc.trim_threshold=32768:glibc.malloc.top_pad=0");
+  set_engine("GLIBC_TUNABLES", "glibc.malloc.arena_max=1:glibc.malloc.trim_threshold=32768:glibc.malloc.top_pad=0");
+  if (gtk_gl_wanted()) return;
   // The pages are painted on the CPU (hardware acceleration never), so the engine's DMA-BUF
   // renderer is never used; unless asked for, it is not set up, sparing the EGL start-up in
   // the UI process on the way to the first frame.
-  set_own_environment("WEBKIT_DISABLE_DMABUF_RENDERER", "1");
+  set_engine("WEBKIT_DISABLE_DMABUF_RENDERER", "1");
   // Nor does the web process draw with GL, yet it needs an EGL display to start: ours offers
   // one without loading a GL driver (with software GL, its compiler is most of that memory).
   if (g_getenv("__EGL_VENDOR_LIBRARY_FILENAMES") || g_getenv("__EGL_VENDOR_LIBRARY_DIRS")) return;
   auto program = velkin::self_executable();
   if (!program) return;
   std::string file = engine_egl_vendor_file(std::filesystem::path(*program).parent_path().string());
-  if (!file.empty()) set_own_environment("__EGL_VENDOR_LIBRARY_FILENAMES", file.c_str());
+  if (!file.empty()) set_engine("__EGL_VENDOR_LIBRARY_FILENAMES", file.c_str());
+}
+
+void clear_engine_environment() {
+  for (const auto& name : engine_names()) g_unsetenv(name.c_str());
+  engine_names().clear();
 }
 
 }  // namespace velkin::gtk

@@ -27,19 +27,31 @@ class StartupEnvironment {
   std::vector<std::string> set_;
 };
 
-// The render node the engine would fall back to (the first /dev/dri/renderD*), or a name
-// under `dir` that names no device when there is none.
-std::string first_render_node(const std::string& dir = "/dev/dri");
+// The variable that, set to 1, turns all of the program's engine settings off: the engine
+// starts as it would in any other program (its allocator, its renderer, the system's GL).
+inline constexpr const char* kEngineDefaultsVariable = "VELKIN_ENGINE_DEFAULTS";
+bool engine_defaults_wanted();
+
+// Whether the user asked GTK for GL (GDK_GL set, other than "disable"): GTK then draws the
+// windows with GL, and a view painted on the CPU, or without the engine's DMA-BUF renderer,
+// stays blank, so the engine keeps its own way of drawing.
+bool gtk_gl_wanted();
 
 // The vendor file of the program's own EGL vendor for the web process (a display without GL):
 // in engine/ beside the program in its build folder, else in its library folder as
-// installed; empty when neither has it.
+// installed; empty when neither has it, or when the library it names is missing or is no
+// EGL vendor (a web process would abort on it).
 std::string engine_egl_vendor_file(const std::string& program_dir);
 
 // What the engine's processes are started with while the program runs (the allocator and
-// its settings, no DMA-BUF renderer, the EGL vendor above when it is found), each unless the
-// user set it. Kept (a web process that ends is started again); programs started for the
-// user do not inherit it. Before any other thread runs.
+// its settings, no DMA-BUF renderer and the EGL vendor above when it is found, neither when
+// gtk_gl_wanted()), each unless the user set it, and none with kEngineDefaultsVariable.
+// Kept (a web process that ends is started again); programs started for the user do not
+// inherit it. Before any other thread runs.
 void set_engine_environment();
+
+// Takes back what set_engine_environment set, so the next web process starts with the
+// engine's own defaults. Main thread.
+void clear_engine_environment();
 
 }  // namespace velkin::gtk

@@ -69,7 +69,7 @@ void apply_now() {
 }
 
 int scheme_from_variant(GVariant* v) {
-  // Read answers v(v(u)); the signal carries v(u): unwrap every variant level.
+  // Read's value is v(v(u)), ReadOne's and the signal's v(u): unwrap every variant level.
   GVariant* cur = g_variant_ref(v);
   while (g_variant_is_of_type(cur, G_VARIANT_TYPE_VARIANT)) {
     GVariant* inner = g_variant_get_variant(cur);
@@ -101,7 +101,10 @@ void on_portal_read(GObject* source, GAsyncResult* res, gpointer) {
     g_error_free(error);  // no portal: the desktop's GTK settings are all there is
     return;
   }
-  g_portal_scheme = scheme_from_variant(r);
+  // The answer is a tuple of one value.
+  GVariant* value = g_variant_get_child_value(r, 0);
+  g_portal_scheme = scheme_from_variant(value);
+  g_variant_unref(value);
   g_variant_unref(r);
   if (g_theme == Theme::System) apply_now();
 }

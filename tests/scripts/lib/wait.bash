@@ -39,3 +39,28 @@ web_process_gl() {
   [ -n "$web" ] || return 1
   awk '{ print $6 }' /proc/"$web"/maps | grep -E 'libvelkin-engine-egl|_dri\.so|libEGL_mesa|libLLVM' | sort -u || true
 }
+
+# xdotool's search fails now and then while other windows come and go: retry it.
+find_window() {
+  local id
+  id=$(xdotool search "$@" 2>/dev/null | head -n1) || true
+  [ -n "$id" ] && echo "$id"
+}
+# Polls find_window for at most $1 seconds; prints the window.
+wait_window() {
+  local secs=$1
+  shift
+  local end=$((SECONDS + secs)) id
+  until id=$(find_window "$@"); do
+    [ $SECONDS -lt $end ] || return 1
+    sleep 0.2
+  done
+  echo "$id"
+}
+
+# Whether window $1 shows a drawn page, its picture saved as $2: text makes many colours
+# (anti-aliased glyphs), a blank or failed page is one or two flat colours.
+page_drawn() {
+  import -window "$1" "$2" 2>/dev/null || return 1
+  [ "$(identify -format '%k' "$2")" -gt 40 ]
+}

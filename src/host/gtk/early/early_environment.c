@@ -8,10 +8,14 @@
  * this initialiser after the C library's (the environment is in place) and before the
  * engine's. A value the user set is left as it is. */
 #include <stdlib.h>
+#include <string.h>
 
 static int chosen_here;
 
 __attribute__((constructor)) static void choose_engine_allocator(void) {
+  /* VELKIN_ENGINE_DEFAULTS=1: none of the program's engine settings (host/gtk/startup_env.h). */
+  const char* defaults = getenv("VELKIN_ENGINE_DEFAULTS");
+  if (defaults && strcmp(defaults, "1") == 0) return;
   if (!getenv("Malloc")) chosen_here = setenv("Malloc", "1", 0) == 0;
 }
 

@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# The real program when its engine settings cannot work: its EGL vendor's library missing
+# beside the vendor file, the user's GDK_GL, all of them turned off by VELKIN_ENGINE_DEFAULTS,
+# and a web process that keeps ending. Each time the page is drawn, and a web process that
+# ends is loaded again only a few times a minute. Output goes to test-output/engine-fallback/.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+
+bin="$(pwd)/${VELKIN_BIN:-build/velkin}"
+script="engine fallback" out="$(pwd)/test-output/engine-fallback"
+source tests/scripts/lib/program_script.bash
+rm -f "$out"/*
+[ -x "$bin" ] || fail "$bin is missing (script/build builds it)"
+start_openbox "$out/openbox.log" || fail "openbox did not start"
+pids+=($wm)
+
+# Starts program $1 with the environment entries after it on fresh folders; sets `app` and
+# `main`, and waits for its page.
+start() {
+  local program=$1 home="$tmp/home-$RANDOM"
+  shift
+  env XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" "$@" "$program" >"$log" 2>&1 &
+  app=$!
+  pids+=($app)
+  main=$(wait_window 30 --onlyvisible --name '^Velkin$') || fail "no window \"Velkin\" ($*)"
+  wait_for 30 page_drawn "$main" "$out/page.png" || fail "the page is blank ($*; see $out/page.png)"
+}
+stop() {
+  kill -TERM "$app"
+  wait "$app" || fail "the program ended with $? after SIGTERM"
+}
+web_process() { ps --ppid "$app" -o pid=,comm= | awk '$2 == "WebKitWebProces" { print $1; exit }'; }
+# The variable names of the program's engine settings in the web process's environment.
+web_engine_env() {
+  local web
+  web=$(web_process) || return 1
+  tr '\0' '\n' </proc/"$web"/environ | grep -oE '^(Malloc|GLIBC_TUNABLES|WEBKIT_DISABLE_DMABUF_RENDERER|__EGL_VENDOR_LIBRARY_FILENAMES)=' |
+    tr -d '=' | sort | tr '\n' ' ' || true
+}
+ended_lines() { grep -c "the page's process ended" "$log" || true; }
+
+# A packager dropped the vendor's library and left its description: the program sees the
+# library is not there and the engine takes the system's GL, at once.
+prog="$tmp/prog"
+mkdir -p "$prog/engine"
+cp "$bin" "$prog/velkin"
+cp "$(dirname "$bin")/engine/velkin-engine-egl.json" "$prog/engine/"
+start "$prog/velkin"
+sleep 2
+[ "$(ended_lines)" -eq 0 ] || fail "the web process ended $(ended_lines) times without the vendor's library"
+grep -q '__EGL_VENDOR_LIBRARY_FILENAMES' <<<"$(web_engine_env)" && fail "the web process was given the missing vendor"
+stop
+ok "without the EGL vendor's library the page is drawn and its process never ends"
+
+# GTK drawing with GL, as the user asked: the engine keeps its own way of drawing.
+for gl in always gles; do
+  start "$bin" GDK_GL=$gl
+  stop
+done
+ok "with the user's GDK_GL=always or gles the page is drawn"
+
+# One variable turns every engine setting of the program off.
+start "$bin" VELKIN_ENGINE_DEFAULTS=1
+[ -z "$(web_engine_env)" ] || fail "with VELKIN_ENGINE_DEFAULTS=1 the web process has $(web_engine_env)"
+[ -z "$(web_process_gl "$app" | grep libvelkin-engine-egl)" ] || fail "with VELKIN_ENGINE_DEFAULTS=1 the web process loaded the program's EGL vendor"
+stop
+ok "VELKIN_ENGINE_DEFAULTS=1 starts the engine with none of the program's settings"
+
+# A web process that ends twice within a minute: the views start again with the engine's
+# own defaults, with one line saying so; ending over and over, the page is loaded again at
+# most three times a minute.
+start "$bin"
+[ -n "$(web_engine_env)" ] || fail "the program's engine settings are not in the web process"
+next_web() {
+  local before=$1 now
+  now=$(web_process) || return 1
+  [ -n "$now" ] && [ "$now" != "$before" ]
+}
+kill_web() {
+  local web
+  web=$(web_process) || fail "no web process to end"
+  kill -KILL "$web"
+  wait_for 15 next_web "$web" || return 1
+}
+kill_web || fail "the page was not loaded again after its process ended"
+grep -q 'engine' "$log" && fail "the engine settings were turned off after one end"
+kill_web || fail "the page was not loaded again after its process ended a second time"
+[ "$(grep -c "start again with the engine's own settings" "$log")" -eq 1 ] || fail "no single line about the engine's own settings"
+wait_for 30 page_drawn "$main" "$out/page.png" || fail "the page is blank after the engine's defaults (see $out/page.png)"
+[ -z "$(web_engine_env)" ] || fail "the new web process still has $(web_engine_env)"
+ok "after a second end within a minute the page is drawn with the engine's own settings, said in one line"
+# Ending on, it waits out the minute: no view is loaded again more than three times in it.
+for try in 1 2 3 4; do
+  grep -q "reloading in [0-9]* s" "$log" && break
+  web=$(web_process) || break
+  kill -KILL "$web"
+  wait_for 10 bash -c "! kill -0 $web 2>/dev/null" || true
+  sleep 1
+done
+grep -q "reloading in [0-9]* s" "$log" || fail "a web process that kept ending was loaded again each time"
+for label in main focusbar; do
+  reloads=$(grep -c "^web view $label: .*reloading$" "$log" || true)
+  [ "$reloads" -le 3 ] || fail "$label was loaded again $reloads times within a minute"
+done
+kill -0 "$app" || fail "the program ended"
+stop
+ok "a web process that keeps ending is loaded again at most three times a minute"
+
+echo "engine fallback: $passed passed, 0 failed"
