@@ -372,14 +372,33 @@ int run_table(const fs::path& dir, int calls, int64_t now, const std::string& on
           " CROSS JOIN activity_span a ON a.session_id = s.id CROSS JOIN session_segment g ON g.session_id = a.session_id"
           " WHERE " + week + " AND a.started_at < COALESCE(g.ended_at, " + n + ") AND a.ended_at > g.started_at"
           " ORDER BY a.session_id, a.started_at, g.started_at;\n"
-          // projects and their all-time totals: every session with its task's project, every
-          // segment (summed in memory)
+          // projects, and what their all-time totals (kept by the connection) lack at now:
+          // sessions that end later than now, and open ones
           "SELECT id, name, color FROM project;\n"
-          "SELECT s.id, s.ended_at, t.project_id FROM session s"
-          " CROSS JOIN task t INDEXED BY idx_q_task_project_of ON t.id = s.task_id;\n"
-          "SELECT session_id, started_at, ended_at FROM session_segment;";
+          "SELECT t.project_id, SUM(MAX(0, MIN(MIN(COALESCE(g.ended_at, s.ended_at), s.ended_at), " + n +
+          ") - g.started_at) - MAX(0, MIN(COALESCE(g.ended_at, s.ended_at), s.ended_at) - g.started_at))"
+          " FROM session s CROSS JOIN task t ON t.id = s.task_id CROSS JOIN session_segment g ON g.session_id = s.id"
+          " WHERE s.ended_at > " + n + " GROUP BY 1;\n"
+          "SELECT t.project_id, SUM(MAX(0, MIN(COALESCE(g.ended_at, " + n + "), " + n + ") - g.started_at))"
+          " FROM session s CROSS JOIN task t ON t.id = s.task_id CROSS JOIN session_segment g ON g.session_id = s.id"
+          " WHERE s.ended_at IS NULL GROUP BY 1;";
     };
+    if (only.empty() || std::string("stats_week (first").find(only) != std::string::npos) {
+      // The first on a connection also makes the projects' sums of all time.
+      double first_ms = 0;
+      size_t bytes = 0;
+      core.call("stats_week", "{\"startDate\":\"" + this_week + "\"}", &first_ms, nullptr, &bytes);
+      Row first_row{"stats_week (first, makes the sums)", first_ms, first_ms};
+      first_row.bytes = bytes;
+      rows.push_back(first_row);
+    }
     measure("stats_week (this week)", "stats_week", "{\"startDate\":\"" + this_week + "\"}", week_sql(this_week));
+    // A write the sums follow (the newest segment ends a millisecond later) before each call.
+    measure("stats_week (after a write)", "stats_week", "{\"startDate\":\"" + this_week + "\"}", "", [&] {
+      BenchApp::run(*core.db().lock(),
+                    "UPDATE session_segment SET ended_at = ended_at + 1 WHERE id = (SELECT id FROM session_segment"
+                    " WHERE ended_at IS NOT NULL ORDER BY started_at DESC LIMIT 1)");
+    });
     measure("stats_week (a year ago)", "stats_week", "{\"startDate\":\"" + year_ago + "\"}", week_sql(year_ago));
 
     measure("projects_list", "projects_list", "{}",
