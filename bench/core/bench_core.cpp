@@ -470,9 +470,11 @@ int run_table(const fs::path& dir, int calls, int64_t now, const std::string& on
       const int64_t rules = count("SELECT COUNT(*) FROM recurrence");
       int64_t tasks_before = count("SELECT COUNT(*) FROM task");
       double first_ms = 0;
-      core.call("board_week", "{\"startDate\":\"" + far + "\"}", &first_ms);
+      size_t first_bytes = 0;
+      core.call("board_week", "{\"startDate\":\"" + far + "\"}", &first_ms, nullptr, &first_bytes);
       int64_t made = count("SELECT COUNT(*) FROM task") - tasks_before;
       Row far_row{"board_week (" + far + ", first)", first_ms, first_ms};
+      far_row.bytes = first_bytes;
       far_row.note = std::to_string(made) + " tasks made, " + std::to_string(rules) + " rules (at most " +
                      std::to_string(7 * rules) + ")";
       rows.push_back(far_row);

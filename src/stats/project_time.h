@@ -7,7 +7,7 @@
 // the file, nothing is exported), the sum over the segments of every ended session, as
 // TASK_STATS_SELECT ends them, by the project of the session's task. Its triggers follow
 // every write of this connection to task, session and session_segment, in whatever order
-// and however it comes (a command, the recovery at start, a cascade of a delete); a write
+// and whatever makes it (a command, a session's recovery, a cascade of a delete); a write
 // by another connection changes the file's data_version, and the sums are made again.
 // What depends on now (open sessions, and ends later than now) is added at each read.
 
