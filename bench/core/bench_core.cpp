@@ -2,9 +2,13 @@
 // a pinned clock, with p50 and p99, beside the same SQL run by the sqlite3 shell on the
 // same file; and the export beside `sqlite3 -json` of every table, with peak memory.
 //
-//   velkin_core_bench --data-dir DIR [--calls N] [--now MS] [--only LABEL]   the table of
-//                                                            commands (or those whose label has LABEL)
-//   velkin_core_bench --export-once DIR OUT [--now MS]         one export (for peak memory)
+//   velkin_core_bench --data-dir DIR [--calls N] [--now MS] [--only LABEL] [--summary FILE]
+//       the table of commands (or those whose label has LABEL); FILE gets each row's label,
+//       p50, p99 and answer bytes, tab-separated
+//       (--export-runs N: the export's best of N, 3 unless told)
+//   velkin_core_bench --export-once DIR OUT [--now MS]   one export (for peak memory)
+//   velkin_core_bench --growth NAME=FILE NAME=FILE...    each command's time and answer
+//       size from one summary to the next
 
 #include <sqlite3.h>
 #include <sys/resource.h>
@@ -19,6 +23,8 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,7 +65,8 @@ struct Core : BenchApp {
     host.take_events();
   }
   // The answer as the page gets it: the call and its JSON text.
-  Json call(const std::string& name, const std::string& args, double* ms = nullptr, double* cpu = nullptr) {
+  Json call(const std::string& name, const std::string& args, double* ms = nullptr, double* cpu = nullptr,
+            size_t* bytes = nullptr) {
     auto t = Clock_::now();
     double c = thread_cpu_ms();
     auto a = host.call_text(name, args);
@@ -70,6 +77,7 @@ struct Core : BenchApp {
       std::exit(1);
     }
     host.take_events();
+    if (bytes) *bytes = a.text.size();
     // Read back outside the timing, for the callers that look into the answer.
     return ms ? Json() : *parse_json(a.text, nullptr);
   }
@@ -159,6 +167,7 @@ struct Row {
   double p50 = 0, p99 = 0;
   double cpu50 = -1;
   double shell = -1;
+  size_t bytes = 0;
   std::string note;
 };
 
@@ -169,12 +178,14 @@ void set_note(std::vector<Row>& rows, const std::string& label, const std::strin
 }
 
 void print_rows(const std::vector<Row>& rows) {
-  std::printf("%-34s %10s %10s %10s %12s  %s\n", "command", "p50 ms", "p99 ms", "cpu p50", "sqlite3 ms", "");
+  std::printf("%-34s %10s %10s %10s %12s %12s  %s\n", "command", "p50 ms", "p99 ms", "cpu p50", "sqlite3 ms",
+              "answer B", "");
   for (const auto& r : rows) {
     char shell[32] = "-", cpu[32] = "-";
     if (r.shell >= 0) std::snprintf(shell, sizeof shell, "%.2f", r.shell);
     if (r.cpu50 >= 0) std::snprintf(cpu, sizeof cpu, "%.2f", r.cpu50);
-    std::printf("%-34s %10.2f %10.2f %10s %12s  %s\n", r.label.c_str(), r.p50, r.p99, cpu, shell, r.note.c_str());
+    std::printf("%-34s %10.2f %10.2f %10s %12s %12zu  %s\n", r.label.c_str(), r.p50, r.p99, cpu, shell, r.bytes,
+                r.note.c_str());
   }
   std::fflush(stdout);
 }
@@ -190,14 +201,14 @@ int export_once(const fs::path& dir, const fs::path& out, int64_t now) {
 
 // The export in a process of its own, for its peak memory, beside sqlite3 -json. Run
 // before anything else: a child counts the memory its parent had when it was forked.
-void run_export(const fs::path& dir, int64_t now) {
+void run_export(const fs::path& dir, int64_t now, int runs) {
   const fs::path db = dir / "velkin.db";
   const fs::path out = dir / "export.json";
   std::string self = fs::read_symlink("/proc/self/exe").string();
   ChildRun best{1e18, 0};
   double best_inner = 1e18;
   double own_peak = 0;
-  for (int k = 0; k < 3; ++k) {
+  for (int k = 0; k < runs; ++k) {
     fs::path timing = dir / "export-time.txt";
     ChildRun r = run_child({self, "--export-once", dir.string(), out.string(), "--now", std::to_string(now)},
                            timing.string());
@@ -223,7 +234,7 @@ void run_export(const fs::path& dir, int64_t now) {
   std::vector<std::string> argv = {"sqlite3", "-json", db.string()};
   for (const auto& t : tables) argv.push_back("SELECT * FROM \"" + t + "\" ORDER BY 1;");
   ChildRun shell{1e18, 0};
-  for (int k = 0; k < 3; ++k) {
+  for (int k = 0; k < runs; ++k) {
     ChildRun r = run_child(argv, (dir / "sqlite3.json").string());
     shell.ms = std::min(shell.ms, r.ms);
     shell.peak_mb = std::max(shell.peak_mb, r.peak_mb);
@@ -238,7 +249,67 @@ void run_export(const fs::path& dir, int64_t now) {
   std::fflush(stdout);
 }
 
-int run_table(const fs::path& dir, int calls, int64_t now, const std::string& only) {
+void write_summary(const std::vector<Row>& rows, const fs::path& file) {
+  std::ofstream out(file);
+  for (const auto& r : rows) out << r.label << '\t' << r.p50 << '\t' << r.p99 << '\t' << r.bytes << '\n';
+}
+
+// Each command's p50 and answer size from one summary to the next, side by side: a command
+// that grows faster than its answer reads more than it answers.
+int print_growth(const std::vector<std::pair<std::string, fs::path>>& runs) {
+  struct Figure {
+    double p50 = 0;
+    double bytes = 0;
+  };
+  std::vector<std::string> labels;
+  std::vector<std::vector<std::pair<std::string, Figure>>> figures;
+  for (const auto& [name, file] : runs) {
+    std::ifstream in(file);
+    std::vector<std::pair<std::string, Figure>> these;
+    std::string line;
+    while (std::getline(in, line)) {
+      std::vector<std::string> f;
+      size_t at = 0;
+      for (size_t tab; (tab = line.find('\t', at)) != std::string::npos; at = tab + 1) f.push_back(line.substr(at, tab - at));
+      f.push_back(line.substr(at));
+      if (f.size() < 4) continue;
+      these.push_back({f[0], Figure{std::atof(f[1].c_str()), std::atof(f[3].c_str())}});
+      if (std::find(labels.begin(), labels.end(), f[0]) == labels.end()) labels.push_back(f[0]);
+    }
+    figures.push_back(std::move(these));
+  }
+  auto find = [&](size_t run, const std::string& label) -> const Figure* {
+    for (const auto& [l, f] : figures[run]) {
+      if (l == label) return &f;
+    }
+    return nullptr;
+  };
+  std::printf("%-34s", "growth (p50 time x, answer x)");
+  for (size_t k = 1; k < runs.size(); ++k) {
+    std::string head = runs[k].first + " / " + runs[k - 1].first;
+    std::printf(" %24s", head.c_str());
+  }
+  std::printf("\n");
+  for (const auto& label : labels) {
+    std::printf("%-34s", label.c_str());
+    for (size_t k = 1; k < runs.size(); ++k) {
+      const Figure* a = find(k - 1, label);
+      const Figure* b = find(k, label);
+      char cell[64] = "-";
+      if (a && b && a->p50 > 0) {
+        char answer[24] = "-";
+        if (a->bytes > 0) std::snprintf(answer, sizeof answer, "%.2f", b->bytes / a->bytes);
+        std::snprintf(cell, sizeof cell, "%.2f, %s", b->p50 / a->p50, answer);
+      }
+      std::printf(" %24s", cell);
+    }
+    std::printf("\n");
+  }
+  std::fflush(stdout);
+  return 0;
+}
+
+int run_table(const fs::path& dir, int calls, int64_t now, const std::string& only, const fs::path& summary) {
   const fs::path db = dir / "velkin.db";
   std::vector<Row> rows;
   {
@@ -247,19 +318,24 @@ int run_table(const fs::path& dir, int calls, int64_t now, const std::string& on
     const std::string this_week = monday_of(now, 0);
     const std::string year_ago = monday_of(now - 364LL * 86'400'000, 0);
 
+    // `before` runs ahead of every call, outside its time.
     auto measure = [&](const std::string& label, const std::string& name, const std::string& args,
-                       const std::string& sql) {
+                       const std::string& sql, const std::function<void()>& before = {}) {
       if (!only.empty() && label.find(only) == std::string::npos) return;
+      if (before) before();
       core.call(name, args);  // warm
       std::vector<double> t, cpu;
+      size_t bytes = 0;
       for (int i = 0; i < calls; ++i) {
         double ms = 0, c = 0;
-        core.call(name, args, &ms, &c);
+        if (before) before();
+        core.call(name, args, &ms, &c, &bytes);
         t.push_back(ms);
         cpu.push_back(c);
       }
       Row r{label, percentile(t, 0.5), percentile(t, 0.99)};
       r.cpu50 = percentile(cpu, 0.5);
+      r.bytes = bytes;
       if (!sql.empty()) r.shell = shell_ms(db, sql, std::max(5, calls / 4));
       rows.push_back(r);
     };
@@ -296,14 +372,33 @@ int run_table(const fs::path& dir, int calls, int64_t now, const std::string& on
           " CROSS JOIN activity_span a ON a.session_id = s.id CROSS JOIN session_segment g ON g.session_id = a.session_id"
           " WHERE " + week + " AND a.started_at < COALESCE(g.ended_at, " + n + ") AND a.ended_at > g.started_at"
           " ORDER BY a.session_id, a.started_at, g.started_at;\n"
-          // projects and their all-time totals: every session with its task's project, every
-          // segment (summed in memory)
+          // projects, and what their all-time totals (kept by the connection) lack at now:
+          // sessions that end later than now, and open ones
           "SELECT id, name, color FROM project;\n"
-          "SELECT s.id, s.ended_at, t.project_id FROM session s"
-          " CROSS JOIN task t INDEXED BY idx_q_task_project_of ON t.id = s.task_id;\n"
-          "SELECT session_id, started_at, ended_at FROM session_segment;";
+          "SELECT t.project_id, SUM(MAX(0, MIN(MIN(COALESCE(g.ended_at, s.ended_at), s.ended_at), " + n +
+          ") - g.started_at) - MAX(0, MIN(COALESCE(g.ended_at, s.ended_at), s.ended_at) - g.started_at))"
+          " FROM session s CROSS JOIN task t ON t.id = s.task_id CROSS JOIN session_segment g ON g.session_id = s.id"
+          " WHERE s.ended_at > " + n + " GROUP BY 1;\n"
+          "SELECT t.project_id, SUM(MAX(0, MIN(COALESCE(g.ended_at, " + n + "), " + n + ") - g.started_at))"
+          " FROM session s CROSS JOIN task t ON t.id = s.task_id CROSS JOIN session_segment g ON g.session_id = s.id"
+          " WHERE s.ended_at IS NULL GROUP BY 1;";
     };
+    if (only.empty() || std::string("stats_week (first").find(only) != std::string::npos) {
+      // The first on a connection also makes the projects' sums of all time.
+      double first_ms = 0;
+      size_t bytes = 0;
+      core.call("stats_week", "{\"startDate\":\"" + this_week + "\"}", &first_ms, nullptr, &bytes);
+      Row first_row{"stats_week (first, makes the sums)", first_ms, first_ms};
+      first_row.bytes = bytes;
+      rows.push_back(first_row);
+    }
     measure("stats_week (this week)", "stats_week", "{\"startDate\":\"" + this_week + "\"}", week_sql(this_week));
+    // A write the sums follow (the newest segment ends a millisecond later) before each call.
+    measure("stats_week (after a write)", "stats_week", "{\"startDate\":\"" + this_week + "\"}", "", [&] {
+      BenchApp::run(*core.db().lock(),
+                    "UPDATE session_segment SET ended_at = ended_at + 1 WHERE id = (SELECT id FROM session_segment"
+                    " WHERE ended_at IS NOT NULL ORDER BY started_at DESC LIMIT 1)");
+    });
     measure("stats_week (a year ago)", "stats_week", "{\"startDate\":\"" + year_ago + "\"}", week_sql(year_ago));
 
     measure("projects_list", "projects_list", "{}",
@@ -336,8 +431,28 @@ int run_table(const fs::path& dir, int calls, int64_t now, const std::string& on
             "SELECT g.session_id, g.started_at, g.ended_at FROM session_segment g;");
     set_note(rows, "sessions_list {}", std::to_string(all.size()) + " sessions");
 
+    // One task's history, as the editor shows it: the task with the most sessions.
+    if (all.is_array() && !all.empty()) {
+      std::map<std::string, int> per_task;
+      for (const auto& s : all) ++per_task[s["task_id"].get<std::string>()];
+      auto busiest = std::max_element(per_task.begin(), per_task.end(),
+                                      [](const auto& a, const auto& b) { return a.second < b.second; });
+      measure("sessions_list (one task)", "sessions_list", "{\"taskId\":\"" + busiest->first + "\"}", "");
+      set_note(rows, "sessions_list (one task)", std::to_string(busiest->second) + " sessions");
+      measure("stats_task", "stats_task", "{\"taskId\":\"" + busiest->first + "\"}", "");
+      measure("session_detail (newest)", "session_detail",
+              "{\"sessionId\":\"" + all.front()["id"].get<std::string>() + "\"}", "");
+    }
+
     measure("tasks_list", "tasks_list", "{}", "");
     measure("board_week (this week)", "board_week", "{\"startDate\":\"" + this_week + "\"}", "");
+    const std::string yesterday = format_day(add_days(local_date_of_ms(now), -1));
+    measure("time_blocks_day (yesterday)", "time_blocks_day", "{\"date\":\"" + yesterday + "\"}", "");
+    // The first call of a day: the day it was last shown is cleared before each.
+    core.host.set_window_visible("main", true);
+    measure("review_pending (first of the day)", "review_pending", "{}", "", [&] {
+      BenchApp::run(*core.db().lock(), "DELETE FROM setting WHERE key = 'review.last_shown_date'");
+    });
 
     if (only.empty() || std::string("board_week far").find(only) != std::string::npos) {
       // A century ahead: the first call makes that week's occurrences, the rest find them.
@@ -355,9 +470,11 @@ int run_table(const fs::path& dir, int calls, int64_t now, const std::string& on
       const int64_t rules = count("SELECT COUNT(*) FROM recurrence");
       int64_t tasks_before = count("SELECT COUNT(*) FROM task");
       double first_ms = 0;
-      core.call("board_week", "{\"startDate\":\"" + far + "\"}", &first_ms);
+      size_t first_bytes = 0;
+      core.call("board_week", "{\"startDate\":\"" + far + "\"}", &first_ms, nullptr, &first_bytes);
       int64_t made = count("SELECT COUNT(*) FROM task") - tasks_before;
       Row far_row{"board_week (" + far + ", first)", first_ms, first_ms};
+      far_row.bytes = first_bytes;
       far_row.note = std::to_string(made) + " tasks made, " + std::to_string(rules) + " rules (at most " +
                      std::to_string(7 * rules) + ")";
       rows.push_back(far_row);
@@ -365,7 +482,7 @@ int run_table(const fs::path& dir, int calls, int64_t now, const std::string& on
     }
   }
   print_rows(rows);
-
+  if (!summary.empty()) write_summary(rows, summary);
   return 0;
 }
 
@@ -376,7 +493,9 @@ int main(int argc, char** argv) {
   namespace fs = std::filesystem;
   int64_t now = 1767225600000;
   int calls = 200;
-  std::string dir, out, only;
+  int export_runs = 3;
+  std::string dir, out, only, summary;
+  std::vector<std::pair<std::string, fs::path>> growth;
   bool once = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -384,17 +503,31 @@ int main(int argc, char** argv) {
     else if (a == "--calls" && i + 1 < argc) calls = std::atoi(argv[++i]);
     else if (a == "--now" && i + 1 < argc) now = std::atoll(argv[++i]);
     else if (a == "--only" && i + 1 < argc) only = argv[++i];
+    else if (a == "--summary" && i + 1 < argc) summary = argv[++i];
+    else if (a == "--export-runs" && i + 1 < argc) export_runs = std::max(1, std::atoi(argv[++i]));
+    else if (a == "--growth") {
+      for (++i; i < argc; ++i) {
+        std::string run = argv[i];
+        size_t eq = run.find('=');
+        if (eq == std::string::npos) return 2;
+        growth.emplace_back(run.substr(0, eq), run.substr(eq + 1));
+      }
+    }
     else if (a == "--export-once" && i + 2 < argc) {
       once = true;
       dir = argv[++i];
       out = argv[++i];
     } else {
-      std::fprintf(stderr, "usage: velkin_core_bench --data-dir DIR [--calls N] [--now MS] [--only LABEL]\n");
+      std::fprintf(stderr,
+                   "usage: velkin_core_bench --data-dir DIR [--calls N] [--now MS] [--only LABEL] [--summary FILE]"
+                   " [--export-runs N]\n"
+                   "       velkin_core_bench --growth NAME=FILE...\n");
       return 2;
     }
   }
+  if (!growth.empty()) return velkin::print_growth(growth);
   if (dir.empty()) return 2;
   if (once) return velkin::export_once(dir, out, now);
-  if (only.empty()) velkin::run_export(dir, now);
-  return velkin::run_table(dir, std::max(calls, 10), now, only);
+  if (only.empty()) velkin::run_export(dir, now, export_runs);
+  return velkin::run_table(dir, std::max(calls, 10), now, only, summary);
 }

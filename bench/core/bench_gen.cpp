@@ -1,9 +1,14 @@
 // Writes a seeded, realistic velkin.db for the core benchmark: tasks in 30 projects over
-// two years, repeat rules with their occurrences, time blocks, checklists, workspaces, and
+// two years (or --years), repeat rules with their occurrences, time blocks, checklists, workspaces, and
 // focus sessions of 5 to 120 minutes with their segments and the activity spans the
 // tracker writes (1 Hz samples merged while the window stays the same).
 //
-// Usage: velkin_bench_gen --tasks N --out PATH [--seed S] [--now MS]
+// Usage: velkin_bench_gen --tasks N --out PATH [--seed S] [--now MS] [--years Y]
+//                         [--sessions-per-day D] [--left-open P]
+// Without --sessions-per-day the sessions grow with the tasks up to 6,000 (two years of a
+// steady user); with it, D a day over the whole history (8 is a heavy user). --left-open
+// is the share of tasks older than a month still open (0.15 unless told; 0.015 leaves about
+// as many open as a person keeps).
 
 #include <sqlite3.h>
 
@@ -116,6 +121,9 @@ int main(int argc, char** argv) {
   int64_t tasks = 10'000;
   uint64_t seed = 12;
   int64_t now = 1767225600000;  // 2026-01-01T00:00Z
+  int64_t years = 2;
+  double per_day = 0;
+  double left_open = -1;
   std::string out;
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string k = argv[i];
@@ -123,9 +131,12 @@ int main(int argc, char** argv) {
     else if (k == "--seed") seed = std::strtoull(argv[i + 1], nullptr, 10);
     else if (k == "--now") now = std::atoll(argv[i + 1]);
     else if (k == "--out") out = argv[i + 1];
+    else if (k == "--years") years = std::atoll(argv[i + 1]);
+    else if (k == "--sessions-per-day") per_day = std::atof(argv[i + 1]);
+    else if (k == "--left-open") left_open = std::atof(argv[i + 1]);
     else die("unknown option " + k);
   }
-  if (out.empty() || tasks < 100) die("usage: velkin_bench_gen --tasks N --out PATH [--seed S] [--now MS]");
+  if (out.empty() || tasks < 100 || years < 1 || per_day < 0 || left_open > 1) die("usage: velkin_bench_gen --tasks N --out PATH [--seed S] [--now MS] [--years Y] [--sessions-per-day D] [--left-open P]");
   std::filesystem::remove(out);
   std::filesystem::remove(out + "-wal");
   std::filesystem::remove(out + "-shm");
@@ -139,9 +150,11 @@ int main(int argc, char** argv) {
   exec(db, "PRAGMA foreign_keys = OFF; PRAGMA synchronous = OFF; BEGIN");
 
   Gen g(seed);
-  const int64_t from = now - 730 * kDayMs;
+  const int64_t span_days = 365 * years + (years == 2 ? 0 : years / 4);
+  const int64_t from = now - span_days * kDayMs;
   // Sessions grow with the work, but two years only hold so many hours.
-  const int64_t sessions = std::min<int64_t>(6000, std::max<int64_t>(1500, tasks * 3 / 10));
+  const int64_t sessions = per_day > 0 ? static_cast<int64_t>(per_day * static_cast<double>(span_days - 1))
+                                       : std::min<int64_t>(6000, std::max<int64_t>(1500, tasks * 3 / 10));
 
   // Projects.
   static const std::vector<std::string> kColors = {"blue", "green", "purple", "orange", "pink",
@@ -258,14 +271,15 @@ int main(int argc, char** argv) {
     static const std::vector<std::string> kThings = {"report", "budget", "release notes", "tests", "slides",
                                                      "invoice", "design", "meeting notes", "backlog", "café menu"};
     for (int64_t i = 0; i < tasks; ++i) {
-      int64_t created = from + (730 * kDayMs) * i / tasks + g.between(0, 3'600'000);
+      int64_t created = from + (span_days * kDayMs) * i / tasks + g.between(0, 3'600'000);
       std::string id = g.id(created);
       size_t p = g.chance(0.1) ? projects.size() : static_cast<size_t>(g.between(0, 29));
       std::optional<std::string> project = p < projects.size() ? std::optional<std::string>(projects[p]) : std::nullopt;
       double age_days = static_cast<double>(now - created) / kDayMs;
       std::string status = "todo";
       std::optional<int64_t> completed;
-      if (age_days > 3 && g.chance(age_days > 30 ? 0.85 : 0.5)) {
+      const double closed_old = left_open < 0 ? 0.85 : 1 - left_open;
+      if (age_days > 3 && g.chance(age_days > 30 ? closed_old : 0.5)) {
         status = g.chance(0.06) ? "archived" : "done";
         completed = std::min(now - 1, created + g.between(kMinuteMs, 14 * kDayMs));
       }
@@ -327,6 +341,7 @@ int main(int argc, char** argv) {
   }
 
   // Sessions, in time order, each on a task that existed then.
+  int64_t made_sessions = sessions;
   {
     Insert ses(db, "INSERT INTO session (id,task_id,mode,target_minutes,started_at,ended_at,last_heartbeat,outcome,"
                    "handoff_note,created_at,updated_at) VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11)");
@@ -337,8 +352,14 @@ int main(int argc, char** argv) {
     static const std::vector<std::string> kOutcomes = {"done", "paused", "paused", "abandoned", "recovered"};
     int64_t cursor = from + 8 * 3'600'000;
     const int64_t step = (now - from - kDayMs) / sessions;
+    // A heavy day leaves shorter breaks, so the sessions keep pace with the calendar.
+    const int64_t max_gap = per_day > 0 ? std::clamp<int64_t>(step / kMinuteMs / 2, 10, 240) : 240;
     for (int64_t s = 0; s < sessions; ++s) {
       int64_t started = std::max(cursor, from + step * s + g.between(0, step / 2));
+      if (started > now - 6 * 3'600'000) {
+        made_sessions = s;
+        break;
+      }
       int64_t minutes = g.between(5, 120);
       // A task made before the session, recent ones more often.
       size_t upto = static_cast<size_t>(std::upper_bound(all_tasks.begin(), all_tasks.end(), started,
@@ -363,7 +384,7 @@ int main(int argc, char** argv) {
         if (active_left <= 0) break;
       }
       int64_t ended = segs.back().second;
-      cursor = ended + g.between(10, 240) * kMinuteMs;
+      cursor = ended + g.between(10, max_gap) * kMinuteMs;
       ses.text(1, sid).text(2, task.id).text(3, pomodoro ? "pomodoro" : "open")
           .opt_i64(4, pomodoro ? std::optional<int64_t>(25) : std::nullopt).i64(5, started).i64(6, ended)
           .i64(7, ended).text(8, g.pick(kOutcomes))
@@ -399,7 +420,7 @@ int main(int argc, char** argv) {
   }
   exec(db, "COMMIT; PRAGMA wal_checkpoint(TRUNCATE);");
   sqlite3_close(db);
-  std::printf("%s: %lld tasks, %lld sessions\n", out.c_str(), static_cast<long long>(tasks),
-              static_cast<long long>(sessions));
+  std::printf("%s: %lld tasks, %lld sessions over %lld years\n", out.c_str(), static_cast<long long>(tasks),
+              static_cast<long long>(made_sessions), static_cast<long long>(years));
   return 0;
 }

@@ -35,7 +35,7 @@ Result<PendingReview> pending_review(Connection& conn, const Clock& clock) {
   VK_ASSIGN(auto session, open_session_row(conn));
   VK_ASSIGN(auto last_shown, get_setting_string(conn, kLastShownKey));
   if (!session && !(last_shown && *last_shown >= today)) {
-    VK_ASSIGN(auto open, open_tasks(conn));
+    VK_ASSIGN(auto open, open_tasks_planned_before(conn, today));
     for (auto& t : open) {
       if (due_for_review(t, today)) out.tasks.push_back(std::move(t));
     }

@@ -34,8 +34,8 @@ Result<std::vector<DayBlock>> time_blocks_of_day(Connection& conn, const std::st
     VK_ASSIGN(Task task, task_required(conn, task_id));
     std::string color = "no-project";
     if (task.project_id) {
-      VK_ASSIGN(auto project, get_project(conn, *task.project_id));
-      if (project) color = project->color;
+      VK_ASSIGN(auto project, project_color(conn, *task.project_id));
+      if (project) color = std::move(*project);
     }
     VK_ASSIGN(auto blocks, blocks_of_task(conn, task_id));
     for (auto& b : blocks) {

@@ -31,7 +31,7 @@ CommandReply cmd_review_pending(CommandContext& ctx) {
   auto r = with_db(*db, [&](Connection& conn) { return pending_review(conn, *clock); });
   if (!r) return CommandReply::error(r.error());
   if (r->recurrences_changed) announce_recurrence_change(ctx.host);
-  return CommandReply::success(serialize_tasks(r->tasks));
+  return CommandReply::success_text(tasks_json_text(r->tasks));
 }
 
 CommandReply cmd_review_apply(CommandContext& ctx) {

@@ -1,6 +1,7 @@
 #include "data/all_tables.h"
 
 #include "lib/json_text.h"
+#include "stats/project_time.h"
 
 #include <sqlite3.h>
 
@@ -188,6 +189,9 @@ Status delete_settings(Connection& conn) {
 
 Status delete_all_rows(Connection& conn) {
   VK_ASSIGN(auto tx, Transaction::begin(conn));
+  // Without the triggers of the kept project times, which would work for every row; they
+  // come back with the next weekly statistics.
+  VK_TRY(forget_project_time(conn));
   // The foreign keys' actions empty the other tables along the way.
   VK_TRY(conn.execute("DELETE FROM recurrence"));
   VK_TRY(conn.execute("DELETE FROM project"));

@@ -287,6 +287,10 @@ const std::vector<std::string>& query_index_statements() {
       "CREATE INDEX IF NOT EXISTS idx_q_task_title_of ON task(id, title)",
       // covering: the sessions that overlap a week, found by their ends
       "CREATE INDEX IF NOT EXISTS idx_q_session_ended ON session(ended_at, started_at, id)",
+      // A rule's open occurrences, which each day's look at the rules prunes: not every
+      // occurrence of its years, most long done.
+      "CREATE INDEX IF NOT EXISTS idx_q_task_open_occurrence ON task(recurrence_id, occurrence_date)"
+      " WHERE status = 'todo'",
       // The completed list in its order, newest first, without sorting, and covering: every
       // column of its rows, so no row is looked up in the table. It replaces the narrower
       // one of an earlier build (which makes that one again at its own open: harmless).

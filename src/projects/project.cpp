@@ -67,6 +67,11 @@ Result<std::vector<Project>> list_projects(Connection& conn) {
   return conn.query_all<Project>(std::string(kProjectSelect) + " ORDER BY p.sort_order,p.id", {}, map_project_row);
 }
 
+Result<std::optional<std::string>> project_color(Connection& conn, const std::string& id) {
+  return conn.query_optional<std::string>("SELECT color FROM project WHERE id=?1", {id},
+                                          [](const Row& r) { return r.text(0); });
+}
+
 Result<std::unordered_map<std::string, std::pair<std::string, std::string>>> project_names(Connection& conn) {
   std::unordered_map<std::string, std::pair<std::string, std::string>> out;
   VK_TRY(conn.each("SELECT id, name, color FROM project", {}, [&](const Row& r) {

@@ -54,6 +54,9 @@ Result<std::optional<Project>> get_project(Connection& conn, const std::string& 
 Result<Project> project_required(Connection& conn, const std::string& id);
 // Every project, archived ones too, by sort_order, then id.
 Result<std::vector<Project>> list_projects(Connection& conn);
+// The project's colour, or none when there is no such project; without the count of its
+// open tasks, which a colour does not need.
+Result<std::optional<std::string>> project_color(Connection& conn, const std::string& id);
 // Every project's name and colour by id, without the count of its open tasks.
 Result<std::unordered_map<std::string, std::pair<std::string, std::string>>> project_names(Connection& conn);
 // Trimmed of white space; Invalid "project name must not be empty" when nothing is left.

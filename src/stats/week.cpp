@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <ctime>
-#include <deque>
 #include <map>
 #include <string_view>
 #include <unordered_map>
@@ -10,6 +9,7 @@
 #include "lib/case_map.h"
 #include "lib/time_zone.h"
 #include "projects/project.h"
+#include "stats/project_time.h"
 
 namespace velkin {
 
@@ -86,52 +86,15 @@ Result<std::pair<std::string, int64_t>> local_day_start(const CivilDate& start, 
 
 Result<std::map<std::optional<std::string>, int64_t>> actual_ms_by_project(
     Connection& conn, int64_t now, const std::vector<std::optional<std::string>>& project_ids) {
-  // TASK_STATS_SELECT's actual_ms summed over all of each project's tasks, of every status. Each session comes
-  // with its task's project from a covering index, and the segments are read in one pass and summed here, which
-  // costs far less than a search per segment.
-  struct SessionEnd {
-    std::optional<int64_t> ended_at;
-    size_t project = 0;  // in `projects`
-  };
-  // The maps look up by views of texts kept in deques (whose elements never move), so a row
-  // costs no copy of its ids beyond the first sight of each.
-  std::vector<std::optional<std::string>> projects{std::nullopt};
-  std::deque<std::string> texts;
-  std::unordered_map<std::string_view, size_t> project_index;
-  std::unordered_map<std::string_view, SessionEnd> sessions;
-  VK_TRY(conn.each(
-      "SELECT s.id, s.ended_at, t.project_id FROM session s INDEXED BY idx_q_session_task_of\n"
-      "  CROSS JOIN task t INDEXED BY idx_q_task_project_of ON t.id = s.task_id",
-      {}, [&](const Row& r) {
-        SessionEnd e{r.opt_i64(1), 0};
-        if (!r.is_null(2)) {
-          std::string_view project_id = r.text_view(2);
-          auto it = project_index.find(project_id);
-          if (it == project_index.end()) {
-            projects.emplace_back(std::string(project_id));
-            it = project_index.emplace(texts.emplace_back(project_id), projects.size() - 1).first;
-          }
-          e.project = it->second;
-        }
-        std::string_view id = r.text_view(0);
-        if (!sessions.count(id)) sessions.emplace(texts.emplace_back(id), e);
-        return true;
-      }));
-  std::vector<int64_t> project_ms(projects.size(), 0);
-  VK_TRY(conn.each("SELECT session_id, started_at, ended_at FROM session_segment", {}, [&](const Row& r) {
-    auto it = sessions.find(r.text_view(0));
-    if (it == sessions.end()) return true;
-    const int64_t started = r.i64(1);
-    const auto ended = r.opt_i64(2);
-    const auto& s = it->second;
-    // As TASK_STATS_SELECT ends a segment: at the earliest of its end (else its session's,
-    // else now), its session's end (else now) and now, and never before it began.
-    int64_t end = std::min({ended ? *ended : s.ended_at.value_or(now), s.ended_at.value_or(now), now});
-    project_ms[s.project] += std::max<int64_t>(0, end - started);
-    return true;
-  }));
+  // TASK_STATS_SELECT's actual_ms summed over all of each project's tasks, of every status: from the sums the
+  // connection keeps, else counted from the rows.
+  VK_ASSIGN(auto kept, kept_project_time(conn, now));
   std::map<std::optional<std::string>, int64_t> all;
-  for (size_t i = 0; i < projects.size(); ++i) all[projects[i]] = project_ms[i];
+  if (kept) {
+    all = std::move(*kept);
+  } else {
+    VK_ASSIGN(all, count_project_time(conn, now, false));
+  }
   std::map<std::optional<std::string>, int64_t> out;
   for (const auto& project_id : project_ids) {
     auto it = all.find(project_id);
@@ -337,6 +300,8 @@ Result<StatsWeek> week_stats(Connection& conn, const Clock& clock, const std::st
   const int64_t week_start = week.bound[0];
   const int64_t week_end = week.bound[7];
   const int64_t now = clock.now_ms();
+  // The projects' time of all time, kept from now on by the connection.
+  VK_TRY(keep_project_time(conn));
   // One read of the file for every statement below, not a lock taken and let go per
   // statement; nothing is written, so it ends rolled back.
   std::optional<Transaction> snapshot;

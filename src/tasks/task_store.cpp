@@ -80,6 +80,11 @@ Result<std::vector<Task>> open_tasks(Connection& conn) {
   return collect_task_rows(conn, select_tasks(" WHERE status = 'todo' ORDER BY sort_order, id"), {});
 }
 
+Result<std::vector<Task>> open_tasks_planned_before(Connection& conn, const std::string& day) {
+  // The unary plus keeps the day's index out of the plan.
+  return collect_task_rows(conn, select_tasks(" WHERE status = 'todo' AND +scheduled_date < ?1"), {day});
+}
+
 Result<bool> insert_task(Connection& conn, const Task& t, bool skip_duplicate_occurrence) {
   std::string sql = "INSERT INTO task (";
   sql += kTaskColumns;

@@ -2,8 +2,11 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <functional>
+#include <map>
 
 #include "session/session_helpers.h"
+#include "stats/project_time.h"
 #include "stats/week.h"
 
 namespace velkin::testing {
@@ -290,6 +293,140 @@ TEST(WeekText, WrittenAsItsValueIs) {
   EXPECT_EQ(stats_week_json_text(w), dump_json(stats_week_json(w)));
   EXPECT_EQ(stats_week_json_text(StatsWeek{"2026-01-05", {}, {}, {}, {}}),
             dump_json(stats_week_json(StatsWeek{"2026-01-05", {}, {}, {}, {}})));
+}
+
+}  // namespace
+}  // namespace velkin::testing
+
+namespace velkin::testing {
+namespace {
+
+// The projects' time of all time that the connection keeps, beside a count from the rows as
+// TASK_STATS_SELECT makes it, after every kind of write to the tables it follows.
+struct ProjectTime : Week {
+  using Totals = std::map<std::optional<std::string>, int64_t>;
+  std::string a = task("a", alpha);
+  std::string b = task("b", beta);
+  std::string c = task("c");
+
+  ProjectTime() {
+    worked("S1", a, utc(2024, 3, 1, 9), utc(2024, 3, 1, 10));
+    put_segment(app, "S1-h", "S1", utc(2024, 3, 1, 9, 30), std::nullopt);  // ends with its session
+    worked("S2", b, utc(2024, 3, 2, 9), utc(2024, 3, 2, 11));
+    worked("S3", c, utc(2024, 3, 4, 9), utc(2024, 3, 4, 9, 45));
+    put_session(app, "OPEN", a, utc(2024, 3, 13, 10), std::nullopt);
+    put_segment(app, "OPEN-g", "OPEN", utc(2024, 3, 13, 10), std::nullopt);
+  }
+  static Totals without_zeros(Totals t) {
+    std::erase_if(t, [](const auto& e) { return e.second == 0; });
+    return t;
+  }
+  Totals recount() {
+    auto conn = app.db().lock();
+    auto rows = collect_task_stats(*conn, TASK_STATS_SELECT, {app.clock().now_ms()});
+    EXPECT_TRUE(rows.ok());
+    Totals out;
+    for (const auto& t : *rows) out[t.project_id] += t.actual_ms;
+    return without_zeros(out);
+  }
+  // The kept sums, made first when they are not there or not current.
+  Totals kept() {
+    auto conn = app.db().lock();
+    EXPECT_TRUE(keep_project_time(*conn).ok());
+    auto k = kept_project_time(*conn, app.clock().now_ms());
+    EXPECT_TRUE(k.ok() && k->has_value());
+    return k.ok() && k->has_value() ? without_zeros(**k) : Totals{};
+  }
+};
+
+TEST_F(ProjectTime, TheKeptSumsFollowEveryWrite) {
+  struct Step {
+    const char* what;
+    std::function<void()> write;
+  };
+  auto sql = [&](const std::string& s) { return [this, s] { run_sql(app, s); }; };
+  const std::vector<Step> steps = {
+      {"nothing yet", [] {}},
+      {"a segment added to an ended session", sql("INSERT INTO session_segment VALUES ('S2-x','S2'," +
+                                                  std::to_string(utc(2024, 3, 2, 11)) + ",NULL,0,0)")},
+      {"a segment's end moved", sql("UPDATE session_segment SET ended_at = ended_at - 600000 WHERE id = 'S1-g'")},
+      {"a segment moved to another session", sql("UPDATE session_segment SET session_id = 'S3' WHERE id = 'S2-x'")},
+      {"a segment deleted", sql("DELETE FROM session_segment WHERE id = 'S1-h'")},
+      {"the open session ends", sql("UPDATE session SET ended_at = " + std::to_string(utc(2024, 3, 13, 11)) +
+                                    ", outcome = 'done' WHERE id = 'OPEN'")},
+      {"a session that ends later than now", sql("UPDATE session SET ended_at = " + std::to_string(utc(2024, 3, 13, 14)) +
+                                                 " WHERE id = 'OPEN'")},
+      {"now passes its end", [&] { app.clock().set(utc(2024, 3, 13, 15)); }},
+      {"a session given to another task", sql("UPDATE session SET task_id = '" + c + "' WHERE id = 'S1'")},
+      {"a task moved to another project",
+       [&] { ASSERT_TRUE(app.call("task_update", {{"id", c}, {"patch", {{"project_id", beta}}}}).ok); }},
+      {"a task taken out of its project",
+       [&] { ASSERT_TRUE(app.call("task_update", {{"id", b}, {"patch", {{"project_id", nullptr}}}}).ok); }},
+      {"a session deleted with its segments", sql("DELETE FROM session WHERE id = 'S3'")},
+      {"a project deleted", [&] { ASSERT_TRUE(app.call("project_delete", {{"id", beta}}).ok); }},
+      {"a task deleted with its sessions", [&] { ASSERT_TRUE(app.call("task_delete", {{"id", a}}).ok); }},
+      {"rows written in any order, keys off",
+       [&] {
+         run_sql(app, "PRAGMA foreign_keys = OFF");
+         run_sql(app, "INSERT INTO session_segment VALUES ('L-g','L'," + std::to_string(utc(2024, 3, 5, 9)) + "," +
+                          std::to_string(utc(2024, 3, 5, 10)) + ",0,0)");
+         put_session(app, "L", "T-late", utc(2024, 3, 5, 9), utc(2024, 3, 5, 10));
+         run_sql(app, "INSERT INTO task (id, title, status, sort_order, created_at, updated_at, project_id)"
+                      " VALUES ('T-late', 'late', 'todo', 1, 0, 0, '" + Alpha + "')");
+         run_sql(app, "PRAGMA foreign_keys = ON");
+       }},
+      {"a task's id changed, keys off",
+       [&] {
+         run_sql(app, "PRAGMA foreign_keys = OFF");
+         run_sql(app, "UPDATE task SET id = 'T-later' WHERE id = 'T-late'");
+         run_sql(app, "PRAGMA foreign_keys = ON");
+       }},
+      {"a write rolled back",
+       [&] {
+         auto conn = app.db().lock();
+         auto tx = Transaction::begin(*conn);
+         ASSERT_TRUE(tx.ok());
+         ASSERT_TRUE(conn->execute("DELETE FROM session_segment").ok());
+       }},
+      {"every segment deleted at once", sql("DELETE FROM session_segment")},
+      {"everything deleted", [&] { ASSERT_TRUE(app.call("data_delete_all").ok); }},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.write();
+    {
+      auto conn = app.db().lock();
+      auto k = kept_project_time(*conn, app.clock().now_ms());
+      ASSERT_TRUE(k.ok());
+      // Kept through the write, not made again; the deletion of everything drops them first.
+      const std::string what = step.what;
+      if (what != "nothing yet" && what != "everything deleted") {
+        EXPECT_TRUE(k->has_value());
+      }
+    }
+    EXPECT_EQ(kept(), recount());
+  }
+}
+
+TEST_F(ProjectTime, AWriteOfAnotherConnectionMakesThemAgain) {
+  EXPECT_EQ(kept(), recount());
+  {
+    auto other = Connection::open(app.db_path().string());
+    ASSERT_TRUE(other.ok());
+    ASSERT_TRUE(other->exec("DELETE FROM session WHERE id = 'S2'").ok());
+  }
+  {
+    auto conn = app.db().lock();
+    auto k = kept_project_time(*conn, app.clock().now_ms());
+    ASSERT_TRUE(k.ok());
+    EXPECT_FALSE(k->has_value());  // the caller counts
+  }
+  auto w = ok_week("2024-03-11");
+  EXPECT_EQ(kept(), recount());
+  for (const auto& p : w["projects"]) {
+    auto id = p["id"].is_null() ? std::optional<std::string>() : std::optional<std::string>(p["id"]);
+    EXPECT_EQ(p["actual_ms"], recount()[id]);
+  }
 }
 
 }  // namespace
