@@ -9,7 +9,6 @@
 #include "commands/task_records.h"
 #include "db/db.h"
 #include "lib/clock.h"
-#include "recurrence/occurrence.h"
 #include "session/notifier.h"
 
 namespace velkin {

@@ -3,7 +3,6 @@
 #include "commands/handlers.h"
 #include "db/db.h"
 #include "items/workspace.h"
-#include "launcher/launch.h"
 #include "lib/clock.h"
 #include "session/notifier.h"
 #include "session/session.h"

@@ -6,7 +6,6 @@
 #include "db/db.h"
 #include "launcher/launches.h"
 #include "lib/clock.h"
-#include "recurrence/occurrence.h"
 #include "session/notifier.h"
 #include "session/session.h"
 #include "session/session_control.h"

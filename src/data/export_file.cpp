@@ -1,17 +1,5 @@
 #include "data/export_file.h"
 
-#ifdef _WIN32
-#include <windows.h>
-
-#include "lib/win32_text.h"
-#else
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
-
-#include <cerrno>
 #include <exception>
 #include <iomanip>
 #include <memory>
@@ -21,105 +9,17 @@
 #include <set>
 #include <streambuf>
 #include <string>
-#include <system_error>
 
+#include "data/export_io.h"
 #include "lib/ulid.h"
 #include "lib/utf8_path.h"
 
 namespace velkin {
 
+// The system calls, from the file of this system.
+using namespace export_io;
+
 namespace {
-
-#ifdef _WIN32
-using FileHandle = HANDLE;
-const FileHandle kNoFile = INVALID_HANDLE_VALUE;
-
-std::string os_error_text(DWORD err) { return system_error_text(err); }
-std::string last_error_text() { return os_error_text(GetLastError()); }
-
-// A new file only: an existing file or link at the path is never opened.
-FileHandle create_new_file(const std::filesystem::path& path) {
-  return CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-}
-
-// The bytes written, or -1 with the error in err.
-long long write_some(FileHandle f, const char* p, size_t n, int& err) {
-  DWORD chunk = n > 0x40000000 ? 0x40000000 : static_cast<DWORD>(n);
-  DWORD written = 0;
-  if (!WriteFile(f, p, chunk, &written, nullptr)) {
-    err = static_cast<int>(GetLastError());
-    return -1;
-  }
-  return written;
-}
-
-std::string flush_file(FileHandle f) { return FlushFileBuffers(f) ? std::string() : last_error_text(); }
-bool close_file(FileHandle f) { return CloseHandle(f) != 0; }
-
-// Replaces the target in one step, through to the disk.
-bool replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {
-  return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-}
-void remove_file(const std::filesystem::path& path) { (void)DeleteFileW(path.c_str()); }
-
-// Takes the file for our own while it is written; nothing to do on Windows, where it
-// was created unshared.
-bool hold_new_file(FileHandle, const std::filesystem::path&) { return true; }
-
-// A leftover no process holds: a running export's file is open unshared, so the delete fails.
-void remove_unheld_file(const std::filesystem::path& path) { (void)DeleteFileW(path.c_str()); }
-#else
-using FileHandle = int;
-const FileHandle kNoFile = -1;
-
-std::string os_error_text(int err) { return std::error_code(err, std::system_category()).message(); }
-std::string last_error_text() { return os_error_text(errno); }
-
-FileHandle create_new_file(const std::filesystem::path& path) {
-  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-}
-
-long long write_some(FileHandle fd, const char* p, size_t n, int& err) {
-  for (;;) {
-    ssize_t w = ::write(fd, p, n);
-    if (w >= 0) return w;
-    if (errno == EINTR) continue;
-    err = errno;
-    return -1;
-  }
-}
-
-std::string flush_file(FileHandle fd) { return ::fsync(fd) == 0 ? std::string() : last_error_text(); }
-bool close_file(FileHandle fd) { return ::close(fd) == 0; }
-bool replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {
-  return ::rename(from.c_str(), to.c_str()) == 0;
-}
-void remove_file(const std::filesystem::path& path) { (void)::unlink(path.c_str()); }
-
-bool same_file(int fd, const std::filesystem::path& path) {
-  struct stat open_file {}, named {};
-  return ::fstat(fd, &open_file) == 0 && ::lstat(path.c_str(), &named) == 0 && open_file.st_dev == named.st_dev &&
-         open_file.st_ino == named.st_ino;
-}
-
-// A running export holds its file's lock until it is renamed or removed. False when another
-// export's clean-up removed the file before the lock was taken. Where the file system has no
-// such locks the file goes unlocked: the clean-up then never removes it (it needs the lock).
-bool hold_new_file(FileHandle fd, const std::filesystem::path& path) {
-  while (::flock(fd, LOCK_EX) != 0) {
-    if (errno != EINTR) return true;
-  }
-  return same_file(fd, path);
-}
-
-// Removes the file only when no export holds it and it is still the file that was locked.
-void remove_unheld_file(const std::filesystem::path& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return;
-  if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && same_file(fd, path)) (void)::unlink(path.c_str());
-  ::close(fd);
-}
-#endif
 
 constexpr std::string_view kTempPrefix = ".velkin-export-";
 constexpr std::string_view kTempSuffix = ".tmp";
@@ -210,17 +110,6 @@ class FdBuffer final : public std::streambuf {
   char buf_[64 * 1024];
 };
 
-// Makes the rename itself durable; the export has already succeeded, so a failure is
-// not reported. On Windows the move was written through already.
-void sync_directory(const std::filesystem::path& dir) {
-#ifndef _WIN32
-  int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  (void)::fsync(fd);
-  ::close(fd);
-#endif
-}
-
 }  // namespace
 
 bool is_json_file_name(const std::filesystem::path& path) {
@@ -303,19 +192,8 @@ Status ExportFile::commit() {
   if (parts_->buffer->error()) failure = os_error_text(parts_->buffer->error());
   else if (!out) failure = "writing the file failed";
   else failure = flush_file(parts_->fd);
-#ifdef _WIN32
-  // An open unshared file cannot be moved: close first.
-  bool closed = close_file(parts_->fd);
+  failure = close_onto_target(parts_->fd, temp_, target_, std::move(failure));
   parts_->fd = kNoFile;
-  if (failure.empty() && !closed) failure = last_error_text();
-  if (failure.empty() && !replace_file(temp_, target_)) failure = last_error_text();
-#else
-  // Renamed while still locked, so no clean-up takes it for a leftover in between; the data
-  // is on the disk already, so closing afterwards cannot lose it.
-  if (failure.empty() && !replace_file(temp_, target_)) failure = last_error_text();
-  (void)close_file(parts_->fd);
-  parts_->fd = kNoFile;
-#endif
   if (!failure.empty()) {
     abandon();
     return export_error(failure);
