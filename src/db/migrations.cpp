@@ -287,6 +287,10 @@ const std::vector<std::string>& query_index_statements() {
       "CREATE INDEX IF NOT EXISTS idx_q_task_title_of ON task(id, title)",
       // covering: the sessions that overlap a week, found by their ends
       "CREATE INDEX IF NOT EXISTS idx_q_session_ended ON session(ended_at, started_at, id)",
+      // An item's links, for the use counts below and for the item's own deletion.
+      "CREATE INDEX IF NOT EXISTS idx_q_task_item_item ON task_item(item_id)",
+      "CREATE INDEX IF NOT EXISTS idx_q_project_item_item ON project_item(item_id)",
+      "CREATE INDEX IF NOT EXISTS idx_q_recurrence_item_item ON recurrence_item(item_id)",
       // The completed list in its order, newest first, without sorting, and covering: every
       // column of its rows, so no row is looked up in the table. It replaces the narrower
       // one of an earlier build (which makes that one again at its own open: harmless).
@@ -305,6 +309,37 @@ Status ensure_query_indexes(Connection& conn) {
   return {};
 }
 
+Status ensure_item_use_counts(Connection& conn) {
+  // Every item's number of links, counted once and then kept by the connection's own
+  // triggers, so that a use count costs one lookup however many links there are. Temporary:
+  // nothing of it is in the file, and the foreign keys' deletions fire the triggers too.
+  static const std::string kCount =
+      "CREATE TEMP TABLE IF NOT EXISTS item_use (item_id TEXT PRIMARY KEY, n INTEGER NOT NULL) WITHOUT ROWID;"
+      "DELETE FROM temp.item_use;"
+      "INSERT INTO temp.item_use (item_id, n) SELECT item_id, COUNT(*) FROM (SELECT item_id FROM main.task_item"
+      " UNION ALL SELECT item_id FROM main.project_item UNION ALL SELECT item_id FROM main.recurrence_item)"
+      " GROUP BY item_id;";
+  std::string sql = "BEGIN;" + kCount;
+  for (const char* table : {"task_item", "project_item", "recurrence_item"}) {
+    const std::string name = std::string("item_use_") + table;
+    const std::string add =
+        "INSERT INTO item_use (item_id, n) VALUES (NEW.item_id, 1) ON CONFLICT (item_id) DO UPDATE SET n = n + 1;";
+    const std::string remove = "UPDATE item_use SET n = n - 1 WHERE item_id = OLD.item_id;";
+    sql += "CREATE TEMP TRIGGER IF NOT EXISTS " + name + "_insert AFTER INSERT ON main." + table + " BEGIN " + add +
+           " END;";
+    sql += "CREATE TEMP TRIGGER IF NOT EXISTS " + name + "_delete AFTER DELETE ON main." + table + " BEGIN " +
+           remove + " END;";
+    sql += "CREATE TEMP TRIGGER IF NOT EXISTS " + name + "_update AFTER UPDATE OF item_id ON main." + table +
+           " BEGIN " + remove + add + " END;";
+  }
+  sql += "COMMIT;";
+  if (auto e = conn.exec_raw(sql)) {
+    if (conn.in_transaction()) (void)conn.exec_raw("ROLLBACK");
+    return AppError::internal("database error: " + e->message);
+  }
+  return {};
+}
+
 Result<Connection> open_and_migrate(const std::string& path) {
   {
     // A file we cannot run on is refused before WAL rewrites its header, so it stays byte-identical.
@@ -318,6 +353,7 @@ Result<Connection> open_and_migrate(const std::string& path) {
   VK_ASSIGN(Connection conn, open_database(path));
   VK_TRY(run_migrations(conn));
   VK_TRY(ensure_query_indexes(conn));
+  VK_TRY(ensure_item_use_counts(conn));
   return conn;
 }
 
