@@ -277,8 +277,10 @@ const std::vector<std::string>& query_index_statements() {
   // user_version, so a build that does not know them still opens it, keeps them up to date
   // as it writes, and exports the same tables (an index is not a table).
   static const std::vector<std::string> kIndexes = {
-      "CREATE INDEX IF NOT EXISTS idx_q_task_project_status ON task(project_id, status)",
-      "CREATE INDEX IF NOT EXISTS idx_q_task_done ON task(status, completed_at)",
+      // A project's open tasks, for their counts: the open ones alone, a small part of all.
+      "DROP INDEX IF EXISTS idx_q_task_project_status",
+      "DROP INDEX IF EXISTS idx_q_task_done",
+      "CREATE INDEX IF NOT EXISTS idx_q_task_open_project ON task(project_id) WHERE status = 'todo'",
       "CREATE INDEX IF NOT EXISTS idx_q_session_started ON session(started_at, id)",
       "CREATE INDEX IF NOT EXISTS idx_q_segment_session ON session_segment(session_id, started_at, ended_at)",
       "CREATE INDEX IF NOT EXISTS idx_q_task_project_of ON task(id, project_id)",
@@ -291,13 +293,11 @@ const std::vector<std::string>& query_index_statements() {
       "CREATE INDEX IF NOT EXISTS idx_q_task_item_item ON task_item(item_id)",
       "CREATE INDEX IF NOT EXISTS idx_q_project_item_item ON project_item(item_id)",
       "CREATE INDEX IF NOT EXISTS idx_q_recurrence_item_item ON recurrence_item(item_id)",
-      // The completed list in its order, newest first, without sorting, and covering: every
-      // column of its rows, so no row is looked up in the table. It replaces the narrower
-      // one of an earlier build (which makes that one again at its own open: harmless).
-      "DROP INDEX IF EXISTS idx_q_task_completed",
-      "CREATE INDEX IF NOT EXISTS idx_q_task_completed_rows ON task(completed_at, id, title, notes, status,"
-      " sort_order, planned_minutes, next_step, created_at, updated_at, project_id, scheduled_date, day_order,"
-      " review_left_date, recurrence_id, occurrence_date, overdue_dismissed_for) WHERE status IN ('done','archived')",
+      // The completed list in its order, newest first, without sorting; each row is then read
+      // from the table, where rows completed together lie together. It replaces the covering
+      // one of an earlier build, which was as large as the table.
+      "DROP INDEX IF EXISTS idx_q_task_completed_rows",
+      "CREATE INDEX IF NOT EXISTS idx_q_task_completed ON task(completed_at, id) WHERE status IN ('done','archived')",
   };
   return kIndexes;
 }

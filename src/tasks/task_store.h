@@ -45,9 +45,7 @@ struct Task : TaskFields<std::string> {};
 struct TaskRowView : TaskFields<std::string_view> {};
 
 // Every statement that reads or inserts whole tasks names its columns through this
-// one list, so the positions map_task_row reads by hold for all of them. The completed
-// list's index (idx_q_task_completed_rows) holds every one of them: a column added here
-// belongs there too, or that list reads each row from the table again.
+// one list, so the positions map_task_row reads by hold for all of them.
 inline constexpr std::string_view kTaskColumns =
     "id, title, notes, status, sort_order, planned_minutes, next_step, completed_at, created_at, updated_at, "
     "project_id, scheduled_date, day_order, review_left_date, recurrence_id, occurrence_date, overdue_dismissed_for";
