@@ -5,7 +5,8 @@
 //  - tasks_list and tasks_list_completed beside one sqlite3 statement that gives the same rows;
 //  - project_delete of the largest project, then data_delete_all, each once.
 //
-//   velkin_lists_bench --data-dir DIR [--calls N] [--now MS]
+//   velkin_lists_bench --data-dir DIR [--calls N] [--now MS] [--only LABEL]   (LABEL: those whose
+//                                                                    label has it)
 //
 // DIR holds velkin.db; the run changes it (sessions, the deletions), so give it a copy.
 
@@ -121,6 +122,7 @@ struct Core : BenchApp {
 
 void print_header() {
   std::printf("%-44s %10s %10s %12s  %s\n", "command", "p50 ms", "p99 ms", "sqlite3 ms", "");
+  std::fflush(stdout);  // before the shell's children are forked with a copy of the buffer
 }
 
 void print_row(const std::string& label, double p50, double p99, double shell, const std::string& note) {
@@ -189,7 +191,8 @@ const char* kTaskCols =
     " t.updated_at, t.project_id, t.scheduled_date, t.day_order, t.review_left_date, t.recurrence_id,"
     " t.occurrence_date, t.overdue_dismissed_for";
 
-int run_table(const fs::path& dir, int calls, int64_t now) {
+int run_table(const fs::path& dir, int calls, int64_t now, const std::string& only) {
+  auto wanted = [&](const std::string& label) { return only.empty() || label.find(only) != std::string::npos; };
   const fs::path db = dir / "velkin.db";
   // A task with a workspace of its own and its project's: the most linked of the recent ones.
   const std::string task = read_one(db,
@@ -216,6 +219,7 @@ int run_table(const fs::path& dir, int calls, int64_t now) {
   auto measure = [&](const std::string& label, const std::string& name, const std::string& args,
                      const std::string& sql, const std::string& note, const std::string& after = "",
                      const std::string& after_args = "{}") {
+    if (!wanted(label)) return;
     core.call(name, args);  // warm
     if (!after.empty()) core.call(after, after_args);
     std::vector<double> t;
@@ -262,6 +266,7 @@ int run_table(const fs::path& dir, int calls, int64_t now) {
   measure("tasks_list_completed (first page)", "tasks_list_completed", "{}", completed_sql,
           done_count + " tasks; goal under 5 ms at 100k");
 
+  if (!wanted("project_delete data_delete_all")) return 0;
   const std::string in_project = read_one(db, "SELECT COUNT(*) FROM task WHERE project_id = '" + largest + "'");
   double ms = 0;
   core.call("project_delete", "{\"id\":\"" + largest + "\"}", &ms);
@@ -278,18 +283,19 @@ int run_table(const fs::path& dir, int calls, int64_t now) {
 int main(int argc, char** argv) {
   int64_t now = 1767225600000;
   int calls = 100;
-  std::string dir;
+  std::string dir, only;
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string a = argv[i];
     if (a == "--data-dir") dir = argv[i + 1];
     else if (a == "--calls") calls = std::atoi(argv[i + 1]);
     else if (a == "--now") now = std::atoll(argv[i + 1]);
+    else if (a == "--only") only = argv[i + 1];
     else {
-      std::fprintf(stderr, "usage: velkin_lists_bench --data-dir DIR [--calls N] [--now MS]\n");
+      std::fprintf(stderr, "usage: velkin_lists_bench --data-dir DIR [--calls N] [--now MS] [--only LABEL]\n");
       return 2;
     }
   }
   if (dir.empty()) return 2;
-  velkin::run_open(dir, now);
-  return velkin::run_table(dir, std::max(calls, 10), now);
+  if (only.empty() || std::string("first open").find(only) != std::string::npos) velkin::run_open(dir, now);
+  return velkin::run_table(dir, std::max(calls, 10), now, only);
 }

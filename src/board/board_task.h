@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "db/connection.h"
@@ -25,7 +26,8 @@ struct BoardTask {
 Result<BoardTask> load_board_task(Connection& conn, const Task& task);
 
 struct OpenTaskList {
-  std::vector<BoardTask> entries;
+  std::string json;  // the entries as serialize_board_tasks writes them
+
   bool recurrences_changed = false;  // today's occurrences were created or old ones pruned
 };
 

@@ -83,6 +83,8 @@ Json serialize_tasks(const std::vector<Task>& tasks);
 // The same texts as dump_json of serialize_task and serialize_tasks, written directly.
 void write_task_json(JsonText& out, const Task& task);
 void write_task_json(JsonText& out, const TaskRowView& task);
+// The same object left open after its last member, for records that add members of their own.
+void write_task_json_open(JsonText& out, const TaskRowView& task);
 std::string tasks_json_text(const std::vector<Task>& tasks);
 
 }  // namespace velkin
