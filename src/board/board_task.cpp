@@ -40,7 +40,7 @@ std::string open_list_sql() {
   return sql;
 }
 
-// The list as serialize_board_tasks writes it, each row written as it is read; a rule is
+// The list as serialize_board_task writes each entry, each row written as it is read; a rule is
 // read once however many of its occurrences are open.
 Result<std::string> open_list_json(Connection& conn) {
   static const std::string kSql = open_list_sql();
@@ -108,10 +108,6 @@ Json serialize_board_task(const BoardTask& b) {
   j["checklist_total"] = b.checklist_total;
   j["recurrence_rule"] = b.recurrence_rule ? rule_json(*b.recurrence_rule) : Json(nullptr);
   return j;
-}
-
-Json serialize_board_tasks(const std::vector<BoardTask>& tasks) {
-  return json_array(tasks, serialize_board_task);
 }
 
 }  // namespace velkin
