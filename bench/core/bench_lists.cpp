@@ -257,7 +257,7 @@ int run_table(const fs::path& dir, int calls, int64_t now, const std::string& on
 
   const std::string upper = std::to_string(now + 1);
   const std::string completed_sql = std::string("SELECT ") + kTaskCols +
-                                    " FROM task t INDEXED BY idx_q_task_completed WHERE t.status IN ('done','archived') AND t.completed_at >= " +
+                                    " FROM task t INDEXED BY idx_q_task_completed_at WHERE t.status IN ('done','archived') AND t.completed_at >= " +
                                     std::to_string(now + 1 - kCompletedWindowMs) + " AND t.completed_at < " + upper +
                                     " ORDER BY t.completed_at DESC, t.id DESC;";
   const std::string done_count = read_one(db, "SELECT COUNT(*) FROM task WHERE status IN ('done','archived') AND "

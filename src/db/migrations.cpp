@@ -293,11 +293,13 @@ const std::vector<std::string>& query_index_statements() {
       "CREATE INDEX IF NOT EXISTS idx_q_task_item_item ON task_item(item_id)",
       "CREATE INDEX IF NOT EXISTS idx_q_project_item_item ON project_item(item_id)",
       "CREATE INDEX IF NOT EXISTS idx_q_recurrence_item_item ON recurrence_item(item_id)",
-      // The completed list in its order, newest first, without sorting; each row is then read
-      // from the table, where rows completed together lie together. It replaces the covering
-      // one of an earlier build, which was as large as the table.
+      // The completed list in its order, newest first: only tasks completed in the same
+      // millisecond are sorted (by id), and each row is then read from the table, where rows
+      // completed together lie together. It replaces those of earlier builds: one with the
+      // id as well, and a covering one as large as the table.
       "DROP INDEX IF EXISTS idx_q_task_completed_rows",
-      "CREATE INDEX IF NOT EXISTS idx_q_task_completed ON task(completed_at, id) WHERE status IN ('done','archived')",
+      "DROP INDEX IF EXISTS idx_q_task_completed",
+      "CREATE INDEX IF NOT EXISTS idx_q_task_completed_at ON task(completed_at) WHERE status IN ('done','archived')",
   };
   return kIndexes;
 }
@@ -316,9 +318,11 @@ Status ensure_item_use_counts(Connection& conn) {
   static const std::string kCount =
       "CREATE TEMP TABLE IF NOT EXISTS item_use (item_id TEXT PRIMARY KEY, n INTEGER NOT NULL) WITHOUT ROWID;"
       "DELETE FROM temp.item_use;"
-      "INSERT INTO temp.item_use (item_id, n) SELECT item_id, COUNT(*) FROM (SELECT item_id FROM main.task_item"
-      " UNION ALL SELECT item_id FROM main.project_item UNION ALL SELECT item_id FROM main.recurrence_item)"
-      " GROUP BY item_id;";
+      // Each table counted along its index on the item, without sorting.
+      "INSERT INTO temp.item_use (item_id, n) SELECT item_id, SUM(n) FROM ("
+      "SELECT item_id, COUNT(*) AS n FROM main.task_item GROUP BY item_id"
+      " UNION ALL SELECT item_id, COUNT(*) FROM main.project_item GROUP BY item_id"
+      " UNION ALL SELECT item_id, COUNT(*) FROM main.recurrence_item GROUP BY item_id) GROUP BY item_id;";
   std::string sql = "BEGIN;" + kCount;
   for (const char* table : {"task_item", "project_item", "recurrence_item"}) {
     const std::string name = std::string("item_use_") + table;

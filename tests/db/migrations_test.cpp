@@ -96,6 +96,7 @@ TEST(Migrations, ReadIndexesAreAddedAtOpenWithoutANewVersion) {
     // The larger ones earlier builds make: replaced, not kept beside.
     for (const char* sql : {"CREATE INDEX idx_q_task_completed_rows ON task(completed_at, id, title, notes)"
                             " WHERE status IN ('done','archived')",
+                            "CREATE INDEX idx_q_task_completed ON task(completed_at, id) WHERE status IN ('done','archived')",
                             "CREATE INDEX idx_q_task_project_status ON task(project_id, status)",
                             "CREATE INDEX idx_q_task_done ON task(status, completed_at)"}) {
       ASSERT_TRUE(c->execute(sql).ok()) << sql;
@@ -105,7 +106,7 @@ TEST(Migrations, ReadIndexesAreAddedAtOpenWithoutANewVersion) {
   ASSERT_TRUE(c.ok()) << display_app_error(c.error());
   EXPECT_EQ(index_count(*c), 11);
   EXPECT_EQ(count_rows(*c, "SELECT COUNT(*) FROM sqlite_master WHERE name IN ('idx_q_task_completed_rows',"
-                           " 'idx_q_task_project_status', 'idx_q_task_done')"),
+                           " 'idx_q_task_completed', 'idx_q_task_project_status', 'idx_q_task_done')"),
             0);
   EXPECT_EQ(*c->query_i64("PRAGMA user_version"), 9);
   EXPECT_EQ(table_names(*c), kTables);
