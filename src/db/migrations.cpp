@@ -277,10 +277,11 @@ const std::vector<std::string>& query_index_statements() {
   // user_version, so a build that does not know them still opens it, keeps them up to date
   // as it writes, and exports the same tables (an index is not a table).
   static const std::vector<std::string> kIndexes = {
-      // A project's open tasks, for their counts: the open ones alone, a small part of all.
+      // A project's open tasks, for their counts: the open ones alone, a small part of all;
+      // with the status too, or SQLite reads each row to check it.
       "DROP INDEX IF EXISTS idx_q_task_project_status",
       "DROP INDEX IF EXISTS idx_q_task_done",
-      "CREATE INDEX IF NOT EXISTS idx_q_task_open_project ON task(project_id) WHERE status = 'todo'",
+      "CREATE INDEX IF NOT EXISTS idx_q_task_open_project ON task(project_id, status) WHERE status = 'todo'",
       "CREATE INDEX IF NOT EXISTS idx_q_session_started ON session(started_at, id)",
       "CREATE INDEX IF NOT EXISTS idx_q_segment_session ON session_segment(session_id, started_at, ended_at)",
       "CREATE INDEX IF NOT EXISTS idx_q_task_project_of ON task(id, project_id)",
