@@ -411,7 +411,7 @@ int run_table(const fs::path& dir, int calls, int64_t now, const std::string& on
         "scheduled_date,day_order,review_left_date,recurrence_id,occurrence_date,overdue_dismissed_for";
     auto completed_sql = [&](int64_t upper) {
       return "SELECT " + task_cols +
-             " FROM task INDEXED BY idx_q_task_completed_rows WHERE status IN ('done','archived') AND completed_at >= " +
+             " FROM task INDEXED BY idx_q_task_completed_at WHERE status IN ('done','archived') AND completed_at >= " +
              quote(upper - kCompletedWindowMs) + " AND completed_at < " + quote(upper) +
              " ORDER BY completed_at DESC, id DESC;";
     };

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "db/connection.h"
@@ -25,7 +26,7 @@ struct BoardTask {
 Result<BoardTask> load_board_task(Connection& conn, const Task& task);
 
 struct OpenTaskList {
-  std::vector<BoardTask> entries;
+  std::string json;  // the JSON array of the entries, each as serialize_board_task writes it
   bool recurrences_changed = false;  // today's occurrences were created or old ones pruned
 };
 
@@ -35,6 +36,5 @@ Result<OpenTaskList> open_task_list(Connection& conn, const Clock& clock);
 
 // The task's 17 keys, then blocked_minutes, checklist_done, checklist_total, recurrence_rule.
 Json serialize_board_task(const BoardTask& b);
-Json serialize_board_tasks(const std::vector<BoardTask>& tasks);
 
 }  // namespace velkin

@@ -115,12 +115,12 @@ CommandReply cmd_project_workspace_open(CommandContext& ctx) {
   auto entries = with_db(*db, [&](Connection& conn) { return project_workspace(conn, project_id); });
   if (!entries) return CommandReply::error(entries.error());
   auto outcome = run_blocking([&] { return launch_items(*launcher, *lister, *entries); });
-  auto project_exists = [&](Connection& conn) -> Status {
-    VK_ASSIGN(auto project, get_project(conn, project_id));
+  auto project_stays = [&](Connection& conn) -> Status {
+    VK_ASSIGN(bool project, project_exists(conn, project_id));
     if (!project) return AppError::not_found("project");
     return {};
   };
-  return finish_launch(ctx.host, *db, *clock, std::move(outcome), project_exists, std::nullopt, project_id);
+  return finish_launch(ctx.host, *db, *clock, std::move(outcome), project_stays, std::nullopt, project_id);
 }
 
 CommandReply cmd_launch_pending(CommandContext& ctx) {
@@ -222,7 +222,7 @@ CommandReply cmd_items_status(CommandContext& ctx) {
       tasks.emplace_back(id, std::move(entries));
     }
     for (const auto& id : project_ids) {
-      VK_ASSIGN(auto project, get_project(*conn, id));
+      VK_ASSIGN(bool project, project_exists(*conn, id));
       if (!project) continue;
       VK_ASSIGN(auto entries, project_workspace(*conn, id));
       projects.emplace_back(id, std::move(entries));

@@ -32,7 +32,7 @@ CommandReply cmd_tasks_list(CommandContext& ctx) {
   auto r = with_db(*db, [&](Connection& conn) { return open_task_list(conn, *clock); });
   if (!r) return CommandReply::error(r.error());
   if (r->recurrences_changed) announce_recurrence_change(ctx.host);
-  return CommandReply::success(serialize_board_tasks(r->entries));
+  return CommandReply::success_text(std::move(r->json));
 }
 
 CommandReply cmd_tasks_list_completed(CommandContext& ctx) {

@@ -187,19 +187,39 @@ Status delete_settings(Connection& conn) {
   return {};
 }
 
-Status delete_all_rows(Connection& conn) {
+namespace {
+
+// The six deletions in their order, each followed by the deletions its foreign keys' actions
+// would make: the rows that refer to the deleted ones. (The keys that would be set to null
+// are on rows deleted a step later, and the spans of sessions go with all spans in step 5.)
+Status delete_in_order(Connection& conn) {
   VK_ASSIGN(auto tx, Transaction::begin(conn));
-  // Without the triggers of the kept project times, which would work for every row; they
-  // come back with the next weekly statistics.
+  // Without the triggers of the kept project times, which would work for every row and keep
+  // SQLite from clearing their tables whole; they come back with the next weekly statistics.
   VK_TRY(forget_project_time(conn));
-  // The foreign keys' actions empty the other tables along the way.
-  VK_TRY(conn.execute("DELETE FROM recurrence"));
-  VK_TRY(conn.execute("DELETE FROM project"));
-  VK_TRY(conn.execute("DELETE FROM task"));
-  VK_TRY(conn.execute("DELETE FROM item"));
-  VK_TRY(conn.execute("DELETE FROM activity_span"));
+  for (const char* sql : {"DELETE FROM recurrence", "DELETE FROM recurrence_item", "DELETE FROM recurrence_checklist_item",
+                          "DELETE FROM project", "DELETE FROM project_item",
+                          "DELETE FROM task", "DELETE FROM task_item", "DELETE FROM time_block",
+                          "DELETE FROM checklist_item", "DELETE FROM session", "DELETE FROM session_segment",
+                          "DELETE FROM item", "DELETE FROM activity_span"}) {
+    VK_TRY(conn.execute(sql));
+  }
   VK_TRY(delete_settings(conn));
   return tx.commit();
+}
+
+}  // namespace
+
+Status delete_all_rows(Connection& conn) {
+  // With the foreign keys on, SQLite deletes row by row, looking up and cascading each one,
+  // which takes seconds with years of data; with them off a DELETE without a condition
+  // clears a table whole. The keys can only be switched outside a transaction.
+  if (conn.in_transaction()) return delete_in_order(conn);
+  VK_TRY(conn.exec("PRAGMA foreign_keys = OFF"));
+  Status deleted = delete_in_order(conn);
+  Status restored = conn.exec("PRAGMA foreign_keys = ON");
+  if (!deleted) return deleted;
+  return restored;
 }
 
 }  // namespace velkin

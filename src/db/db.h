@@ -34,6 +34,9 @@ Status run_migrations(Connection& conn);
 Result<Connection> open_and_migrate(const std::string& path);
 // Creates the read indexes that are not part of the schema's migrations, when missing.
 Status ensure_query_indexes(Connection& conn);
+// Counts every item's links into the connection's temp.item_use (item_id, n) and keeps it
+// current with temporary triggers on the three link tables.
+Status ensure_item_use_counts(Connection& conn);
 // The stored version, refused when negative or newer than this program.
 Result<int64_t> checked_schema_version(Connection& conn);
 // Ends sessions (and their open segments) that a crash left open, at their last heartbeat.

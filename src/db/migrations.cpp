@@ -277,8 +277,11 @@ const std::vector<std::string>& query_index_statements() {
   // user_version, so a build that does not know them still opens it, keeps them up to date
   // as it writes, and exports the same tables (an index is not a table).
   static const std::vector<std::string> kIndexes = {
-      "CREATE INDEX IF NOT EXISTS idx_q_task_project_status ON task(project_id, status)",
-      "CREATE INDEX IF NOT EXISTS idx_q_task_done ON task(status, completed_at)",
+      // A project's open tasks, for their counts: the open ones alone, a small part of all;
+      // with the status too, or SQLite reads each row to check it.
+      "DROP INDEX IF EXISTS idx_q_task_project_status",
+      "DROP INDEX IF EXISTS idx_q_task_done",
+      "CREATE INDEX IF NOT EXISTS idx_q_task_open_project ON task(project_id, status) WHERE status = 'todo'",
       "CREATE INDEX IF NOT EXISTS idx_q_session_started ON session(started_at, id)",
       "CREATE INDEX IF NOT EXISTS idx_q_segment_session ON session_segment(session_id, started_at, ended_at)",
       "CREATE INDEX IF NOT EXISTS idx_q_task_project_of ON task(id, project_id)",
@@ -291,13 +294,17 @@ const std::vector<std::string>& query_index_statements() {
       // occurrence of its years, most long done.
       "CREATE INDEX IF NOT EXISTS idx_q_task_open_occurrence ON task(recurrence_id, occurrence_date)"
       " WHERE status = 'todo'",
-      // The completed list in its order, newest first, without sorting, and covering: every
-      // column of its rows, so no row is looked up in the table. It replaces the narrower
-      // one of an earlier build (which makes that one again at its own open: harmless).
+      // An item's links, for the use counts below and for the item's own deletion.
+      "CREATE INDEX IF NOT EXISTS idx_q_task_item_item ON task_item(item_id)",
+      "CREATE INDEX IF NOT EXISTS idx_q_project_item_item ON project_item(item_id)",
+      "CREATE INDEX IF NOT EXISTS idx_q_recurrence_item_item ON recurrence_item(item_id)",
+      // The completed list in its order, newest first: only tasks completed in the same
+      // millisecond are sorted (by id), and each row is then read from the table, where rows
+      // completed together lie together. It replaces those of earlier builds: one with the
+      // id as well, and a covering one as large as the table.
+      "DROP INDEX IF EXISTS idx_q_task_completed_rows",
       "DROP INDEX IF EXISTS idx_q_task_completed",
-      "CREATE INDEX IF NOT EXISTS idx_q_task_completed_rows ON task(completed_at, id, title, notes, status,"
-      " sort_order, planned_minutes, next_step, created_at, updated_at, project_id, scheduled_date, day_order,"
-      " review_left_date, recurrence_id, occurrence_date, overdue_dismissed_for) WHERE status IN ('done','archived')",
+      "CREATE INDEX IF NOT EXISTS idx_q_task_completed_at ON task(completed_at) WHERE status IN ('done','archived')",
   };
   return kIndexes;
 }
@@ -305,6 +312,39 @@ const std::vector<std::string>& query_index_statements() {
 Status ensure_query_indexes(Connection& conn) {
   for (const auto& sql : query_index_statements()) {
     if (auto e = conn.exec_raw(sql)) return AppError::internal("database error: " + e->message);
+  }
+  return {};
+}
+
+Status ensure_item_use_counts(Connection& conn) {
+  // Every item's number of links, counted once and then kept by the connection's own
+  // triggers, so that a use count costs one lookup however many links there are. Temporary:
+  // nothing of it is in the file, and the foreign keys' deletions fire the triggers too.
+  static const std::string kCount =
+      "CREATE TEMP TABLE IF NOT EXISTS item_use (item_id TEXT PRIMARY KEY, n INTEGER NOT NULL) WITHOUT ROWID;"
+      "DELETE FROM temp.item_use;"
+      // Each table counted along its index on the item, without sorting.
+      "INSERT INTO temp.item_use (item_id, n) SELECT item_id, SUM(n) FROM ("
+      "SELECT item_id, COUNT(*) AS n FROM main.task_item GROUP BY item_id"
+      " UNION ALL SELECT item_id, COUNT(*) FROM main.project_item GROUP BY item_id"
+      " UNION ALL SELECT item_id, COUNT(*) FROM main.recurrence_item GROUP BY item_id) GROUP BY item_id;";
+  std::string sql = "BEGIN;" + kCount;
+  for (const char* table : {"task_item", "project_item", "recurrence_item"}) {
+    const std::string name = std::string("item_use_") + table;
+    const std::string add =
+        "INSERT INTO item_use (item_id, n) VALUES (NEW.item_id, 1) ON CONFLICT (item_id) DO UPDATE SET n = n + 1;";
+    const std::string remove = "UPDATE item_use SET n = n - 1 WHERE item_id = OLD.item_id;";
+    sql += "CREATE TEMP TRIGGER IF NOT EXISTS " + name + "_insert AFTER INSERT ON main." + table + " BEGIN " + add +
+           " END;";
+    sql += "CREATE TEMP TRIGGER IF NOT EXISTS " + name + "_delete AFTER DELETE ON main." + table + " BEGIN " +
+           remove + " END;";
+    sql += "CREATE TEMP TRIGGER IF NOT EXISTS " + name + "_update AFTER UPDATE OF item_id ON main." + table +
+           " BEGIN " + remove + add + " END;";
+  }
+  sql += "COMMIT;";
+  if (auto e = conn.exec_raw(sql)) {
+    if (conn.in_transaction()) (void)conn.exec_raw("ROLLBACK");
+    return AppError::internal("database error: " + e->message);
   }
   return {};
 }
@@ -322,6 +362,7 @@ Result<Connection> open_and_migrate(const std::string& path) {
   VK_ASSIGN(Connection conn, open_database(path));
   VK_TRY(run_migrations(conn));
   VK_TRY(ensure_query_indexes(conn));
+  VK_TRY(ensure_item_use_counts(conn));
   return conn;
 }
 

@@ -34,9 +34,10 @@ struct Item {
 // items count (an "open" item needs an app or a target).
 inline constexpr std::string_view ITEM_COLUMNS =
     "i.id, i.kind, i.app_path, i.target_kind, i.target, i.label, i.match_app, i.created_at, i.updated_at";
+// The count is the one the connection keeps (ensure_item_use_counts): the links of the
+// task, project and repeat workspaces that hold the item.
 inline constexpr std::string_view ITEM_USED_IN =
-    "((SELECT COUNT(*) FROM task_item l WHERE l.item_id = i.id) + (SELECT COUNT(*) FROM project_item l WHERE "
-    "l.item_id = i.id) + (SELECT COUNT(*) FROM recurrence_item l WHERE l.item_id = i.id))";
+    "COALESCE((SELECT u.n FROM temp.item_use u WHERE u.item_id = i.id), 0)";
 inline constexpr std::string_view ITEM_VALID = "NOT (i.kind = 'open' AND i.app_path IS NULL AND i.target IS NULL)";
 
 Item map_item_row(const Row& row);

@@ -51,7 +51,7 @@ Result<std::vector<LinkRow>> project_item_rows(Connection& conn, const std::stri
 }
 
 Result<std::vector<WorkspaceItem>> project_workspace(Connection& conn, const std::string& project_id) {
-  VK_ASSIGN(auto project, get_project(conn, project_id));
+  VK_ASSIGN(bool project, project_exists(conn, project_id));
   if (!project) return AppError::not_found("project");
   VK_ASSIGN(auto rows, project_item_rows(conn, project_id));
   std::vector<WorkspaceItem> out;

@@ -215,7 +215,7 @@ Result<std::vector<WorkspaceItem>> save_workspace(Connection& conn, const Clock&
     VK_ASSIGN(auto task, get_task(conn, owner_id));
     if (!task) return AppError::not_found("task");
   } else {
-    VK_ASSIGN(auto project, get_project(conn, owner_id));
+    VK_ASSIGN(bool project, project_exists(conn, owner_id));
     if (!project) return AppError::not_found("project");
   }
 

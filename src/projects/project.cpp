@@ -14,6 +14,9 @@ namespace {
 constexpr std::string_view kProjectSelect =
     "SELECT p.id, p.name, p.notes, p.color, p.status, p.created_at, p.updated_at, p.sort_order, "
     "(SELECT COUNT(*) FROM task t WHERE t.project_id=p.id AND t.status='todo') FROM project p";
+// The same row without its open-task count, which grows with the project's tasks.
+constexpr std::string_view kProjectRowSelect =
+    "SELECT p.id, p.name, p.notes, p.color, p.status, p.created_at, p.updated_at, p.sort_order, 0 FROM project p";
 
 Project map_project_row(const Row& r) {
   Project p;
@@ -55,6 +58,12 @@ Json serialize_projects(const std::vector<Project>& projects) {
 
 Result<std::optional<Project>> get_project(Connection& conn, const std::string& id) {
   return conn.query_optional<Project>(std::string(kProjectSelect) + " WHERE p.id=?1", {id}, map_project_row);
+}
+
+Result<bool> project_exists(Connection& conn, const std::string& id) {
+  VK_ASSIGN(auto found,
+            conn.query_optional<Project>(std::string(kProjectRowSelect) + " WHERE p.id=?1", {id}, map_project_row));
+  return found.has_value();
 }
 
 Result<Project> project_required(Connection& conn, const std::string& id) {

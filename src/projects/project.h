@@ -50,6 +50,9 @@ Json serialize_project(const Project& p);
 Json serialize_projects(const std::vector<Project>& projects);
 
 Result<std::optional<Project>> get_project(Connection& conn, const std::string& id);
+// Whether the project is there, its row read as get_project reads it but without counting
+// its open tasks.
+Result<bool> project_exists(Connection& conn, const std::string& id);
 // The project, or NotFound "project".
 Result<Project> project_required(Connection& conn, const std::string& id);
 // Every project, archived ones too, by sort_order, then id.

@@ -21,7 +21,7 @@ Result<Task> create_task(Connection& conn, const Clock& clock, const NewTask& in
   VK_ASSIGN(std::string title, clean_task_title(input.title));
   VK_TRY(check_planned_minutes(input.planned_minutes));
   if (input.project_id) {
-    VK_ASSIGN(auto project, get_project(conn, *input.project_id));
+    VK_ASSIGN(bool project, project_exists(conn, *input.project_id));
     if (!project) return AppError::not_found("project");
   }
   int64_t now = clock.now_ms();
@@ -76,7 +76,7 @@ Result<Task> update_task(Connection& conn, const Clock& clock, const std::string
         t.project_id.reset();
       }
     } else {
-      VK_ASSIGN(auto found, get_project(conn, *project));
+      VK_ASSIGN(bool found, project_exists(conn, *project));
       if (!found) return AppError::not_found("project");
       if (project != t.project_id) {
         VK_ASSIGN(t.sort_order, task_list_end(conn, project));

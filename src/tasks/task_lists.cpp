@@ -24,7 +24,7 @@ std::pair<std::string, SqlParams> completed_query(const Clock& clock, std::optio
   std::string sql = "SELECT ";
   sql += kTaskColumns;
   sql +=
-      " FROM task INDEXED BY idx_q_task_completed_rows"
+      " FROM task INDEXED BY idx_q_task_completed_at"
       " WHERE status IN ('done','archived') AND completed_at >= ?1 AND completed_at < ?2"
       " ORDER BY completed_at DESC, id DESC";
   return {std::move(sql), SqlParams{lower, upper}};

@@ -70,7 +70,7 @@ Result<Task> move_task_to_project(Connection& conn, const Clock& clock, const st
   VK_ASSIGN(auto tx, Transaction::begin(conn));
   VK_ASSIGN(Task t, task_required(conn, id));
   if (project_id) {
-    VK_ASSIGN(auto project, get_project(conn, *project_id));
+    VK_ASSIGN(bool project, project_exists(conn, *project_id));
     if (!project) return AppError::not_found("project");
   }
   // Read before the task is written: moving within its own project still puts it last.

@@ -162,9 +162,9 @@ Json serialize_task(const Task& t) {
 
 namespace {
 
-// Member for member as serialize_task.
+// Member for member as serialize_task, all but the closing brace.
 template <class T>
-void write_task_members(JsonText& out, const T& t) {
+void write_task_fields(JsonText& out, const T& t) {
   out.raw("{\"id\":");
   out.string(t.id);
   out.raw(",\"title\":");
@@ -199,6 +199,11 @@ void write_task_members(JsonText& out, const T& t) {
   out.integer(t.created_at);
   out.raw(",\"updated_at\":");
   out.integer(t.updated_at);
+}
+
+template <class T>
+void write_task_members(JsonText& out, const T& t) {
+  write_task_fields(out, t);
   out.put('}');
 }
 
@@ -206,6 +211,7 @@ void write_task_members(JsonText& out, const T& t) {
 
 void write_task_json(JsonText& out, const Task& t) { write_task_members(out, t); }
 void write_task_json(JsonText& out, const TaskRowView& t) { write_task_members(out, t); }
+void write_task_json_open(JsonText& out, const TaskRowView& t) { write_task_fields(out, t); }
 
 std::string tasks_json_text(const std::vector<Task>& tasks) {
   return json_array_text(tasks, 480, write_task_members<Task>);

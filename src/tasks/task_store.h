@@ -45,9 +45,7 @@ struct Task : TaskFields<std::string> {};
 struct TaskRowView : TaskFields<std::string_view> {};
 
 // Every statement that reads or inserts whole tasks names its columns through this
-// one list, so the positions map_task_row reads by hold for all of them. The completed
-// list's index (idx_q_task_completed_rows) holds every one of them: a column added here
-// belongs there too, or that list reads each row from the table again.
+// one list, so the positions map_task_row reads by hold for all of them.
 inline constexpr std::string_view kTaskColumns =
     "id, title, notes, status, sort_order, planned_minutes, next_step, completed_at, created_at, updated_at, "
     "project_id, scheduled_date, day_order, review_left_date, recurrence_id, occurrence_date, overdue_dismissed_for";
@@ -88,6 +86,8 @@ Json serialize_tasks(const std::vector<Task>& tasks);
 // The same texts as dump_json of serialize_task and serialize_tasks, written directly.
 void write_task_json(JsonText& out, const Task& task);
 void write_task_json(JsonText& out, const TaskRowView& task);
+// The same object left open after its last member, for records that add members of their own.
+void write_task_json_open(JsonText& out, const TaskRowView& task);
 std::string tasks_json_text(const std::vector<Task>& tasks);
 
 }  // namespace velkin

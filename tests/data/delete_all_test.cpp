@@ -65,6 +65,11 @@ TEST(DataDeleteAll, EmptiesEveryTableAndResetsTheMirroredState) {
     EXPECT_EQ(count_rows(*conn, "PRAGMA user_version"), 9);
     EXPECT_EQ(conn->query_optional<std::string>(kSchema, {}, [](const Row& r) { return r.text(0); })->value(),
               schema_before);
+    // The foreign keys are on again: a link to a task that is not there is refused.
+    EXPECT_EQ(count_rows(*conn, "PRAGMA foreign_keys"), 1);
+    EXPECT_FALSE(conn->exec("INSERT INTO time_block (id, task_id, date, start_minute, end_minute, created_at,"
+                            " updated_at) VALUES ('b', 'no-such-task', '2024-03-05', 0, 15, 0, 0)")
+                     .ok());
   }
   auto& reg = app.host().state();
   EXPECT_FALSE(reg.get<Sessions>()->lock()->has_value());
@@ -197,6 +202,7 @@ TEST(DataDeleteAll, AFailureDeletesNothing) {
 
     auto conn = app.db().lock();
     EXPECT_FALSE(conn->in_transaction());
+    EXPECT_EQ(count_rows(*conn, "PRAGMA foreign_keys"), 1);
     auto after = table_counts(*conn);
     // A successful close of the open span may add that one span; nothing is taken away.
     after["activity_span"] = std::min(after["activity_span"], before["activity_span"]);

@@ -87,25 +87,31 @@ TEST(Migrations, ReadIndexesAreAddedAtOpenWithoutANewVersion) {
   {
     auto c = open_and_migrate(path);
     ASSERT_TRUE(c.ok()) << display_app_error(c.error());
-    EXPECT_EQ(index_count(*c), 10);
+    EXPECT_EQ(index_count(*c), 12);
     // As an earlier build leaves the file: the same version without them.
     auto names = c->query_all<std::string>("SELECT name FROM sqlite_master WHERE name LIKE 'idx_q_%'", {},
                                            [](const Row& r) { return r.text(0); });
     ASSERT_TRUE(names.ok());
     for (const auto& name : *names) ASSERT_TRUE(c->execute("DROP INDEX " + name).ok());
-    // The narrower completed-list index an earlier build makes: replaced, not kept beside.
-    ASSERT_TRUE(c->execute("CREATE INDEX idx_q_task_completed ON task(completed_at, id)"
-                           " WHERE status IN ('done','archived')")
-                    .ok());
+    // The larger ones earlier builds make: replaced, not kept beside.
+    for (const char* sql : {"CREATE INDEX idx_q_task_completed_rows ON task(completed_at, id, title, notes)"
+                            " WHERE status IN ('done','archived')",
+                            "CREATE INDEX idx_q_task_completed ON task(completed_at, id) WHERE status IN ('done','archived')",
+                            "CREATE INDEX idx_q_task_project_status ON task(project_id, status)",
+                            "CREATE INDEX idx_q_task_done ON task(status, completed_at)"}) {
+      ASSERT_TRUE(c->execute(sql).ok()) << sql;
+    }
   }
   auto c = open_and_migrate(path);
   ASSERT_TRUE(c.ok()) << display_app_error(c.error());
-  EXPECT_EQ(index_count(*c), 10);
-  EXPECT_EQ(count_rows(*c, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'idx_q_task_completed'"), 0);
+  EXPECT_EQ(index_count(*c), 12);
+  EXPECT_EQ(count_rows(*c, "SELECT COUNT(*) FROM sqlite_master WHERE name IN ('idx_q_task_completed_rows',"
+                           " 'idx_q_task_completed', 'idx_q_task_project_status', 'idx_q_task_done')"),
+            0);
   EXPECT_EQ(*c->query_i64("PRAGMA user_version"), 9);
   EXPECT_EQ(table_names(*c), kTables);
   ASSERT_TRUE(ensure_query_indexes(*c).ok());
-  EXPECT_EQ(index_count(*c), 10);
+  EXPECT_EQ(index_count(*c), 12);
 }
 
 TEST(Migrations, CurrentFileRunsNothing) {

@@ -15,6 +15,7 @@ using testing::make_project_id;
 using testing::make_task_id;
 using testing::put_item;
 using testing::run_sql;
+using testing::TempDir;
 using testing::TestApp;
 
 TEST(ItemLibrary, ValidItemsOldestFirstWithNamesAndUseCounts) {
@@ -81,6 +82,66 @@ TEST(ItemDelete, RefusesItemsInUseAndDeletesUnusedOnes) {
   // The recorded span keeps its times and loses the item.
   EXPECT_EQ(count(app, "SELECT COUNT(*) FROM activity_span WHERE id = 'A' AND item_id IS NULL AND ended_at = 2"), 1);
   EXPECT_EQ(count(app, "SELECT COUNT(*) FROM item"), 2);
+}
+
+// The use counts are kept by the connection as links come and go, whichever way they go:
+// after every change each item's count equals a recount of the link tables, and a count
+// made before a restart is made again from the file.
+TEST(ItemLibrary, UseCountsFollowEveryChangeOfTheLinks) {
+  TempDir dir;
+  auto t1 = std::string("T1"), t2 = std::string("T2");
+  auto recount = [](TestApp& app) {
+    Json want = Json::object(), got = Json::object();
+    for (const char* id : {"A", "B"}) {
+      want[id] = count(app, std::string("SELECT (SELECT COUNT(*) FROM task_item WHERE item_id = '") + id +
+                                "') + (SELECT COUNT(*) FROM project_item WHERE item_id = '" + id +
+                                "') + (SELECT COUNT(*) FROM recurrence_item WHERE item_id = '" + id + "')");
+    }
+    for (const auto& e : app.call("item_library").value) got[e["id"].get<std::string>()] = e["used_in"];
+    return std::make_pair(want, got);
+  };
+  {
+    TestApp app(dir.path());
+    t1 = make_task_id(app, "t1");
+    t2 = make_task_id(app, "t2");
+    auto p = make_project_id(app, "p");
+    put_item(app, "A", "command", std::nullopt, std::nullopt, "make");
+    put_item(app, "B", "command", std::nullopt, std::nullopt, "make test");
+    link_task(app, "L1", t1, "A", 1);
+    link_task(app, "L2", t2, "A", 2);
+    link_task(app, "L3", t2, "B", 3);
+    link_project(app, "L4", p, "A", 1);
+    link_repeat(app, "R", "B");
+    auto [want, got] = recount(app);
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(got, Json({{"A", 3}, {"B", 2}}));
+  }
+  TestApp app(dir.path());
+  auto [want, got] = recount(app);
+  EXPECT_EQ(got, Json({{"A", 3}, {"B", 2}})) << "counted again at open";
+
+  struct Change {
+    const char* what;
+    std::string sql;
+  };
+  const std::vector<Change> changes = {
+      {"a link moved to another item", "UPDATE task_item SET item_id = 'B' WHERE id = 'L1'"},
+      {"a task deleted with its links", "DELETE FROM task WHERE id = '" + t2 + "'"},
+      {"a project deleted with its links", "DELETE FROM project"},
+      {"a repeat rule deleted with its links", "DELETE FROM recurrence"},
+      {"a rolled-back link", "BEGIN; INSERT INTO task_item (id, task_id, item_id, sort_order, enabled, created_at,"
+                             " updated_at) VALUES ('L9', '" + t1 + "', 'A', 9, 1, 0, 0); ROLLBACK"},
+      {"an item deleted with its links", "DELETE FROM item WHERE id = 'B'"},
+  };
+  for (const auto& c : changes) {
+    {
+      auto conn = app.db().lock();
+      ASSERT_TRUE(conn->exec(c.sql).ok()) << c.what;
+    }
+    auto [w, g] = recount(app);
+    if (!g.contains("B")) g["B"] = 0;  // gone from the library with its item
+    EXPECT_EQ(g, w) << c.what;
+  }
 }
 
 }  // namespace

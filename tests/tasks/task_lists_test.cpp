@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "tasks/task_helpers.h"
+#include "board/board_task.h"
 #include "tasks/task_lists.h"
 
 namespace velkin::testing {
@@ -58,6 +59,64 @@ TEST(TasksList, OpenTasksOnlyWithOwnDayFiguresAndRule) {
   EXPECT_EQ(std::vector<std::string>(keys.begin() + 16, keys.end()),
             (std::vector<std::string>{"updated_at", "blocked_minutes", "checklist_done", "checklist_total",
                                       "recurrence_rule"}));
+}
+
+// The list is written row by row from one statement: its text is the one the entries built
+// one by one give, for rows of every shape (two occurrences of one rule, texts that need
+// escaping, fractional orders, empty and full optional fields).
+TEST(TasksList, TextIsTheEntriesOneByOne) {
+  TestApp app;
+  run_sql(app,
+          "INSERT INTO recurrence (id, freq, interval, weekdays, month_day, start_date, end_date, generated_through,"
+          " title, created_at, updated_at) VALUES ('r1', 'daily', 1, NULL, NULL, '2024-03-01', '2024-12-31',"
+          " '2024-03-05', 'r', 0, 0)");
+  auto a = make_task_id(app, "quote \" back \\ tab \t caf\u00e9 \U0001F600", {{"scheduled_date", "2024-03-05"}});
+  auto b = make_task_id(app, "b", {{"scheduled_date", "2024-03-04"}, {"notes", "line\nline"}, {"planned_minutes", 45}});
+  auto c = make_task_id(app, "c");
+  // Today's occurrence and a later one (earlier untouched ones are pruned).
+  run_sql(app, "UPDATE task SET recurrence_id = 'r1', occurrence_date = '2024-03-05' WHERE id = ?1", {a});
+  run_sql(app, "UPDATE task SET recurrence_id = 'r1', occurrence_date = '2024-03-07' WHERE id = ?1", {b});
+  run_sql(app, "UPDATE task SET sort_order = 0.1 + 0.2, next_step = '', review_left_date = '2024-03-01' WHERE id = ?1",
+          {c});
+  add_block(app, "b1", b, "2024-03-04", 0, 15);
+  add_block(app, "b2", b, "2024-03-04", 15, 1440);
+  run_sql(app,
+          "INSERT INTO checklist_item (id, task_id, text, done, sort_order, created_at, updated_at) VALUES"
+          " ('c1', ?1, 'x', 0, 1, 0, 0)",
+          {c});
+
+  auto answer = app.host().call_text("tasks_list", "{}");
+  ASSERT_TRUE(answer.ok) << answer.text;
+  std::string want;
+  {
+    auto conn = app.db().lock();
+    auto tasks = open_tasks(*conn);
+    ASSERT_TRUE(tasks.ok());
+    ASSERT_EQ(tasks->size(), 3u);
+    Json list = Json::array();
+    for (const auto& t : *tasks) {
+      auto entry = load_board_task(*conn, t);
+      ASSERT_TRUE(entry.ok());
+      list.push_back(serialize_board_task(*entry));
+    }
+    want = dump_json(list);
+  }
+  EXPECT_EQ(answer.text, want);
+}
+
+// A value of the wrong kind in any row fails the whole list; nothing is answered in part.
+TEST(TasksList, AValueOfTheWrongKindFailsTheWholeList) {
+  TestApp app;
+  for (const char* set : {"title = x'37'", "day_order = 'x'", "planned_minutes = 2.5"}) {
+    SCOPED_TRACE(set);
+    run_sql(app, "DELETE FROM task");
+    make_task_id(app, "fine");
+    auto bad = make_task_id(app, "bad");
+    run_sql(app, std::string("UPDATE task SET ") + set + " WHERE id = ?1", {bad});
+    auto r = app.call("tasks_list");
+    EXPECT_TRUE(r.failed()) << dump_json(r.value);
+    EXPECT_EQ(r.message().rfind("database error: ", 0), 0u) << r.message();
+  }
 }
 
 TEST(TasksList, EmptyListIsAnEmptyArray) {
