@@ -1,5 +1,6 @@
-// How the page copes with many tasks, in Debian's Chromium against the real core: the
-// cost of each pointer move while a card is dragged, and how long a view switch takes.
+// How the page copes with many tasks, in Debian's Chromium against the real core: how long
+// the first load and an edit take until every answer is in, the cost of each pointer move
+// while a card is dragged, and how long a view switch takes.
 // It prints its figures beside their goals; it is run by hand (`npm run bench`), never as
 // a test, because figures depend on the machine.
 
@@ -16,6 +17,8 @@ const PROJECTS = 8;
 const MOVE_GOAL_MS = 16;
 const SWITCH_GOAL_MS = 100;
 const ROUNDS = 5;
+const LOAD_GOAL_MS = 400;
+const EDIT_GOAL_MS = 150;
 
 let core: Core;
 let browser: Browser;
@@ -171,6 +174,75 @@ async function switchCost(page: Page, button: string, shown: string): Promise<nu
   );
 }
 
+// Milliseconds from the page's start until its cards show and it waits for no answer.
+async function firstLoad(page: Page): Promise<number> {
+  await page.goto(core.url + "/");
+  return page.evaluate(async () => {
+    const w = window as unknown as { __velkinPendingCalls: () => number };
+    for (;;) {
+      if (document.querySelector(".board-day .task-card") && w.__velkinPendingCalls() === 0) return performance.now();
+      await new Promise((r) => setTimeout(r, 1));
+    }
+  });
+}
+
+// A quick-add on the No-project page: milliseconds until every answer the change asked
+// for is in (the lists, each open task's workspace, then the board and the projects).
+async function editCost(page: Page, title: string): Promise<number> {
+  await quiet(page);
+  await page.getByRole("textbox", { name: "Add a task" }).fill(title);
+  return page.evaluate(async () => {
+    const w = window as unknown as { __velkinPendingCalls: () => number; __velkinSent: string[] };
+    const form = document.querySelector<HTMLFormElement>(".project-tasks form.quick-add")!;
+    const from = w.__velkinSent.length;
+    const t0 = performance.now();
+    form.requestSubmit();
+    for (;;) {
+      await new Promise((r) => setTimeout(r, 1));
+      const sent = w.__velkinSent.slice(from);
+      const listed = sent.indexOf("tasks_list");
+      if (listed >= 0 && sent.indexOf("board_week", listed) > 0 && w.__velkinPendingCalls() === 0) {
+        return performance.now() - t0;
+      }
+    }
+  });
+}
+
+// The bridge itself from the page: one small call, and every open task's workspace asked
+// one message each (as the page once did) and in one message.
+async function bridgeCosts(page: Page): Promise<{ one: number[]; each: number[]; together: number[] }> {
+  return page.evaluate(async (rounds) => {
+    const velkin = (window as unknown as { webkit: { messageHandlers: { velkin: { postMessage(m: string): Promise<string> } } } })
+      .webkit.messageHandlers.velkin;
+    const ids = (JSON.parse(await velkin.postMessage(JSON.stringify({ invoke: "tasks_list" }))).value as { id: string }[]).map(
+      (t) => t.id,
+    );
+    const asks = ids.map((id) => ({ invoke: "workspace_get", args: { taskId: id } }));
+    const timed = async (run: () => Promise<unknown>) => {
+      const t0 = performance.now();
+      await run();
+      return performance.now() - t0;
+    };
+    const one: number[] = [];
+    const each: number[] = [];
+    const together: number[] = [];
+    for (let i = 0; i < rounds; i++) {
+      for (let k = 0; k < 10; k++) one.push(await timed(() => velkin.postMessage(JSON.stringify({ invoke: "settings_get" }))));
+      each.push(await timed(() => Promise.all(asks.map((a) => velkin.postMessage(JSON.stringify(a))))));
+      together.push(await timed(() => velkin.postMessage(JSON.stringify({ batch: asks }))));
+    }
+    return { one, each, together };
+  }, ROUNDS);
+}
+
+function reference(what: string, st: Stats) {
+  console.log(
+    `${what.padEnd(46)} median ${st.median.toFixed(1).padStart(6)} ms  p95 ${st.p95.toFixed(1).padStart(6)} ms  max ${st.max
+      .toFixed(1)
+      .padStart(6)} ms  (n=${st.count})  reference`,
+  );
+}
+
 describe("the page with many tasks", () => {
   beforeAll(async () => {
     core = await Core.start();
@@ -187,6 +259,25 @@ describe("the page with many tasks", () => {
     await browser?.close();
     await core?.stop();
   });
+
+  it("prints the first-load and edit figures beside their goals and the bridge's own cost", async () => {
+    const { page } = browser;
+    const loads: number[] = [];
+    for (let i = 0; i < ROUNDS; i++) loads.push(await firstLoad(page));
+    await page.locator('nav button[aria-label="No project"]').click();
+    await page.locator(".task-card").first().waitFor({ timeout: 60_000 });
+    const edits: number[] = [];
+    for (let i = 0; i < ROUNDS * 2; i++) edits.push(await editCost(page, `Quick ${i + 1}`));
+    await quiet(page);
+    const bridge = await bridgeCosts(page);
+    console.log("");
+    line(`first load, ${ALL_TASKS} open tasks, every answer in`, stats(loads), LOAD_GOAL_MS);
+    line("quick-add, every answer in", stats(edits), EDIT_GOAL_MS);
+    reference("bridge round trip, one call", stats(bridge.one));
+    reference(`${ALL_TASKS} workspace asks, one message each`, stats(bridge.each));
+    reference(`${ALL_TASKS} workspace asks, one message`, stats(bridge.together));
+    console.log("");
+  }, 600_000);
 
   it("prints drag and view-switch figures beside their goals", async () => {
     const { page } = browser;
