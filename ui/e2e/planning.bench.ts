@@ -18,6 +18,11 @@ const MOVE_GOAL_MS = 16;
 const SWITCH_GOAL_MS = 100;
 const ROUNDS = 5;
 const LOAD_GOAL_MS = 400;
+const DONE_TASKS = 88_497;
+const DRAW_GOAL_MS = 150;
+const DAY_MS = 86_400_000;
+const CHECKLIST_ITEMS = 200;
+const SAVE_GOAL_MS = 100;
 const EDIT_GOAL_MS = 150;
 
 let core: Core;
@@ -235,6 +240,41 @@ async function bridgeCosts(page: Page): Promise<{ one: number[]; each: number[];
   }, ROUNDS);
 }
 
+// Opens the editor of the board card with that title, changes its first checklist item and presses Save:
+// milliseconds until the editor has closed.
+async function saveCost(page: Page, title: string, round: number): Promise<number> {
+  await quiet(page);
+  const card = page.locator(".board-day .task-card").filter({ has: page.getByText(title, { exact: true }) }).first();
+  await card.scrollIntoViewIfNeeded();
+  await card.locator(".task-title").click();
+  const editor = page.locator(".task-editor");
+  await editor.getByRole("button", { name: "Save" }).and(page.locator(":enabled")).waitFor();
+  await editor.getByRole("textbox", { name: "Checklist item 1", exact: true }).fill(`Step one, take ${round}`);
+  await quiet(page);
+  return page.evaluate(async () => {
+    const save = document.querySelector<HTMLButtonElement>(".task-editor button[type=submit]")!;
+    const t0 = performance.now();
+    save.click();
+    while (document.querySelector(".task-editor")) await new Promise((r) => setTimeout(r, 1));
+    return performance.now() - t0;
+  });
+}
+
+// Tasks done over the last four weeks, made and completed through the core in batches.
+async function buildDone(count: number) {
+  const now = Date.now();
+  const chunk = 2_000;
+  for (let from = 0; from < count; from += chunk) {
+    const n = Math.min(chunk, count - from);
+    await core.setClock(now - Math.floor(((from + n) / count) * 28 * DAY_MS));
+    const creates = Array.from({ length: n }, (_, i) => ({ invoke: "task_create", args: { input: { title: `Done ${from + i + 1}` } } }));
+    const made = (await core.batch(creates)) as { ok: boolean; value: { id: string } }[];
+    await core.batch(made.map((r) => ({ invoke: "task_complete", args: { id: r.value.id } })));
+    if (process.env.VELKIN_BENCH_TRACE) console.log(`done ${from + n}`);
+  }
+  await core.setClock(now);
+}
+
 function reference(what: string, st: Stats) {
   console.log(
     `${what.padEnd(46)} median ${st.median.toFixed(1).padStart(6)} ms  p95 ${st.p95.toFixed(1).padStart(6)} ms  max ${st.max
@@ -331,4 +371,52 @@ describe("the page with many tasks", () => {
     line("switch to the Calendar tab", stats(toCalendar), SWITCH_GOAL_MS);
     console.log("");
   }, 600_000);
+
+  it("prints how long Save takes in the editor of a task with a long checklist", async () => {
+    const { page } = browser;
+    const long = (await core.invoke("task_create", { input: { title: "Long checklist", scheduled_date: TODAY } })) as { id: string };
+    const items = Array.from({ length: CHECKLIST_ITEMS }, (_, i) => ({ text: `Step ${i + 1}`, done: i % 3 === 0 }));
+    await core.invoke("task_checklist_save", { taskId: long.id, items });
+    const short = (await core.invoke("task_create", { input: { title: "Short checklist", scheduled_date: TODAY } })) as { id: string };
+    await core.invoke("task_checklist_save", { taskId: short.id, items: items.slice(0, 1) });
+    await page.goto(core.url + "/");
+    await page.locator(".board-day .task-card").first().waitFor({ timeout: 60_000 });
+    const longSaves: number[] = [];
+    const shortSaves: number[] = [];
+    for (let i = 0; i < ROUNDS; i++) {
+      longSaves.push(await saveCost(page, "Long checklist", i));
+      shortSaves.push(await saveCost(page, "Short checklist", i));
+    }
+    console.log("");
+    line(`Save, ${CHECKLIST_ITEMS} checklist items, editor closed`, stats(longSaves), SAVE_GOAL_MS);
+    reference("Save, one checklist item, editor closed", stats(shortSaves));
+    console.log("");
+  }, 600_000);
+
+  it("prints how long the Completed view takes to draw with a month of done tasks", async () => {
+    const { page } = browser;
+    const t0 = Date.now();
+    await buildDone(DONE_TASKS);
+    console.log(`completed ${DONE_TASKS} tasks over four weeks through the core in ${Date.now() - t0} ms`);
+    await page.goto(core.url + "/");
+    await page.locator(".board-day .task-card").first().waitFor({ timeout: 120_000 });
+    const draws: number[] = [];
+    const toSettings: number[] = [];
+    let rows = 0;
+    for (let i = 0; i < ROUNDS; i++) {
+      draws.push(await switchCost(page, 'nav button[aria-label="Completed"]', ".completed .completed-row"));
+      rows = await page.locator(".completed-row").count();
+      await page.locator(".middle-pane").evaluate((el) => (el.scrollTop = el.scrollHeight / 2));
+      await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+      await switchCost(page, 'nav button[aria-label="Home"]', ".week-board .board-day .task-card");
+      // The same step away from the board to a view of few elements.
+      toSettings.push(await switchCost(page, 'nav button[aria-label="Settings"]', ".settings-view"));
+      await switchCost(page, 'nav button[aria-label="Home"]', ".week-board .board-day .task-card");
+    }
+    console.log("");
+    console.log(`${rows} of ${DONE_TASKS} completed rows in the document`);
+    line(`switch to Completed, ${DONE_TASKS} done tasks`, stats(draws), DRAW_GOAL_MS);
+    reference("switch from Home to Settings, same data", stats(toSettings));
+    console.log("");
+  }, 900_000);
 });
