@@ -6,6 +6,7 @@
 
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, it } from "vitest";
+import { doneTasks } from "./benchData";
 import { Browser, Core } from "./harness";
 
 // The real clock (the page's timings need it), and the data in the current week.
@@ -240,13 +241,11 @@ async function bridgeCosts(page: Page): Promise<{ one: number[]; each: number[];
   }, ROUNDS);
 }
 
-// Opens the editor of the board card with that title, changes its first checklist item and presses Save:
-// milliseconds until the editor has closed.
+// Opens the editor of the project page's card with that title, changes its first checklist
+// item and presses Save: milliseconds until the editor has closed.
 async function saveCost(page: Page, title: string, round: number): Promise<number> {
   await quiet(page);
-  const card = page.locator(".board-day .task-card").filter({ has: page.getByText(title, { exact: true }) }).first();
-  await card.scrollIntoViewIfNeeded();
-  await card.locator(".task-title").click();
+  await page.locator(".project-tasks .task-card .task-title").getByText(title, { exact: true }).click();
   const editor = page.locator(".task-editor");
   await editor.getByRole("button", { name: "Save" }).and(page.locator(":enabled")).waitFor();
   await editor.getByRole("textbox", { name: "Checklist item 1", exact: true }).fill(`Step one, take ${round}`);
@@ -258,21 +257,6 @@ async function saveCost(page: Page, title: string, round: number): Promise<numbe
     while (document.querySelector(".task-editor")) await new Promise((r) => setTimeout(r, 1));
     return performance.now() - t0;
   });
-}
-
-// Tasks done over the last four weeks, made and completed through the core in batches.
-async function buildDone(count: number) {
-  const now = Date.now();
-  const chunk = 2_000;
-  for (let from = 0; from < count; from += chunk) {
-    const n = Math.min(chunk, count - from);
-    await core.setClock(now - Math.floor(((from + n) / count) * 28 * DAY_MS));
-    const creates = Array.from({ length: n }, (_, i) => ({ invoke: "task_create", args: { input: { title: `Done ${from + i + 1}` } } }));
-    const made = (await core.batch(creates)) as { ok: boolean; value: { id: string } }[];
-    await core.batch(made.map((r) => ({ invoke: "task_complete", args: { id: r.value.id } })));
-    if (process.env.VELKIN_BENCH_TRACE) console.log(`done ${from + n}`);
-  }
-  await core.setClock(now);
 }
 
 function reference(what: string, st: Stats) {
@@ -374,13 +358,16 @@ describe("the page with many tasks", () => {
 
   it("prints how long Save takes in the editor of a task with a long checklist", async () => {
     const { page } = browser;
-    const long = (await core.invoke("task_create", { input: { title: "Long checklist", scheduled_date: TODAY } })) as { id: string };
+    const project = (await core.invoke("project_create", { name: "Checklists" })) as { id: string };
+    const input = (title: string) => ({ input: { title, project_id: project.id, scheduled_date: TODAY } });
+    const long = (await core.invoke("task_create", input("Long checklist"))) as { id: string };
     const items = Array.from({ length: CHECKLIST_ITEMS }, (_, i) => ({ text: `Step ${i + 1}`, done: i % 3 === 0 }));
     await core.invoke("task_checklist_save", { taskId: long.id, items });
-    const short = (await core.invoke("task_create", { input: { title: "Short checklist", scheduled_date: TODAY } })) as { id: string };
+    const short = (await core.invoke("task_create", input("Short checklist"))) as { id: string };
     await core.invoke("task_checklist_save", { taskId: short.id, items: items.slice(0, 1) });
     await page.goto(core.url + "/");
-    await page.locator(".board-day .task-card").first().waitFor({ timeout: 60_000 });
+    await page.locator('nav button[aria-label^="Checklists"]').click();
+    await page.locator(".project-tasks .task-card").first().waitFor({ timeout: 60_000 });
     const longSaves: number[] = [];
     const shortSaves: number[] = [];
     for (let i = 0; i < ROUNDS; i++) {
@@ -396,7 +383,8 @@ describe("the page with many tasks", () => {
   it("prints how long the Completed view takes to draw with a month of done tasks", async () => {
     const { page } = browser;
     const t0 = Date.now();
-    await buildDone(DONE_TASKS);
+    const now = Date.now();
+    await doneTasks(core, DONE_TASKS, now - 28 * DAY_MS, now, (i) => ({ title: `Done ${i + 1}` }));
     console.log(`completed ${DONE_TASKS} tasks over four weeks through the core in ${Date.now() - t0} ms`);
     await page.goto(core.url + "/");
     await page.locator(".board-day .task-card").first().waitFor({ timeout: 120_000 });
