@@ -356,30 +356,6 @@ describe("the page with many tasks", () => {
     console.log("");
   }, 600_000);
 
-  it("prints how long Save takes in the editor of a task with a long checklist", async () => {
-    const { page } = browser;
-    const project = (await core.invoke("project_create", { name: "Checklists" })) as { id: string };
-    const input = (title: string) => ({ input: { title, project_id: project.id, scheduled_date: TODAY } });
-    const long = (await core.invoke("task_create", input("Long checklist"))) as { id: string };
-    const items = Array.from({ length: CHECKLIST_ITEMS }, (_, i) => ({ text: `Step ${i + 1}`, done: i % 3 === 0 }));
-    await core.invoke("task_checklist_save", { taskId: long.id, items });
-    const short = (await core.invoke("task_create", input("Short checklist"))) as { id: string };
-    await core.invoke("task_checklist_save", { taskId: short.id, items: items.slice(0, 1) });
-    await page.goto(core.url + "/");
-    await page.locator('nav button[aria-label^="Checklists"]').click();
-    await page.locator(".project-tasks .task-card").first().waitFor({ timeout: 60_000 });
-    const longSaves: number[] = [];
-    const shortSaves: number[] = [];
-    for (let i = 0; i < ROUNDS; i++) {
-      longSaves.push(await saveCost(page, "Long checklist", i));
-      shortSaves.push(await saveCost(page, "Short checklist", i));
-    }
-    console.log("");
-    line(`Save, ${CHECKLIST_ITEMS} checklist items, editor closed`, stats(longSaves), SAVE_GOAL_MS);
-    reference("Save, one checklist item, editor closed", stats(shortSaves));
-    console.log("");
-  }, 600_000);
-
   it("prints how long the Completed view takes to draw with a month of done tasks", async () => {
     const { page } = browser;
     const t0 = Date.now();
@@ -407,4 +383,44 @@ describe("the page with many tasks", () => {
     reference("switch from Home to Settings, same data", stats(toSettings));
     console.log("");
   }, 900_000);
+});
+
+// Save's own cost, on a folder of a few tasks, so that the lists it refreshes stay small.
+describe("the task editor with a long checklist", () => {
+  const small = {} as { core: Core; browser: Browser };
+  beforeAll(async () => {
+    small.core = await Core.start();
+    await small.core.reviewShownOn(TODAY);
+    small.browser = await Browser.start({ width: 1440, height: 900 });
+  }, 600_000);
+
+  afterAll(async () => {
+    await small.browser?.close();
+    await small.core?.stop();
+  });
+
+  it("prints how long Save takes in the editor of a task with a long checklist", async () => {
+    const { page } = small.browser;
+    const core = small.core;
+    const project = (await core.invoke("project_create", { name: "Checklists" })) as { id: string };
+    const input = (title: string) => ({ input: { title, project_id: project.id, scheduled_date: TODAY } });
+    const long = (await core.invoke("task_create", input("Long checklist"))) as { id: string };
+    const items = Array.from({ length: CHECKLIST_ITEMS }, (_, i) => ({ text: `Step ${i + 1}`, done: i % 3 === 0 }));
+    await core.invoke("task_checklist_save", { taskId: long.id, items });
+    const short = (await core.invoke("task_create", input("Short checklist"))) as { id: string };
+    await core.invoke("task_checklist_save", { taskId: short.id, items: items.slice(0, 1) });
+    await page.goto(core.url + "/");
+    await page.locator('nav button[aria-label^="Checklists"]').click();
+    await page.locator(".project-tasks .task-card").first().waitFor({ timeout: 60_000 });
+    const longSaves: number[] = [];
+    const shortSaves: number[] = [];
+    for (let i = 0; i < ROUNDS; i++) {
+      longSaves.push(await saveCost(page, "Long checklist", i));
+      shortSaves.push(await saveCost(page, "Short checklist", i));
+    }
+    console.log("");
+    line(`Save, ${CHECKLIST_ITEMS} checklist items, editor closed`, stats(longSaves), SAVE_GOAL_MS);
+    reference("Save, one checklist item, editor closed", stats(shortSaves));
+    console.log("");
+  }, 600_000);
 });

@@ -6,7 +6,7 @@
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, it } from "vitest";
 import { doneTasks, openTasks } from "./benchData";
-import { Browser, Core } from "./harness";
+import { Browser, Core, quiet } from "./harness";
 
 const DAY_MS = 86_400_000;
 const TASKS = 100_000;
@@ -90,15 +90,18 @@ async function start(dir: string, review: boolean) {
     let views: Heap | null = null;
     if (review) {
       await page.locator(".board-day .task-card").first().waitFor({ timeout: 120_000 });
+      await quiet(page);
       open = await heap(page);
       await page.getByRole("button", { name: "Later" }).click();
       await page.locator(".review-dialog").waitFor({ state: "detached" });
+      await quiet(page);
       closed = await heap(page);
       for (const view of ["Completed", "Stats", "Settings", "No project", "Home"]) {
         await page.locator(`nav button[aria-label="${view}"]`).click();
         await page.waitForTimeout(500);
       }
       await page.locator(".board-day .task-card").first().waitFor();
+      await quiet(page);
       views = await heap(page);
     }
     return { marks, open, closed, views };
