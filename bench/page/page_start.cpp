@@ -6,9 +6,9 @@
 //
 // For each start it prints when, after the program began, the page showed the empty board,
 // the cards and the daily review (big folder; its review is due), and the PSS of the
-// program's processes (itself and WebKit's) with the review open, after "Later", and after
-// a visit to every view and back to Home, each 3 s after the page went quiet. Run it under
-// a display: bench/page/start.sh.
+// program's processes (itself and WebKit's) with the review open, after "Later", after each
+// of two visits to the Completed view (timed) and after every other view, each 3 s after
+// the page went quiet. Run it under a display: bench/page/start.sh.
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -129,8 +129,19 @@ double tree_pss_mb() {
 
 struct Start {
   double board = -1, cards = -1, review = -1;           // ms after the program began
-  double review_open = -1, after_later = -1, after_views = -1;  // MB
+  double completed = -1;                                 // ms to draw the Completed view
+  double review_open = -1, after_later = -1, after_completed = -1, after_again = -1, after_views = -1;  // MB
 };
+
+// Clicks a navigation button and answers the ms until `shown` is in the page, laid out.
+double switch_ms(WebKitWebView* view, const std::string& button, const std::string& shown) {
+  Json ms = run_js(view, "const t0 = performance.now();"
+                         "document.querySelector('nav button[aria-label=\"" + button + "\"]').click();"
+                         "while (!document.querySelector('" + shown + "')) await new Promise((r) => setTimeout(r, 0));"
+                         "void document.body.offsetHeight;"
+                         "return performance.now() - t0;");
+  return ms.is_number() ? ms.get<double>() : -1;
+}
 
 // One start of the program on a fresh copy of the folder.
 Start run_once(const fs::path& folder, bool with_review) {
@@ -188,10 +199,18 @@ Start run_once(const fs::path& folder, bool with_review) {
       run_js(view, "[...document.querySelectorAll('.review-dialog button')].find((b) => b.textContent === 'Later')?.click();");
       pump_until([&] { return run_js(view, "return document.querySelector('.review-dialog') === null;") == Json(true); }, 10000);
       s.after_later = settled_pss();
-      for (const char* v : {"Completed", "Stats", "Settings", "No project", "Home"}) {
+      const std::string board = ".week-board .board-day";
+      s.completed = switch_ms(view, "Completed", ".completed .completed-row");
+      switch_ms(view, "Home", board);
+      s.after_completed = settled_pss();
+      s.completed = std::max(s.completed, switch_ms(view, "Completed", ".completed .completed-row"));
+      switch_ms(view, "Home", board);
+      s.after_again = settled_pss();
+      for (const char* v : {"Stats", "Settings", "No project"}) {
         run_js(view, std::string("document.querySelector('nav button[aria-label=\"") + v + "\"]').click();");
         pump_for(1000);
       }
+      switch_ms(view, "Home", board);
       s.after_views = settled_pss();
     }
     runtime.on_run_event(host, RunEvent::Exit);
@@ -239,7 +258,12 @@ int main(int argc, char** argv) {
   std::printf("  cards after the empty board %.0f ms   goal < 200 ms: %s\n", cards_after, verdict(cards_after, 200));
   double review = med(big, &Start::review);
   std::printf("  review shown at %.0f ms   goal < 1000 ms: %s\n", review, verdict(review, 1000));
-  std::printf("  PSS with the review open %.0f MB, after Later %.0f MB, after every view and back to Home %.0f MB\n\n",
-              med(big, &Start::review_open), med(big, &Start::after_later), med(big, &Start::after_views));
+  double completed = med(big, &Start::completed);
+  std::printf("  Completed view drawn in %.0f ms (the slower of two visits)   goal < 150 ms: %s\n", completed,
+              verdict(completed, 150));
+  std::printf("  PSS: review open %.0f MB, after Later (the board) %.0f MB, after Completed and back %.0f MB,\n"
+              "       after Completed again %.0f MB, after every other view and back to Home %.0f MB\n\n",
+              med(big, &Start::review_open), med(big, &Start::after_later), med(big, &Start::after_completed),
+              med(big, &Start::after_again), med(big, &Start::after_views));
   return 0;
 }

@@ -4,6 +4,8 @@
 #
 #   bench/page/start.sh [TASKS] [RUNS]      TASKS defaults to 100000, RUNS to 3
 #
+# BIN names another build of the bench program (build-release/velkin_page_start_bench).
+#
 # The folders are made once through the core (bench/page/make_folder.py, build/velkin-call)
 # and kept in build/page-bench-data/; each start runs on a fresh copy. On a virtual display
 # (Xvfb 1280x800, openbox, a private session bus).
@@ -16,8 +18,8 @@ fi
 source tests/scripts/lib/wait.bash
 tasks="${1:-100000}"
 runs="${2:-3}"
-bin=build/velkin_page_start_bench
-[ -x "$bin" ] && [ -x build/velkin-call ] || { echo "build/velkin_page_start_bench or build/velkin-call is missing (script/build debug)" >&2; exit 2; }
+bin="${BIN:-build/velkin_page_start_bench}"
+[ -x "$bin" ] && [ -x build/velkin-call ] || { echo "$bin or build/velkin-call is missing (script/build debug)" >&2; exit 2; }
 data=build/page-bench-data
 big="$data/tasks-$tasks"
 small="$data/one-task"
