@@ -213,6 +213,8 @@ Start run_once(const fs::path& folder, bool with_review) {
       switch_ms(view, "Home", board);
       s.after_views = settled_pss();
     }
+    // Calls still in flight end before the program does.
+    pump_for(2000);
     runtime.on_run_event(host, RunEvent::Exit);
     host.shutdown();
   }
