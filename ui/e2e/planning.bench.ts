@@ -372,6 +372,14 @@ describe("the page with many tasks", () => {
       rows = await page.locator(".completed-row").count();
       await page.locator(".middle-pane").evaluate((el) => (el.scrollTop = el.scrollHeight / 2));
       await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+      // Scrolled halfway down, the middle of the pane shows a row.
+      const drawn = await page.locator(".middle-pane").evaluate((el) => {
+        const r = el.getBoundingClientRect();
+        return [-24, -12, 0, 12, 24].some(
+          (dy) => document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2 + dy)?.closest(".completed-row") != null,
+        );
+      });
+      if (!drawn) throw new Error("no completed row where the view was scrolled to");
       await switchCost(page, 'nav button[aria-label="Home"]', ".week-board .board-day .task-card");
       // The same step away from the board to a view of few elements.
       toSettings.push(await switchCost(page, 'nav button[aria-label="Settings"]', ".settings-view"));
