@@ -189,6 +189,9 @@ Start run_once(const fs::path& folder, bool with_review) {
     s.board = at("board");
     s.cards = at("cards");
     s.review = at("review");
+    std::printf("start on %s: empty board at %.0f ms, cards at %.0f ms, review at %.0f ms\n", folder.filename().c_str(),
+                s.board, s.cards, s.review);
+    std::fflush(stdout);
     // The engine collects on its own timers; three seconds give it the chance.
     auto settled_pss = [&] {
       pump_for(3000);
