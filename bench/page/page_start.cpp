@@ -29,11 +29,15 @@
 #include "app/app.h"
 #include "app/configuration.h"
 #include "host/gtk/gtk_host.h"
+#include "host_gtk/page_script.h"
 #include "platform/fake/fake_platform.h"
 #include "shell/shell.h"
 
 namespace fs = std::filesystem;
 using namespace velkin;
+using velkin::gtk_test::page_script;
+using velkin::gtk_test::pump_for;
+using velkin::gtk_test::pump_until;
 
 namespace {
 
@@ -55,41 +59,9 @@ double epoch_ms() {
   return std::chrono::duration<double, std::milli>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
-bool pump_until(const std::function<bool()>& cond, int timeout_ms) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  while (!cond()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    g_main_context_iteration(nullptr, FALSE) || (g_usleep(1000), true);
-  }
-  return true;
-}
-
-void pump_for(int ms) {
-  pump_until([] { return false; }, ms);
-}
-
-// An async function body run in the page; its result as JSON (null on failure).
+// The page's answer to a script, null when it gave none.
 Json run_js(WebKitWebView* view, const std::string& body) {
-  struct Slot {
-    bool done = false;
-    Json value;
-  } slot;
-  webkit_web_view_call_async_javascript_function(
-      view, body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
-      [](GObject* source, GAsyncResult* res, gpointer data) {
-        auto* s = static_cast<Slot*>(data);
-        JSCValue* v = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), res, nullptr);
-        if (v) {
-          char* text = jsc_value_to_json(v, 0);
-          s->value = text ? Json::parse(text, nullptr, false) : Json();
-          g_free(text);
-          g_object_unref(v);
-        }
-        s->done = true;
-      },
-      &slot);
-  pump_until([&] { return slot.done; }, 30000);
-  return slot.value;
+  return page_script(view, body, nullptr, 30000);
 }
 
 // PSS in MB of this process and every process below it (WebKit's web and network processes).
