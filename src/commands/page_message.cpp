@@ -47,4 +47,10 @@ std::optional<PageMessage> read_page_message(std::string_view text, std::string*
   return out;
 }
 
+std::optional<std::vector<std::string_view>> read_page_batch(std::string_view text) {
+  auto members = json_object_members(text);
+  if (!members || members->size() != 1 || (*members)[0].key != "batch") return std::nullopt;
+  return json_array_elements((*members)[0].text);
+}
+
 }  // namespace velkin

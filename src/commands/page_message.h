@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "lib/json.h"
 
@@ -21,5 +22,10 @@ struct PageMessage {
 
 // None, with the page's answer in *refusal, when the text is not such a message.
 std::optional<PageMessage> read_page_message(std::string_view text, std::string* refusal);
+
+// Many messages carried as one, {"batch": [message, ...]}, so that a page asking for a
+// thousand small answers crosses the bridge once each way. Each element's text, for the
+// host to take as if it had come alone; none when the text is no such batch.
+std::optional<std::vector<std::string_view>> read_page_batch(std::string_view text);
 
 }  // namespace velkin

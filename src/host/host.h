@@ -225,4 +225,16 @@ bool valid_event_name(const std::string& name);
 // V being the value's compact JSON text.
 std::string page_reply_text(bool ok, std::string_view value_text);
 
+// The two ways a call of the page is answered: with a value, or with its JSON text.
+struct PageCallReply {
+  std::function<void(bool ok, Json value)> reply;
+  std::function<void(bool ok, std::string text)> reply_text;
+};
+
+// The answers of a batch of `count` calls: element i answers call i. Once every call has
+// answered, `done` gets the JSON array of their reply envelopes, in the calls' order, on
+// the thread of the last answer. A call whose answers are dropped unanswered counts as
+// refused, as a lone call would be; a second answer of a call is ignored.
+std::vector<PageCallReply> page_batch_replies(size_t count, std::function<void(std::string list_text)> done);
+
 }  // namespace velkin

@@ -225,6 +225,31 @@ std::optional<std::vector<JsonMemberText>> json_object_members(std::string_view 
   }
 }
 
+std::optional<std::vector<std::string_view>> json_array_elements(std::string_view text) {
+  constexpr size_t npos = std::string_view::npos;
+  std::vector<std::string_view> out;
+  size_t i = skip_json_white_space(text, 0);
+  if (i >= text.size() || text[i] != '[') return std::nullopt;
+  i = skip_json_white_space(text, i + 1);
+  if (i < text.size() && text[i] == ']') {
+    return skip_json_white_space(text, i + 1) == text.size() ? std::optional(out) : std::nullopt;
+  }
+  for (;;) {
+    size_t end = value_token_end(text, i);
+    if (end == npos) return std::nullopt;
+    out.push_back(text.substr(i, end - i));
+    i = skip_json_white_space(text, end);
+    if (i < text.size() && text[i] == ',') {
+      i = skip_json_white_space(text, i + 1);
+      continue;
+    }
+    if (i < text.size() && text[i] == ']') {
+      return skip_json_white_space(text, i + 1) == text.size() ? std::optional(std::move(out)) : std::nullopt;
+    }
+    return std::nullopt;
+  }
+}
+
 std::string dump_json(const Json& j) {
   return j.dump(-1, ' ', false, Json::error_handler_t::replace);
 }

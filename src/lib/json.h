@@ -32,6 +32,9 @@ struct JsonMemberText {
   std::string_view text;
 };
 std::optional<std::vector<JsonMemberText>> json_object_members(std::string_view text);
+// The elements of a JSON array's text in order, each as it stands (delimited, not
+// checked); none when the text is not an array.
+std::optional<std::vector<std::string_view>> json_array_elements(std::string_view text);
 
 // Compact text; invalid UTF-8 (window titles, file names) is replaced, never thrown on.
 std::string dump_json(const Json& j);

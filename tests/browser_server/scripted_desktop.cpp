@@ -25,7 +25,10 @@ std::string shim_script() {
   // Every call's name as the page makes it, for tests that check what was not sent.
   window.__velkinSent = [];
   window.webkit = { messageHandlers: { velkin: { postMessage: function (message) {
-    try { var m = JSON.parse(message); window.__velkinSent.push(m.invoke || m.shell); } catch (e) { window.__velkinSent.push("unreadable"); }
+    try {
+      var m = JSON.parse(message);
+      (m.batch || [m]).forEach(function (c) { window.__velkinSent.push(c.invoke || c.shell); });
+    } catch (e) { window.__velkinSent.push("unreadable"); }
     return new Promise(function (ok, fail) { waiting.push({ message: message, ok: ok, fail: fail }); next(); });
   } } } };
   var source = new EventSource("/__bridge/events?window=" + encodeURIComponent(label));

@@ -124,69 +124,70 @@ class Server {
   }
 
  private:
-  // Runs on the main thread like the desktop host's bridge, and waits for the answer.
+  // Runs on the main thread like the desktop host's bridge, and waits for the answer. A
+  // batch's calls are each taken as if they had come alone, and answered together.
   std::string invoke(const Request& req) {
     std::string label = req.query.count("window") ? req.query.at("window") : "main";
-    std::string refusal;
-    auto message = read_page_message(req.body, &refusal);
-    if (!message) {
-      Json r = Json::object();
-      r["ok"] = false;
-      r["error"] = refusal;
-      return dump_json(r);
-    }
-    if (message->kind == PageMessage::Kind::Shell) return shell_call(label, *message);
     struct Slot {
       std::mutex m;
       std::condition_variable cv;
       bool done = false;
-      Json reply;
-      std::string text;  // the envelope's text, when the command wrote its answer as text
+      std::string text;
     };
     auto slot = std::make_shared<Slot>();
+    auto finish = [slot](std::string text) {
+      std::lock_guard lock(slot->m);
+      slot->text = std::move(text);
+      slot->done = true;
+      slot->cv.notify_all();
+    };
+    if (auto calls = read_page_batch(req.body)) {
+      auto replies = page_batch_replies(calls->size(), [finish](std::string list) { finish(page_reply_text(true, list)); });
+      for (size_t i = 0; i < calls->size(); ++i) start_call(label, (*calls)[i], std::move(replies[i]));
+    } else {
+      start_call(label, req.body,
+                 PageCallReply{[finish](bool ok, Json value) { finish(page_reply_text(ok, dump_json(value))); },
+                               [finish](bool ok, std::string text) { finish(page_reply_text(ok, text)); }});
+    }
+    std::unique_lock lock(slot->m);
+    slot->cv.wait(lock, [&] { return slot->done; });
+    return std::move(slot->text);
+  }
+
+  // One message of the page, answered through `reply` from whichever thread answers.
+  void start_call(const std::string& label, std::string_view text, PageCallReply reply) {
+    std::string refusal;
+    auto message = read_page_message(text, &refusal);
+    if (!message) {
+      reply.reply(false, Json(refusal));
+      return;
+    }
+    if (message->kind == PageMessage::Kind::Shell) {
+      shell_call(label, *message, reply.reply);
+      return;
+    }
     Call call;
     call.name = message->name;
     call.args_json = message->args_json;
     call.window_label = label;
-    call.reply = [slot](bool ok, Json value) {
-      Json r = Json::object();
-      r["ok"] = ok;
-      r[ok ? "value" : "error"] = std::move(value);
-      std::lock_guard lock(slot->m);
-      slot->reply = std::move(r);
-      slot->done = true;
-      slot->cv.notify_all();
-    };
-    call.reply_text = [slot](bool ok, std::string text) {
-      std::string r = page_reply_text(ok, text);
-      std::lock_guard lock(slot->m);
-      slot->text = std::move(r);
-      slot->done = true;
-      slot->cv.notify_all();
-    };
+    call.reply = std::move(reply.reply);
+    call.reply_text = std::move(reply.reply_text);
     host_.post_main([this, call] {
       if (!dispatch_command(host_, call)) call.reply(false, Json(unknown_command_text(call.name)));
     });
-    std::unique_lock lock(slot->m);
-    slot->cv.wait(lock, [&] { return slot->done; });
-    if (!slot->text.empty()) return slot->text;
-    return dump_json(slot->reply);
   }
 
   // The desktop host's own services: the same names, windows and refusals.
-  std::string shell_call(const std::string& label, const PageMessage& message) {
+  void shell_call(const std::string& label, const PageMessage& message, const std::function<void(bool, Json)>& reply) {
     const std::string& name = message.name;
-    Json r = Json::object();
     const char* allowed = name == "start_dragging" ? "focusbar" : name == "dialog_open" ? "main" : nullptr;
     if (!allowed) {
-      r["ok"] = false;
-      r["error"] = "shell command " + name + " not found";
-      return dump_json(r);
+      reply(false, Json("shell command " + name + " not found"));
+      return;
     }
     if (label != allowed) {
-      r["ok"] = false;
-      r["error"] = name + " not allowed on window " + label;
-      return dump_json(r);
+      reply(false, Json(name + " not allowed on window " + label));
+      return;
     }
     {
       Json call = Json::object();
@@ -195,9 +196,7 @@ class Server {
       std::lock_guard lock(shell_calls_mutex_);
       shell_calls_.push_back(std::move(call));
     }
-    r["ok"] = true;
-    r["value"] = name == "dialog_open" ? picker_.open(message.shell_args) : Json(nullptr);
-    return dump_json(r);
+    reply(true, name == "dialog_open" ? picker_.open(message.shell_args) : Json(nullptr));
   }
 
   // Runs fn on the main thread, as the desktop's event loop would, and waits for it;

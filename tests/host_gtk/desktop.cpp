@@ -11,49 +11,12 @@
 
 namespace velkin::gtk_test {
 
-// Iterates the main loop until cond holds or the time is up.
-bool pump_until(const std::function<bool()>& cond, int timeout_ms) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  while (!cond()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
-
-void pump_for(int ms) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  pump_until([&] { return std::chrono::steady_clock::now() > end; }, ms + 1000);
-}
-
 // Runs an async function body in the page and answers its result as JSON.
 Json run_js(WebKitWebView* view, const std::string& body) {
-  struct Slot {
-    bool done = false;
-    Json value;
-    std::string error;
-  } slot;
-  webkit_web_view_call_async_javascript_function(
-      view, body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
-      [](GObject* source, GAsyncResult* res, gpointer data) {
-        auto* s = static_cast<Slot*>(data);
-        GError* error = nullptr;
-        JSCValue* v = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), res, &error);
-        if (!v) {
-          s->error = error ? error->message : "failed";
-          if (error) g_error_free(error);
-        } else {
-          char* text = jsc_value_to_json(v, 0);
-          s->value = text ? Json::parse(text, nullptr, false) : Json();
-          g_free(text);
-          g_object_unref(v);
-        }
-        s->done = true;
-      },
-      &slot);
-  EXPECT_TRUE(pump_until([&] { return slot.done; })) << "script did not finish: " << body;
-  EXPECT_EQ(slot.error, "") << body;
-  return slot.value;
+  std::string error;
+  Json value = page_script(view, body, &error);
+  EXPECT_EQ(error, "") << body;
+  return value;
 }
 
 // One call through the bridge as the page makes it; answers the host's envelope.

@@ -12,6 +12,7 @@
 
 #include "app/app.h"
 #include "host/gtk/gtk_host.h"
+#include "host_gtk/page_script.h"
 #include "host_gtk/x_input.h"
 #include "support/test_app.h"
 
@@ -19,10 +20,6 @@
 extern bool g_have_display;
 
 namespace velkin::gtk_test {
-
-// Iterates the main loop until cond holds or the time is up.
-bool pump_until(const std::function<bool()>& cond, int timeout_ms = 15000);
-void pump_for(int ms);
 
 // Runs an async function body in the page and answers its result as JSON.
 Json run_js(WebKitWebView* view, const std::string& body);

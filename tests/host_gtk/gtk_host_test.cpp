@@ -119,6 +119,34 @@ TEST_F(GtkHostTest, FailuresReachThePageAsErrorObjectsOrPlainTextRefusals) {
   EXPECT_EQ(Json::parse(raw.get<std::string>())["error"], "invalid message: expected a JSON object");
 }
 
+TEST_F(GtkHostTest, ABatchAnswersEachCallAsItWouldAnswerItAlone) {
+  WebKitWebView* v = d().view("main");
+  const Json calls = Json::array({
+      {{"invoke", "settings_get"}},
+      {{"invoke", "no_such_command"}},
+      {{"invoke", "settings_set"}, {"args", {{"key", "nope"}, {"value", 1}}}},
+      {{"invoke", "settings_set"}, {"args", 5}},
+      {{"shell", "start_dragging"}},
+      {{"nothing", 1}},
+      {{"batch", Json::array({{{"invoke", "settings_get"}}})}},
+      {{"invoke", "project_create"}, {"args", {{"name", "Batched"}}}},
+      {{"invoke", "projects_list"}},
+  });
+  Json r = page_call(v, {{"batch", calls}});
+  ASSERT_EQ(r["ok"], true) << r.dump();
+  ASSERT_EQ(r["value"].size(), calls.size()) << r.dump();
+  for (size_t i = 0; i < calls.size(); ++i) {
+    if (calls[i].value("invoke", "").starts_with("project") || calls[i].contains("batch")) continue;
+    EXPECT_EQ(r["value"][i], page_call(v, calls[i])) << calls[i].dump();
+  }
+  // A batch inside a batch is no call.
+  EXPECT_EQ(r["value"][6], Json({{"ok", false}, {"error", "invalid message: no command named"}}));
+  // Taken in order: the list made after the create holds it.
+  ASSERT_EQ(r["value"][7]["ok"], true) << r.dump();
+  EXPECT_EQ(r["value"][8]["value"].back()["id"], r["value"][7]["value"]["id"]) << r.dump();
+  EXPECT_EQ(page_call(v, {{"batch", Json::array()}}), Json({{"ok", true}, {"value", Json::array()}}));
+}
+
 TEST_F(GtkHostTest, ArgumentsAreReadAsEveryHostReadsThem) {
   const std::string deep = std::string(100000, '[') + std::string(100000, ']');
   struct Case {

@@ -87,6 +87,13 @@ export class Core {
     return reply.value;
   }
 
+  // Many commands in one message, as the page sends them together; answers each reply envelope.
+  async batch(calls: { invoke: string; args?: Record<string, unknown> }[]): Promise<unknown[]> {
+    const reply = (await this.post("/__bridge/invoke?window=main", { batch: calls })) as { ok: boolean; value?: unknown[] };
+    if (!reply.ok || !Array.isArray(reply.value)) throw new Error(`batch: ${JSON.stringify(reply)}`);
+    return reply.value;
+  }
+
   query(sql: string): Promise<unknown[][]> {
     return this.post("/__test/query", { sql }) as Promise<unknown[][]>;
   }
@@ -216,7 +223,9 @@ export class Browser {
     page.on("request", (r) => {
       if (!r.url().includes("/__bridge/invoke")) return;
       try {
-        this.commands.push(String(JSON.parse(r.postData() ?? "{}").invoke));
+        // A batch carries many calls; each counts as sent.
+        const m = JSON.parse(r.postData() ?? "{}") as { invoke?: unknown; batch?: { invoke?: unknown }[] };
+        for (const c of m.batch ?? [m]) this.commands.push(String(c.invoke));
       } catch {
         this.commands.push("(unreadable)");
       }

@@ -1,10 +1,12 @@
-// How the page copes with many tasks, in Debian's Chromium against the real core: the
-// cost of each pointer move while a card is dragged, and how long a view switch takes.
+// How the page copes with many tasks, in Debian's Chromium against the real core: how long
+// the first load and an edit take until every answer is in, the cost of each pointer move
+// while a card is dragged, and how long a view switch takes.
 // It prints its figures beside their goals; it is run by hand (`npm run bench`), never as
 // a test, because figures depend on the machine.
 
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, it } from "vitest";
+import { doneTasks } from "./benchData";
 import { Browser, Core } from "./harness";
 
 // The real clock (the page's timings need it), and the data in the current week.
@@ -16,6 +18,13 @@ const PROJECTS = 8;
 const MOVE_GOAL_MS = 16;
 const SWITCH_GOAL_MS = 100;
 const ROUNDS = 5;
+const LOAD_GOAL_MS = 400;
+const DONE_TASKS = 88_497;
+const DRAW_GOAL_MS = 150;
+const DAY_MS = 86_400_000;
+const CHECKLIST_ITEMS = 200;
+const SAVE_GOAL_MS = 100;
+const EDIT_GOAL_MS = 150;
 
 let core: Core;
 let browser: Browser;
@@ -171,6 +180,93 @@ async function switchCost(page: Page, button: string, shown: string): Promise<nu
   );
 }
 
+// Milliseconds from the page's start until its cards show and it waits for no answer.
+async function firstLoad(page: Page): Promise<number> {
+  await page.goto(core.url + "/");
+  return page.evaluate(async () => {
+    const w = window as unknown as { __velkinPendingCalls: () => number };
+    for (;;) {
+      if (document.querySelector(".board-day .task-card") && w.__velkinPendingCalls() === 0) return performance.now();
+      await new Promise((r) => setTimeout(r, 1));
+    }
+  });
+}
+
+// A quick-add on the No-project page: milliseconds until every answer the change asked
+// for is in (the lists, each open task's workspace, then the board and the projects).
+async function editCost(page: Page, title: string): Promise<number> {
+  await quiet(page);
+  await page.getByRole("textbox", { name: "Add a task" }).fill(title);
+  return page.evaluate(async () => {
+    const w = window as unknown as { __velkinPendingCalls: () => number; __velkinSent: string[] };
+    const form = document.querySelector<HTMLFormElement>(".project-tasks form.quick-add")!;
+    const from = w.__velkinSent.length;
+    const t0 = performance.now();
+    form.requestSubmit();
+    for (;;) {
+      await new Promise((r) => setTimeout(r, 1));
+      const sent = w.__velkinSent.slice(from);
+      const listed = sent.indexOf("tasks_list");
+      if (listed >= 0 && sent.indexOf("board_week", listed) > 0 && w.__velkinPendingCalls() === 0) {
+        return performance.now() - t0;
+      }
+    }
+  });
+}
+
+// The bridge itself from the page: one small call, and every open task's workspace asked
+// one message each (as the page once did) and in one message.
+async function bridgeCosts(page: Page): Promise<{ one: number[]; each: number[]; together: number[] }> {
+  return page.evaluate(async (rounds) => {
+    const velkin = (window as unknown as { webkit: { messageHandlers: { velkin: { postMessage(m: string): Promise<string> } } } })
+      .webkit.messageHandlers.velkin;
+    const ids = (JSON.parse(await velkin.postMessage(JSON.stringify({ invoke: "tasks_list" }))).value as { id: string }[]).map(
+      (t) => t.id,
+    );
+    const asks = ids.map((id) => ({ invoke: "workspace_get", args: { taskId: id } }));
+    const timed = async (run: () => Promise<unknown>) => {
+      const t0 = performance.now();
+      await run();
+      return performance.now() - t0;
+    };
+    const one: number[] = [];
+    const each: number[] = [];
+    const together: number[] = [];
+    for (let i = 0; i < rounds; i++) {
+      for (let k = 0; k < 10; k++) one.push(await timed(() => velkin.postMessage(JSON.stringify({ invoke: "settings_get" }))));
+      each.push(await timed(() => Promise.all(asks.map((a) => velkin.postMessage(JSON.stringify(a))))));
+      together.push(await timed(() => velkin.postMessage(JSON.stringify({ batch: asks }))));
+    }
+    return { one, each, together };
+  }, ROUNDS);
+}
+
+// Opens the editor of the project page's card with that title, changes its first checklist
+// item and presses Save: milliseconds until the editor has closed.
+async function saveCost(page: Page, title: string, round: number): Promise<number> {
+  await quiet(page);
+  await page.locator(".project-tasks .task-card .task-title").getByText(title, { exact: true }).click();
+  const editor = page.locator(".task-editor");
+  await editor.getByRole("button", { name: "Save" }).and(page.locator(":enabled")).waitFor();
+  await editor.getByRole("textbox", { name: "Checklist item 1", exact: true }).fill(`Step one, take ${round}`);
+  await quiet(page);
+  return page.evaluate(async () => {
+    const save = document.querySelector<HTMLButtonElement>(".task-editor button[type=submit]")!;
+    const t0 = performance.now();
+    save.click();
+    while (document.querySelector(".task-editor")) await new Promise((r) => setTimeout(r, 1));
+    return performance.now() - t0;
+  });
+}
+
+function reference(what: string, st: Stats) {
+  console.log(
+    `${what.padEnd(46)} median ${st.median.toFixed(1).padStart(6)} ms  p95 ${st.p95.toFixed(1).padStart(6)} ms  max ${st.max
+      .toFixed(1)
+      .padStart(6)} ms  (n=${st.count})  reference`,
+  );
+}
+
 describe("the page with many tasks", () => {
   beforeAll(async () => {
     core = await Core.start();
@@ -187,6 +283,25 @@ describe("the page with many tasks", () => {
     await browser?.close();
     await core?.stop();
   });
+
+  it("prints the first-load and edit figures beside their goals and the bridge's own cost", async () => {
+    const { page } = browser;
+    const loads: number[] = [];
+    for (let i = 0; i < ROUNDS; i++) loads.push(await firstLoad(page));
+    await page.locator('nav button[aria-label="No project"]').click();
+    await page.locator(".task-card").first().waitFor({ timeout: 60_000 });
+    const edits: number[] = [];
+    for (let i = 0; i < ROUNDS * 2; i++) edits.push(await editCost(page, `Quick ${i + 1}`));
+    await quiet(page);
+    const bridge = await bridgeCosts(page);
+    console.log("");
+    line(`first load, ${ALL_TASKS} open tasks, every answer in`, stats(loads), LOAD_GOAL_MS);
+    line("quick-add, every answer in", stats(edits), EDIT_GOAL_MS);
+    reference("bridge round trip, one call", stats(bridge.one));
+    reference(`${ALL_TASKS} workspace asks, one message each`, stats(bridge.each));
+    reference(`${ALL_TASKS} workspace asks, one message`, stats(bridge.together));
+    console.log("");
+  }, 600_000);
 
   it("prints drag and view-switch figures beside their goals", async () => {
     const { page } = browser;
@@ -238,6 +353,82 @@ describe("the page with many tasks", () => {
     line("switch from Home to Settings", stats(toSettings), SWITCH_GOAL_MS);
     line("switch to the Tasks tab", stats(toTasks), SWITCH_GOAL_MS);
     line("switch to the Calendar tab", stats(toCalendar), SWITCH_GOAL_MS);
+    console.log("");
+  }, 600_000);
+
+  it("prints how long the Completed view takes to draw with a month of done tasks", async () => {
+    const { page } = browser;
+    const t0 = Date.now();
+    const now = Date.now();
+    await doneTasks(core, DONE_TASKS, now - 28 * DAY_MS, now, (i) => ({ title: `Done ${i + 1}` }));
+    console.log(`completed ${DONE_TASKS} tasks over four weeks through the core in ${Date.now() - t0} ms`);
+    await page.goto(core.url + "/");
+    await page.locator(".board-day .task-card").first().waitFor({ timeout: 120_000 });
+    const draws: number[] = [];
+    const toSettings: number[] = [];
+    let rows = 0;
+    for (let i = 0; i < ROUNDS; i++) {
+      draws.push(await switchCost(page, 'nav button[aria-label="Completed"]', ".completed .completed-row"));
+      rows = await page.locator(".completed-row").count();
+      await page.locator(".middle-pane").evaluate((el) => (el.scrollTop = el.scrollHeight / 2));
+      await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+      // Scrolled halfway down, the middle of the pane shows a row.
+      const drawn = await page.locator(".middle-pane").evaluate((el) => {
+        const r = el.getBoundingClientRect();
+        return [-24, -12, 0, 12, 24].some(
+          (dy) => document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2 + dy)?.closest(".completed-row") != null,
+        );
+      });
+      if (!drawn) throw new Error("no completed row where the view was scrolled to");
+      await switchCost(page, 'nav button[aria-label="Home"]', ".week-board .board-day .task-card");
+      // The same step away from the board to a view of few elements.
+      toSettings.push(await switchCost(page, 'nav button[aria-label="Settings"]', ".settings-view"));
+      await switchCost(page, 'nav button[aria-label="Home"]', ".week-board .board-day .task-card");
+    }
+    console.log("");
+    console.log(`${rows} of ${DONE_TASKS} completed rows in the document`);
+    line(`switch to Completed, ${DONE_TASKS} done tasks`, stats(draws), DRAW_GOAL_MS);
+    reference("switch from Home to Settings, same data", stats(toSettings));
+    console.log("");
+  }, 900_000);
+});
+
+// Save's own cost, on a folder of a few tasks, so that the lists it refreshes stay small.
+describe("the task editor with a long checklist", () => {
+  const small = {} as { core: Core; browser: Browser };
+  beforeAll(async () => {
+    small.core = await Core.start();
+    await small.core.reviewShownOn(TODAY);
+    small.browser = await Browser.start({ width: 1440, height: 900 });
+  }, 600_000);
+
+  afterAll(async () => {
+    await small.browser?.close();
+    await small.core?.stop();
+  });
+
+  it("prints how long Save takes in the editor of a task with a long checklist", async () => {
+    const { page } = small.browser;
+    const core = small.core;
+    const project = (await core.invoke("project_create", { name: "Checklists" })) as { id: string };
+    const input = (title: string) => ({ input: { title, project_id: project.id, scheduled_date: TODAY } });
+    const long = (await core.invoke("task_create", input("Long checklist"))) as { id: string };
+    const items = Array.from({ length: CHECKLIST_ITEMS }, (_, i) => ({ text: `Step ${i + 1}`, done: i % 3 === 0 }));
+    await core.invoke("task_checklist_save", { taskId: long.id, items });
+    const short = (await core.invoke("task_create", input("Short checklist"))) as { id: string };
+    await core.invoke("task_checklist_save", { taskId: short.id, items: items.slice(0, 1) });
+    await page.goto(core.url + "/");
+    await page.locator('nav button[aria-label^="Checklists"]').click();
+    await page.locator(".project-tasks .task-card").first().waitFor({ timeout: 60_000 });
+    const longSaves: number[] = [];
+    const shortSaves: number[] = [];
+    for (let i = 0; i < ROUNDS; i++) {
+      longSaves.push(await saveCost(page, "Long checklist", i));
+      shortSaves.push(await saveCost(page, "Short checklist", i));
+    }
+    console.log("");
+    line(`Save, ${CHECKLIST_ITEMS} checklist items, editor closed`, stats(longSaves), SAVE_GOAL_MS);
+    reference("Save, one checklist item, editor closed", stats(shortSaves));
     console.log("");
   }, 600_000);
 });

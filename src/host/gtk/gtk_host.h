@@ -95,7 +95,8 @@ class GtkHost final : public Host {
   // Whether a page at this address may call the host.
   bool trusted_page(const std::string& uri) const;
 
-  // One message from the page of the window `label`, whose view shows `page_uri`.
+  // One message from the page of the window `label`, whose view shows `page_uri`; a batch
+  // is answered once all its calls have been, each taken as if it had come alone.
   // `reply` takes the answer (ok + value, or the refusal), on the main thread; `reply_text`,
   // when given, takes an answer the command wrote as JSON text instead.
   void handle_page_message(const std::string& label, const std::string& page_uri, const std::string& message,
@@ -148,6 +149,9 @@ class GtkHost final : public Host {
     }
   };
   void evaluate_event(GtkAppWindow& w, const std::string& script);
+  void handle_one_message(const std::string& label, const std::string& message,
+                          std::function<void(bool ok, Json value)> reply,
+                          std::function<void(bool ok, std::string text)> reply_text);
   void run_call(const std::string& label, PageMessage message, std::function<void(bool, Json)> reply,
                 std::function<void(bool, std::string)> reply_text);
   void run_shell_call(const std::string& label, const std::string& name, const Json& args,

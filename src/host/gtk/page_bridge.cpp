@@ -140,6 +140,30 @@ void GtkHost::handle_page_message(const std::string& label, const std::string& p
     reply(false, Json("calls are accepted only from the program's own page"));
     return;
   }
+  if (auto calls = read_page_batch(message)) {
+    auto answer = std::make_shared<std::function<void(std::string)>>(
+        [reply = std::move(reply), reply_text = std::move(reply_text)](std::string list) {
+          if (reply_text) reply_text(true, std::move(list));
+          else reply(true, parse_json(list, nullptr).value_or(Json()));
+        });
+    auto replies = page_batch_replies(calls->size(), [this, answer](std::string list) {
+      if (on_main_thread()) {
+        (*answer)(std::move(list));
+        return;
+      }
+      post_main([answer, list = std::move(list)]() mutable { (*answer)(std::move(list)); });
+    });
+    for (size_t i = 0; i < calls->size(); ++i) {
+      handle_one_message(label, std::string((*calls)[i]), std::move(replies[i].reply), std::move(replies[i].reply_text));
+    }
+    return;
+  }
+  handle_one_message(label, message, std::move(reply), std::move(reply_text));
+}
+
+void GtkHost::handle_one_message(const std::string& label, const std::string& message,
+                                 std::function<void(bool ok, Json value)> reply,
+                                 std::function<void(bool ok, std::string text)> reply_text) {
   std::string refusal;
   auto m = read_page_message(message, &refusal);
   if (!m) {

@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it } from "vitest";
-import { WebKitTransport } from "./transport";
+import { setTransport, together, WebKitTransport } from "./transport";
 
 // The page side of the desktop bridge, over a scripted message handler.
 function fakeWindow() {
@@ -87,5 +87,57 @@ describe("WebKitTransport", () => {
     release();
     w.__velkinEvent?.("session://state", '{"state":"idle"}');
     expect(got).toEqual([{ state: "running", note: "</script>" }]);
+  });
+
+  it("carries the calls made together in one message, each settled by its own answer", async () => {
+    fakeWindow();
+    const sent: string[] = [];
+    const answers: unknown[] = [
+      {
+        ok: true,
+        value: [
+          { ok: true, value: [{ item_id: "i1" }] },
+          { ok: false, error: { code: "not_found", message: "task not found" } },
+          { ok: true },
+        ],
+      },
+      { ok: true, value: [] },
+      { ok: false, error: "calls are accepted only from the program's own page" },
+      { ok: true, value: [{ ok: true, value: 1 }] },
+    ];
+    const t = new WebKitTransport(
+      { label: "main", platform: "linux", version: "0.2.0" },
+      { postMessage: async (m: string) => (sent.push(m), JSON.stringify(answers.shift())) },
+    );
+    setTransport(t);
+    const three = together(() => [
+      t.invoke("workspace_get", { taskId: "a" }),
+      together(() => t.invoke("workspace_get", { taskId: "b" })),
+      t.invoke("app_open"),
+    ]);
+    await expect(three[0]).resolves.toEqual([{ item_id: "i1" }]);
+    await expect(three[1]).rejects.toEqual({ code: "not_found", message: "task not found" });
+    await expect(three[2]).resolves.toBeNull();
+    // One call alone goes as it always does; none sends nothing.
+    await expect(together(() => t.invoke("tasks_list"))).resolves.toEqual([]);
+    together(() => null);
+    // A refusal of the whole message rejects every call; a short list rejects the rest.
+    const refused = together(() => [t.invoke("x"), t.invoke("y")]);
+    for (const p of refused) await expect(p).rejects.toBe("calls are accepted only from the program's own page");
+    const short = together(() => [t.invoke("x"), t.invoke("y")]);
+    await expect(short[0]).resolves.toBe(1);
+    await expect(short[1]).rejects.toBe("no answer from the host");
+    expect(sent.map((m) => JSON.parse(m))).toEqual([
+      {
+        batch: [
+          { invoke: "workspace_get", args: { taskId: "a" } },
+          { invoke: "workspace_get", args: { taskId: "b" } },
+          { invoke: "app_open" },
+        ],
+      },
+      { invoke: "tasks_list" },
+      { batch: [{ invoke: "x" }, { invoke: "y" }] },
+      { batch: [{ invoke: "x" }, { invoke: "y" }] },
+    ]);
   });
 });

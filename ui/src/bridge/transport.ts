@@ -20,6 +20,9 @@ export interface Transport {
   shell?(name: string, args?: Record<string, unknown>): Promise<unknown>;
   // Tells the host the page has drawn its first frame, where the host asked to be told.
   drawn?(): void;
+  // Runs `make`; the calls it makes travel to the host in one message and back in one,
+  // each answered as if it had gone alone. A transport without it sends them one by one.
+  together?<T>(make: () => T): T;
 }
 
 // What the desktop host injects at document start, before any page script runs.
@@ -33,6 +36,21 @@ interface Reply {
   ok: boolean;
   value?: unknown;
   error?: unknown;
+}
+
+// A call waiting in `together` for its message to go.
+interface Gathered {
+  body: Record<string, unknown>;
+  ok: (value: unknown) => void;
+  fail: (error: unknown) => void;
+}
+
+// The host's answer envelope to its value, or a throw of its error.
+function unwrap(reply: unknown): unknown {
+  if (!reply || typeof reply !== "object") throw "no answer from the host";
+  const r = reply as Reply;
+  if (r.ok) return r.value ?? null;
+  throw r.error;
 }
 
 interface MessageHandler {
@@ -107,26 +125,62 @@ export class WebKitTransport implements Transport {
   }
 
   invoke(command: string, args?: Record<string, unknown>): Promise<unknown> {
-    return this.send(args === undefined ? { invoke: command } : { invoke: command, args });
+    const body = args === undefined ? { invoke: command } : { invoke: command, args };
+    const gathering = this.gathering;
+    if (gathering) return new Promise((ok, fail) => gathering.push({ body, ok, fail }));
+    return this.send(body);
   }
 
   shell(name: string, args?: Record<string, unknown>): Promise<unknown> {
     return this.send(args === undefined ? { shell: name } : { shell: name, args });
   }
 
+  together<T>(make: () => T): T {
+    // Nested: the calls join the outer message.
+    if (this.gathering) return make();
+    const calls: Gathered[] = [];
+    this.gathering = calls;
+    try {
+      return make();
+    } finally {
+      this.gathering = null;
+      this.sendAll(calls);
+    }
+  }
+
+  private gathering: Gathered[] | null = null;
+
+  private sendAll(calls: Gathered[]): void {
+    if (calls.length === 0) return;
+    if (calls.length === 1) {
+      this.send(calls[0].body).then(calls[0].ok, calls[0].fail);
+      return;
+    }
+    this.send({ batch: calls.map((c) => c.body) }).then(
+      (list) => {
+        calls.forEach((c, i) => {
+          try {
+            c.ok(unwrap(Array.isArray(list) ? list[i] : undefined));
+          } catch (e) {
+            c.fail(e);
+          }
+        });
+      },
+      (e) => calls.forEach((c) => c.fail(e)),
+    );
+  }
+
   private async send(body: Record<string, unknown>): Promise<unknown> {
     // Sent as text: a value WebKit cannot convert (a function) would leave the promise pending forever.
     const message = JSON.stringify(body);
     const raw = await this.channel.postMessage(message);
-    let reply: Reply | undefined;
+    let reply: unknown;
     try {
-      reply = typeof raw === "string" ? (JSON.parse(raw) as Reply) : undefined;
+      reply = typeof raw === "string" ? JSON.parse(raw) : undefined;
     } catch {
       reply = undefined;
     }
-    if (!reply || typeof reply !== "object") throw "no answer from the host";
-    if (reply.ok) return reply.value ?? null;
-    throw reply.error;
+    return unwrap(reply);
   }
 
   async listen(event: string, handler: EventHandler): Promise<Unlisten> {
@@ -175,4 +229,10 @@ export function getTransport(): Transport {
 
 export function setTransport(t: Transport): void {
   current = t;
+}
+
+// The calls `make` makes go to the host together where the transport can carry them so.
+export function together<T>(make: () => T): T {
+  const t = getTransport();
+  return t.together ? t.together(make) : make();
 }

@@ -2,6 +2,7 @@ import { createStore } from "zustand/vanilla";
 import { shallow } from "zustand/vanilla/shallow";
 import { api } from "../bridge/api";
 import { errorText } from "../bridge/errors";
+import { together } from "../bridge/transport";
 import type { BoardTask, LaunchRecord, LaunchResult, NewTask, Task, TaskPatch, WorkspaceItem } from "../bridge/types";
 import { enabledUnique } from "../helpers/entries";
 import { renumberAround, replaceById } from "../helpers/order";
@@ -87,7 +88,8 @@ export const tasksStore = createStore<TasksState>()((set, get) => {
       try {
         [tasks, completed] = await Promise.all([api.tasksList(), api.tasksListCompleted(bound)]);
         if (gen !== generation) return;
-        lists = await Promise.all(tasks.map((t) => api.workspaceGet(t.id)));
+        // One message for them all: a list of thousands of open tasks stays one round trip.
+        lists = await Promise.all(together(() => tasks.map((t) => api.workspaceGet(t.id))));
       } catch (e) {
         if (gen === generation) set({ error: errorText(e) });
         return;

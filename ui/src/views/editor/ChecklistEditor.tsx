@@ -33,7 +33,7 @@ export function ChecklistEditor({
     <section className="checklist-editor" aria-label="Checklist">
       <ChecklistHeading loading={loading} error={error} />
       {items.length > 0 && (
-        <ul className="checklist-items">
+        <ul className={locked ? "checklist-items locked" : "checklist-items"}>
           {items.map((item, i) => (
             <li key={item.key} className={item.done ? "done" : undefined}>
               <input

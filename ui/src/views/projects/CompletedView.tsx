@@ -1,11 +1,13 @@
 import { useMemo } from "react";
 import { useStore } from "zustand";
 import { EmptyState } from "../../components/EmptyState";
+import { WindowedList } from "../../components/WindowedList";
 import { useToday } from "../../helpers/useToday";
 import { tasksStore } from "../../stores/tasksStore";
 import { completionTimeText, groupCompleted } from "./projectModel";
 
-// Tasks completed in the last 30 days (and older pages on request), by when.
+// Tasks completed in the last 30 days (and older pages on request), by when. Only the
+// rows near the scrolled-to part are drawn: a busy month holds tens of thousands.
 export function CompletedView({ openTask }: { openTask: (id: string) => void }) {
   const completed = useStore(tasksStore, (s) => s.completed);
   const loadingOlder = useStore(tasksStore, (s) => s.loadingOlder);
@@ -26,8 +28,10 @@ export function CompletedView({ openTask }: { openTask: (id: string) => void }) 
           <h3 className="list-heading">
             {g.name} <span className="muted">{g.tasks.length}</span>
           </h3>
-          <ul className="task-list">
-            {g.tasks.map((t) => (
+          <WindowedList
+            className="task-list"
+            items={g.tasks}
+            renderRow={(t) => (
               <li key={t.id} className="task-row completed-row">
                 <div className="task-main">
                   <button type="button" className="task-title done" title={t.title} onClick={() => openTask(t.id)}>
@@ -43,8 +47,8 @@ export function CompletedView({ openTask }: { openTask: (id: string) => void }) 
                   </button>
                 </div>
               </li>
-            ))}
-          </ul>
+            )}
+          />
         </section>
       ))}
       <button

@@ -2,17 +2,31 @@
 // notes edit is sent.
 
 import type { Project, Task } from "../../bridge/types";
-import { todayText, weekStart } from "../../helpers/dates";
+import { addDays, noonOf, todayText, weekStart } from "../../helpers/dates";
 
 export type CompletedGroupName = "Today" | "This week" | "Earlier";
 export const COMPLETED_GROUPS: readonly CompletedGroupName[] = ["Today", "This week", "Earlier"];
 
 export function completedGroup(completedAt: number | null, today: string): CompletedGroupName {
-  if (completedAt === null) return "Earlier";
-  const day = todayText(new Date(completedAt));
-  if (day === today) return "Today";
-  if (day >= weekStart(today)) return "This week";
-  return "Earlier";
+  return completedGrouper(today)(completedAt);
+}
+
+// The group of a completion time for one `today`: the day's and its week's local midnights
+// are worked out once, so that each task is two comparisons.
+function completedGrouper(today: string): (completedAt: number | null) => CompletedGroupName {
+  const midnight = (day: string) => {
+    const noon = noonOf(day);
+    return new Date(noon.getFullYear(), noon.getMonth(), noon.getDate()).getTime();
+  };
+  const todayStart = midnight(today);
+  const tomorrowStart = midnight(addDays(today, 1));
+  const mondayStart = midnight(weekStart(today));
+  return (completedAt) => {
+    if (completedAt === null) return "Earlier";
+    if (completedAt >= todayStart && completedAt < tomorrowStart) return "Today";
+    if (completedAt >= mondayStart) return "This week";
+    return "Earlier";
+  };
 }
 
 // The groups that hold tasks, in order; each keeps the list's order.
@@ -20,9 +34,10 @@ export function groupCompleted<T extends Pick<Task, "completed_at">>(
   tasks: readonly T[],
   today: string,
 ): { name: CompletedGroupName; tasks: T[] }[] {
-  return COMPLETED_GROUPS.map((name) => ({ name, tasks: tasks.filter((t) => completedGroup(t.completed_at, today) === name) })).filter(
-    (g) => g.tasks.length > 0,
-  );
+  const group = completedGrouper(today);
+  const byName: Record<CompletedGroupName, T[]> = { Today: [], "This week": [], Earlier: [] };
+  for (const t of tasks) byName[group(t.completed_at)].push(t);
+  return COMPLETED_GROUPS.map((name) => ({ name, tasks: byName[name] })).filter((g) => g.tasks.length > 0);
 }
 
 export function completionTimeText(completedAt: number | null, today: string): string {

@@ -1,0 +1,246 @@
+// The page's start in the real window (the GTK host and WebKitGTK, the core behind them on
+// the scripted platform), on a copy of a large data folder and, as the reference in the
+// same run, on a folder of one task:
+//
+//   velkin_page_start_bench BIG_FOLDER SMALL_FOLDER [RUNS]
+//
+// For each start it prints when, after the program began, the page showed the empty board,
+// the cards and the daily review (big folder; its review is due), and the PSS of the
+// program's processes (itself and WebKit's) with the review open, after "Later", after each
+// of two visits to the Completed view (timed) and after every other view, each 3 s after
+// the page went quiet. Run it under a display: bench/page/start.sh.
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "app/configuration.h"
+#include "host/gtk/gtk_host.h"
+#include "host_gtk/page_script.h"
+#include "platform/fake/fake_platform.h"
+#include "shell/shell.h"
+
+namespace fs = std::filesystem;
+using namespace velkin;
+using velkin::gtk_test::page_script;
+using velkin::gtk_test::pump_for;
+using velkin::gtk_test::pump_until;
+
+namespace {
+
+// When each sign of the start first showed, in epoch ms.
+const char* kMarks = R"(
+  window.__marks = {};
+  new MutationObserver(() => {
+    const m = window.__marks;
+    const note = (name, selector) => {
+      if (m[name] === undefined && document.querySelector(selector)) m[name] = performance.timeOrigin + performance.now();
+    };
+    note("board", ".week-board .board-day");
+    note("cards", ".board-day .task-card");
+    note("review", ".review-dialog .review-row");
+  }).observe(document, { childList: true, subtree: true });
+)";
+
+double epoch_ms() {
+  return std::chrono::duration<double, std::milli>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+// The page's answer to a script, null when it gave none.
+Json run_js(WebKitWebView* view, const std::string& body) {
+  return page_script(view, body, nullptr, 30000);
+}
+
+// PSS in MB of this process and every process below it (WebKit's web and network processes).
+double tree_pss_mb() {
+  std::map<int, int> parent;
+  for (const auto& e : fs::directory_iterator("/proc")) {
+    std::string name = e.path().filename();
+    if (name.empty() || !std::all_of(name.begin(), name.end(), ::isdigit)) continue;
+    std::ifstream stat(e.path() / "stat");
+    std::string line;
+    std::getline(stat, line);
+    auto close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(line.substr(close + 2));
+    std::string state;
+    int ppid = 0;
+    rest >> state >> ppid;
+    parent[std::stoi(name)] = ppid;
+  }
+  std::set<int> ours{getpid()};
+  for (bool grew = true; grew;) {
+    grew = false;
+    for (auto [pid, ppid] : parent) {
+      if (ours.count(ppid) && ours.insert(pid).second) grew = true;
+    }
+  }
+  double kb = 0;
+  for (int pid : ours) {
+    std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
+    std::string line;
+    while (std::getline(rollup, line)) {
+      if (line.rfind("Pss:", 0) == 0) kb += std::atof(line.c_str() + 4);
+    }
+  }
+  return kb / 1024;
+}
+
+struct Start {
+  double board = -1, cards = -1, review = -1;           // ms after the program began
+  double completed = -1;                                 // ms to draw the Completed view
+  double review_open = -1, after_later = -1, after_completed = -1, after_again = -1, after_views = -1;  // MB
+};
+
+// Clicks a navigation button and answers the ms until `shown` is in the page, laid out.
+double switch_ms(WebKitWebView* view, const std::string& button, const std::string& shown) {
+  Json ms = run_js(view, "const t0 = performance.now();"
+                         "document.querySelector('nav button[aria-label=\"" + button + "\"]').click();"
+                         "while (!document.querySelector('" + shown + "')) await new Promise((r) => setTimeout(r, 0));"
+                         "void document.body.offsetHeight;"
+                         "return performance.now() - t0;");
+  return ms.is_number() ? ms.get<double>() : -1;
+}
+
+// One start of the program on a fresh copy of the folder.
+Start run_once(const fs::path& folder, bool with_review) {
+  fs::path home = fs::temp_directory_path() / ("velkin-page-start-" + std::to_string(getpid()));
+  fs::remove_all(home);
+  fs::path data = home / "data" / "com.velkin.desktop";
+  fs::create_directories(data);
+  fs::create_directories(home / "config");
+  for (const char* f : {"velkin.db", "velkin.db-wal"}) {
+    if (fs::exists(folder / f)) fs::copy_file(folder / f, data / f);
+  }
+  setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+
+  Start s;
+  double began = epoch_ms();
+  {
+    AppContext context = build_app_context();
+    gtk::GtkHost host(context, gtk::GtkHostOptions{});
+    AppRuntime runtime(context, AppOptions{make_fake_platform(), nullptr});
+    host.set_window_event_handler([&host](const WindowEvent& e) { return on_window_event(host, e); });
+    host.set_run_event_handler([&](RunEvent e) { runtime.on_run_event(host, e); });
+    host.set_quit_loop([] {});
+    host.create_windows();
+    WebKitWebView* view = host.app_window("main")->web_view();
+    WebKitUserScript* marks = webkit_user_script_new(kMarks, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(view), marks);
+    webkit_user_script_unref(marks);
+    if (!runtime.setup_app(host)) {
+      std::fprintf(stderr, "the program did not start on %s\n", folder.c_str());
+      std::exit(1);
+    }
+    host.set_ready();
+    const std::string wanted = with_review ? "review" : "cards";
+    Json m;
+    pump_until(
+        [&] {
+          pump_for(20);
+          m = run_js(view, "return window.__marks ?? {};");
+          return m.is_object() && m.contains(wanted);
+        },
+        120000);
+    auto at = [&](const char* k) { return m.is_object() && m.contains(k) ? m[k].get<double>() - began : -1.0; };
+    s.board = at("board");
+    s.cards = at("cards");
+    s.review = at("review");
+    std::printf("start on %s: empty board at %.0f ms, cards at %.0f ms, review at %.0f ms\n", folder.filename().c_str(),
+                s.board, s.cards, s.review);
+    std::fflush(stdout);
+    // The engine collects on its own timers; three seconds give it the chance.
+    auto settled_pss = [&] {
+      pump_for(3000);
+      return tree_pss_mb();
+    };
+    if (with_review) {
+      s.review_open = settled_pss();
+      run_js(view, "[...document.querySelectorAll('.review-dialog button')].find((b) => b.textContent === 'Later')?.click();");
+      pump_until([&] { return run_js(view, "return document.querySelector('.review-dialog') === null;") == Json(true); }, 10000);
+      s.after_later = settled_pss();
+      const std::string board = ".week-board .board-day";
+      s.completed = switch_ms(view, "Completed", ".completed .completed-row");
+      switch_ms(view, "Home", board);
+      s.after_completed = settled_pss();
+      s.completed = std::max(s.completed, switch_ms(view, "Completed", ".completed .completed-row"));
+      switch_ms(view, "Home", board);
+      s.after_again = settled_pss();
+      for (const char* v : {"Stats", "Settings", "No project"}) {
+        run_js(view, std::string("document.querySelector('nav button[aria-label=\"") + v + "\"]').click();");
+        pump_for(1000);
+      }
+      switch_ms(view, "Home", board);
+      s.after_views = settled_pss();
+    }
+    // Calls still in flight end before the program does.
+    pump_for(2000);
+    runtime.on_run_event(host, RunEvent::Exit);
+    host.shutdown();
+  }
+  pump_for(500);
+  fs::remove_all(home);
+  return s;
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? -1 : v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: velkin_page_start_bench BIG_FOLDER SMALL_FOLDER [RUNS]\n");
+    return 2;
+  }
+  gtk_init(&argc, &argv);
+  int runs = argc > 3 ? std::atoi(argv[3]) : 3;
+  std::vector<Start> big, small;
+  for (int i = 0; i < runs; ++i) {
+    big.push_back(run_once(argv[1], true));
+    small.push_back(run_once(argv[2], false));
+  }
+  auto med = [](const std::vector<Start>& v, double Start::*f) {
+    std::vector<double> x;
+    for (const auto& s : v) x.push_back(s.*f);
+    return median(x);
+  };
+  double cards_after = 0;
+  {
+    std::vector<double> x;
+    for (const auto& s : big) x.push_back(s.cards - s.board);
+    cards_after = median(x);
+  }
+  auto verdict = [](double v, double goal) { return v >= 0 && v < goal ? "meets" : "MISSES"; };
+  std::printf("\none task:  empty board at %.0f ms, cards at %.0f ms   reference\n", med(small, &Start::board),
+              med(small, &Start::cards));
+  std::printf("big folder: empty board at %.0f ms, cards at %.0f ms\n", med(big, &Start::board), med(big, &Start::cards));
+  std::printf("  cards after the empty board %.0f ms   goal < 200 ms: %s\n", cards_after, verdict(cards_after, 200));
+  double review = med(big, &Start::review);
+  std::printf("  review shown at %.0f ms   goal < 1000 ms: %s\n", review, verdict(review, 1000));
+  double completed = med(big, &Start::completed);
+  std::printf("  Completed view drawn in %.0f ms (the slower of two visits)   goal < 150 ms: %s\n", completed,
+              verdict(completed, 150));
+  std::printf("  PSS: review open %.0f MB, after Later (the board) %.0f MB, after Completed and back %.0f MB,\n"
+              "       after Completed again %.0f MB, after every other view and back to Home %.0f MB\n\n",
+              med(big, &Start::review_open), med(big, &Start::after_later), med(big, &Start::after_completed),
+              med(big, &Start::after_again), med(big, &Start::after_views));
+  return 0;
+}
