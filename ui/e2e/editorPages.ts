@@ -3,7 +3,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import type { Locator, Page } from "playwright-core";
 import { afterEach, beforeEach, expect } from "vitest";
-import { Browser, Core, endTest } from "./harness";
+import { Browser, Core, endTest, startAt } from "./harness";
 
 export let core: Core;
 export let browser: Browser;
@@ -107,10 +107,7 @@ export async function openAdd(workspace: Locator): Promise<Locator> {
 // A fresh core and browser for each test of the file that calls this.
 export function useEditorPages() {
   beforeEach(async () => {
-    core = await Core.start();
-    await core.setClock(NOW);
-    browser = await Browser.start({ width: 1440, height: 900 });
-    await browser.page.clock.setFixedTime(new Date(NOW));
+    ({ core, browser } = await startAt(NOW));
   });
 
   afterEach(async (ctx) => {

@@ -373,6 +373,15 @@ export async function eventually(what: string, check: () => Promise<boolean>, ms
 // Ends a test: a screenshot of every open page when it failed, then the browser and the
 // core go. The caller then expects `browser.errors` to be empty, so that a script error
 // in the page fails the test that caused it.
+// A fresh core and a browser of the main window's usual size, both with their clocks fixed at `now`.
+export async function startAt(now: number): Promise<{ core: Core; browser: Browser }> {
+  const core = await Core.start();
+  await core.setClock(now);
+  const browser = await Browser.start({ width: 1440, height: 900 });
+  await browser.page.clock.setFixedTime(new Date(now));
+  return { core, browser };
+}
+
 export async function endTest(
   ctx: { task: { name: string; result?: { state?: string } } },
   browser: Browser,

@@ -1,6 +1,6 @@
 import type { Locator, Page } from "playwright-core";
 import { afterEach, beforeEach, expect } from "vitest";
-import { Browser, Core, endTest, eventually, overArea } from "./harness";
+import { Browser, Core, endTest, eventually, overArea, startAt } from "./harness";
 
 export let core: Core;
 export let browser: Browser;
@@ -101,10 +101,7 @@ export async function idOf(title: string): Promise<string> {
 // A fresh core and browser for each test of the file that calls this.
 export function useMainWindow() {
   beforeEach(async () => {
-    core = await Core.start();
-    await core.setClock(NOW);
-    browser = await Browser.start({ width: 1440, height: 900 });
-    await browser.page.clock.setFixedTime(new Date(NOW));
+    ({ core, browser } = await startAt(NOW));
   });
 
   afterEach(async (ctx) => {

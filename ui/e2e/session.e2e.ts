@@ -1,6 +1,6 @@
 import type { Locator, Page } from "playwright-core";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
-import { Browser, Core, endTest, eventually } from "./harness";
+import { Browser, Core, endTest, eventually, startAt } from "./harness";
 
 let core: Core;
 let browser: Browser;
@@ -12,10 +12,7 @@ const MONDAY_9 = Date.UTC(2025, 2, 10, 9, 0, 0);
 const MIN = 60_000;
 
 beforeEach(async () => {
-  core = await Core.start();
-  await core.setClock(NOW);
-  browser = await Browser.start({ width: 1440, height: 900 });
-  await browser.page.clock.setFixedTime(new Date(NOW));
+  ({ core, browser } = await startAt(NOW));
 });
 
 afterEach(async (ctx) => {
