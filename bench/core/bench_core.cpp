@@ -302,7 +302,7 @@ int run_table(const fs::path& dir, int calls, int64_t now, const std::string& on
           "), COALESCE(s.ended_at, " + n + "), " + n + ") > MAX(g.started_at, " + s + ");\n"
           // the sessions, then their segments (active time summed in memory)
           "SELECT s.id, s.task_id, t.title, s.mode, s.target_minutes, s.started_at, s.ended_at, s.outcome,"
-          " s.handoff_note FROM " + sessions + " JOIN task t INDEXED BY idx_q_task_title_of ON t.id = s.task_id"
+          " s.handoff_note FROM " + sessions + " JOIN task t INDEXED BY idx_q_task_of ON t.id = s.task_id"
           " WHERE " + week + ";\n"
           "SELECT g.session_id, g.started_at, g.ended_at FROM session_segment g WHERE g.session_id IN (SELECT s.id"
           " FROM " + sessions + " WHERE " + week + ");\n"
@@ -367,7 +367,7 @@ int run_table(const fs::path& dir, int calls, int64_t now, const std::string& on
     // The sessions with their tasks' titles, then every segment once (summed and sorted in memory).
     measure("sessions_list {}", "sessions_list", "{}",
             "SELECT s.id, s.task_id, t.title, s.mode, s.target_minutes, s.started_at, s.ended_at, s.outcome,"
-            " s.handoff_note FROM session s JOIN task t INDEXED BY idx_q_task_title_of ON t.id = s.task_id;\n"
+            " s.handoff_note FROM session s JOIN task t INDEXED BY idx_q_task_of ON t.id = s.task_id;\n"
             "SELECT g.session_id, g.started_at, g.ended_at FROM session_segment g;");
     set_note(rows, "sessions_list {}", std::to_string(all.size()) + " sessions");
 

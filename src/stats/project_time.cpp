@@ -148,7 +148,7 @@ Result<std::map<std::optional<std::string>, int64_t>> count_project_time(Connect
   std::unordered_map<std::string_view, SessionEnd> sessions;
   VK_TRY(conn.each(
       "SELECT s.id, s.ended_at, t.project_id FROM session s INDEXED BY idx_q_session_task_of\n"
-      "  CROSS JOIN task t INDEXED BY idx_q_task_project_of ON t.id = s.task_id",
+      "  CROSS JOIN task t INDEXED BY idx_q_task_of ON t.id = s.task_id",
       {}, [&](const Row& r) {
         SessionEnd e{r.opt_i64(1), 0};
         if (ended_only && !e.ended_at) return true;
