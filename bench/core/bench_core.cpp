@@ -38,6 +38,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using bench::ChildRun;
+using bench::monday_of;
 using bench::ms_since;
 using bench::percentile;
 using bench::run_child;
@@ -93,12 +94,6 @@ double own_peak_mb() {
 
 std::string quote(int64_t v) { return std::to_string(v); }
 
-// Monday of the week of the day `ms` falls in (UTC), n weeks on.
-std::string monday_of(int64_t ms, int64_t weeks) {
-  CivilDate d = local_date_of_ms(ms);
-  d = add_days(d, -weekday_index(d) + 7 * weeks);
-  return format_day(d);
-}
 
 int64_t local_start_ms(const std::string& day) { return days_from_epoch(*parse_ymd(day)) * 86'400'000; }
 

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "lib/clock.h"
+
 namespace velkin::bench {
 
 using Steady = std::chrono::steady_clock;
@@ -28,6 +30,13 @@ inline double percentile(std::vector<double> v, double p) {
   std::sort(v.begin(), v.end());
   size_t i = static_cast<size_t>(p * static_cast<double>(v.size() - 1) + 0.5);
   return v[std::min(i, v.size() - 1)];
+}
+
+// Monday of the week of the day `ms` falls in (local time; the benches run on UTC), n weeks on.
+inline std::string monday_of(int64_t ms, int64_t weeks) {
+  CivilDate d = local_date_of_ms(ms);
+  d = add_days(d, -weekday_index(d) + 7 * weeks);
+  return format_day(d);
 }
 
 // The wall time of a child process and its peak resident memory (MB).
