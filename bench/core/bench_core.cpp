@@ -11,9 +11,6 @@
 //       size from one summary to the next
 
 #include <sqlite3.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -30,6 +27,7 @@
 #include <vector>
 
 #include "bench_app.h"
+#include "bench_util.h"
 #include "lib/clock.h"
 #include "lib/json.h"
 #include "platform/fake/fake_platform.h"
@@ -39,7 +37,13 @@ namespace velkin {
 namespace {
 
 namespace fs = std::filesystem;
-using Clock_ = std::chrono::steady_clock;
+using bench::ChildRun;
+using bench::monday_of;
+using bench::ms_since;
+using bench::percentile;
+using bench::run_child;
+using bench::shell_ms;
+using bench::Steady;
 
 // CPU time of the calling thread: the commands of the table run on it, and it counts little
 // of what other work on a shared machine takes from the wall clock.
@@ -47,16 +51,6 @@ double thread_cpu_ms() {
   timespec ts{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
   return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
-}
-
-double ms_since(Clock_::time_point t) {
-  return std::chrono::duration<double, std::milli>(Clock_::now() - t).count();
-}
-
-double percentile(std::vector<double> v, double p) {
-  std::sort(v.begin(), v.end());
-  size_t i = static_cast<size_t>(p * static_cast<double>(v.size() - 1) + 0.5);
-  return v[std::min(i, v.size() - 1)];
 }
 
 struct Core : BenchApp {
@@ -67,7 +61,7 @@ struct Core : BenchApp {
   // The answer as the page gets it: the call and its JSON text.
   Json call(const std::string& name, const std::string& args, double* ms = nullptr, double* cpu = nullptr,
             size_t* bytes = nullptr) {
-    auto t = Clock_::now();
+    auto t = Steady::now();
     double c = thread_cpu_ms();
     auto a = host.call_text(name, args);
     if (ms) *ms = ms_since(t);
@@ -82,59 +76,6 @@ struct Core : BenchApp {
     return ms ? Json() : *parse_json(a.text, nullptr);
   }
 };
-
-// The wall time of a child process and its peak resident memory (MB).
-struct ChildRun {
-  double ms = 0;
-  double peak_mb = 0;
-};
-
-ChildRun run_child(const std::vector<std::string>& argv, const std::string& stdout_path) {
-  auto t = Clock_::now();
-  pid_t pid = fork();
-  if (pid == 0) {
-    FILE* out = std::freopen(stdout_path.c_str(), "w", stdout);
-    if (!out) _exit(127);
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  int status = 0;
-  struct rusage usage {};
-  wait4(pid, &status, 0, &usage);
-  ChildRun r;
-  r.ms = ms_since(t);
-  r.peak_mb = static_cast<double>(usage.ru_maxrss) / 1024.0;
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    std::fprintf(stderr, "%s failed\n", argv[0].c_str());
-    std::exit(1);
-  }
-  return r;
-}
-
-// The time of one run of `sql` in the sqlite3 shell: the script repeated, less the shell's
-// start and the file's opening, which an empty script measures.
-double shell_ms(const fs::path& db, const std::string& sql, int repeats) {
-  fs::path script = fs::temp_directory_path() / ("velkin-bench-" + std::to_string(getpid()) + ".sql");
-  auto run = [&](int n) {
-    {
-      std::ofstream out(script);
-      out << ".output /dev/null\n";
-      for (int i = 0; i < n; ++i) out << sql << "\n";
-    }
-    std::vector<std::string> argv = {"sqlite3", "-batch", "-bail", "-init", script.string(), db.string(), ".quit"};
-    return run_child(argv, "/dev/null").ms;
-  };
-  double base = 1e18, full = 1e18;
-  for (int k = 0; k < 3; ++k) {
-    base = std::min(base, run(0));
-    full = std::min(full, run(repeats));
-  }
-  fs::remove(script);
-  return std::max(0.0, (full - base) / repeats);
-}
 
 // This process's own peak resident memory (its address space's high-water mark).
 double own_peak_mb() {
@@ -153,12 +94,6 @@ double own_peak_mb() {
 
 std::string quote(int64_t v) { return std::to_string(v); }
 
-// Monday of the week of the day `ms` falls in (UTC), n weeks on.
-std::string monday_of(int64_t ms, int64_t weeks) {
-  CivilDate d = local_date_of_ms(ms);
-  d = add_days(d, -weekday_index(d) + 7 * weeks);
-  return format_day(d);
-}
 
 int64_t local_start_ms(const std::string& day) { return days_from_epoch(*parse_ymd(day)) * 86'400'000; }
 
@@ -362,7 +297,7 @@ int run_table(const fs::path& dir, int calls, int64_t now, const std::string& on
           "), COALESCE(s.ended_at, " + n + "), " + n + ") > MAX(g.started_at, " + s + ");\n"
           // the sessions, then their segments (active time summed in memory)
           "SELECT s.id, s.task_id, t.title, s.mode, s.target_minutes, s.started_at, s.ended_at, s.outcome,"
-          " s.handoff_note FROM " + sessions + " JOIN task t INDEXED BY idx_q_task_title_of ON t.id = s.task_id"
+          " s.handoff_note FROM " + sessions + " JOIN task t INDEXED BY idx_q_task_of ON t.id = s.task_id"
           " WHERE " + week + ";\n"
           "SELECT g.session_id, g.started_at, g.ended_at FROM session_segment g WHERE g.session_id IN (SELECT s.id"
           " FROM " + sessions + " WHERE " + week + ");\n"
@@ -427,7 +362,7 @@ int run_table(const fs::path& dir, int calls, int64_t now, const std::string& on
     // The sessions with their tasks' titles, then every segment once (summed and sorted in memory).
     measure("sessions_list {}", "sessions_list", "{}",
             "SELECT s.id, s.task_id, t.title, s.mode, s.target_minutes, s.started_at, s.ended_at, s.outcome,"
-            " s.handoff_note FROM session s JOIN task t INDEXED BY idx_q_task_title_of ON t.id = s.task_id;\n"
+            " s.handoff_note FROM session s JOIN task t INDEXED BY idx_q_task_of ON t.id = s.task_id;\n"
             "SELECT g.session_id, g.started_at, g.ended_at FROM session_segment g;");
     set_note(rows, "sessions_list {}", std::to_string(all.size()) + " sessions");
 

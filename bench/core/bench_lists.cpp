@@ -1,6 +1,6 @@
 // The item, list and deletion commands against a large velkin.db (made by velkin_bench_gen),
 // each beside its reference in the same run:
-//  - the open-time indexes' share of the file, and the first open of a copy without them;
+//  - the first open of a copy without the open-time indexes, and their share of that copy;
 //  - the commands that read an item's use count (their figure should not grow with the data);
 //  - tasks_list and tasks_list_completed beside one sqlite3 statement that gives the same rows;
 //  - project_delete of the largest project, then data_delete_all, each once.
@@ -11,19 +11,16 @@
 // DIR holds velkin.db; the run changes it (sessions, the deletions), so give it a copy.
 
 #include <sqlite3.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "bench_app.h"
+#include "bench_util.h"
 #include "lib/json.h"
 #include "tasks/task_lists.h"
 
@@ -31,15 +28,11 @@ namespace velkin {
 namespace {
 
 namespace fs = std::filesystem;
-using Steady = std::chrono::steady_clock;
-
-double ms_since(Steady::time_point t) { return std::chrono::duration<double, std::milli>(Steady::now() - t).count(); }
-
-double percentile(std::vector<double> v, double p) {
-  std::sort(v.begin(), v.end());
-  size_t i = static_cast<size_t>(p * static_cast<double>(v.size() - 1) + 0.5);
-  return v[std::min(i, v.size() - 1)];
-}
+using bench::monday_of;
+using bench::ms_since;
+using bench::percentile;
+using bench::shell_ms;
+using bench::Steady;
 
 // A value of the file, read on a connection of its own.
 std::string read_one(const fs::path& db, const std::string& sql) {
@@ -65,40 +58,6 @@ void exec_on(const fs::path& db, const std::string& sql) {
     std::exit(1);
   }
   sqlite3_close(h);
-}
-
-// The wall time of the sqlite3 shell running `sql` once: the script repeated, less the
-// shell's start and the file's opening, which an empty script measures.
-double shell_ms(const fs::path& db, const std::string& sql, int repeats) {
-  fs::path script = fs::temp_directory_path() / ("velkin-lists-bench-" + std::to_string(getpid()) + ".sql");
-  auto run = [&](int n) {
-    {
-      std::ofstream out(script);
-      out << ".output /dev/null\n";
-      for (int i = 0; i < n; ++i) out << sql << "\n";
-    }
-    auto t = Steady::now();
-    pid_t pid = fork();
-    if (pid == 0) {
-      if (!std::freopen("/dev/null", "w", stdout)) _exit(127);
-      execlp("sqlite3", "sqlite3", "-batch", "-bail", "-init", script.c_str(), db.c_str(), ".quit", nullptr);
-      _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-      std::fprintf(stderr, "sqlite3 failed on: %s\n", sql.c_str());
-      std::exit(1);
-    }
-    return ms_since(t);
-  };
-  double base = 1e18, full = 1e18;
-  for (int k = 0; k < 3; ++k) {
-    base = std::min(base, run(0));
-    full = std::min(full, run(repeats));
-  }
-  fs::remove(script);
-  return std::max(0.0, (full - base) / repeats);
 }
 
 struct Core : BenchApp {
@@ -132,32 +91,20 @@ void print_row(const std::string& label, double p50, double p99, double shell, c
   std::fflush(stdout);
 }
 
-// The open-time indexes' share of the file, then the open of a copy of it without them.
+// The first open of a copy of the file without the open-time indexes, which makes them, and
+// their share of that copy: vacuumed first, so that no free pages (of indexes an earlier build
+// made) count as file.
 void run_open(const fs::path& dir, int64_t now) {
   const fs::path db = dir / "velkin.db";
-  {
-    Core core(dir, now);  // makes them when the file lacks them, and checkpoints at exit
-  }
-  double file = std::stod(read_one(db, "SELECT page_count * page_size FROM pragma_page_count, pragma_page_size"));
-  double idx = std::stod(
-      read_one(db, "SELECT COALESCE(SUM(pgsize), 0) FROM dbstat WHERE name LIKE 'idx_q_%' OR name LIKE 'idx_o_%'"));
-  double task = std::stod(read_one(db, "SELECT SUM(pgsize) FROM dbstat WHERE name = 'task'"));
-  std::printf("open-time indexes: %.1f MB of %.1f MB, %.1f %% of the file (goal under 15 %%); the task table %.1f MB\n",
-              idx / 1e6, file / 1e6, 100.0 * idx / file, task / 1e6);
-  std::string each = read_one(db,
-                              "SELECT group_concat(name || ' ' || printf('%.1f', mb), ', ') FROM (SELECT name,"
-                              " SUM(pgsize) / 1e6 AS mb FROM dbstat WHERE name LIKE 'idx_q_%' OR name LIKE 'idx_o_%'"
-                              " GROUP BY name ORDER BY mb DESC)");
-  std::printf("  %s (MB)\n", each.c_str());
-
   fs::path bare = dir / "bare";
   fs::remove_all(bare);
   fs::create_directories(bare);
   fs::copy_file(db, bare / "velkin.db");
+  const fs::path bare_db = bare / "velkin.db";
   std::string drops;
   {
     sqlite3* h = nullptr;
-    sqlite3_open((bare / "velkin.db").c_str(), &h);
+    sqlite3_open(bare_db.c_str(), &h);
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(h, "SELECT name FROM sqlite_master WHERE type = 'index' AND (name LIKE 'idx_q_%' OR name LIKE 'idx_o_%')",
                        -1, &st, nullptr);
@@ -167,19 +114,30 @@ void run_open(const fs::path& dir, int64_t now) {
     sqlite3_finalize(st);
     sqlite3_close(h);
   }
-  exec_on(bare / "velkin.db", drops + "VACUUM;");
+  exec_on(bare_db, drops + "VACUUM;");
   auto t = Steady::now();
   double first = 0;
   {
     Core core(bare, now);
     first = ms_since(t);
-  }
+  }  // checkpoints at exit
   t = Steady::now();
   double again = 0;
   {
     Core core(bare, now);
     again = ms_since(t);
   }
+  double file = std::stod(read_one(bare_db, "SELECT page_count * page_size FROM pragma_page_count, pragma_page_size"));
+  double idx = std::stod(read_one(
+      bare_db, "SELECT COALESCE(SUM(pgsize), 0) FROM dbstat WHERE name LIKE 'idx_q_%' OR name LIKE 'idx_o_%'"));
+  double task = std::stod(read_one(bare_db, "SELECT SUM(pgsize) FROM dbstat WHERE name = 'task'"));
+  std::printf("open-time indexes: %.1f MB of %.1f MB, %.1f %% of the file (goal under 15 %%); the task table %.1f MB\n",
+              idx / 1e6, file / 1e6, 100.0 * idx / file, task / 1e6);
+  std::string each = read_one(bare_db,
+                              "SELECT group_concat(name || ' ' || printf('%.1f', mb), ', ') FROM (SELECT name,"
+                              " SUM(pgsize) / 1e6 AS mb FROM dbstat WHERE name LIKE 'idx_q_%' OR name LIKE 'idx_o_%'"
+                              " GROUP BY name ORDER BY mb DESC)");
+  std::printf("  %s (MB)\n", each.c_str());
   std::printf("%-44s %10.0f ms (goal under 300 ms at 100k); the next open %.0f ms\n",
               "first open without the open-time indexes", first, again);
   fs::remove_all(bare);
@@ -268,9 +226,16 @@ int run_table(const fs::path& dir, int calls, int64_t now, const std::string& on
 
   if (!wanted("project_delete data_delete_all")) return 0;
   const std::string in_project = read_one(db, "SELECT COUNT(*) FROM task WHERE project_id = '" + largest + "'");
+  // As after a look at the statistics: the connection keeps the projects' all-time sums, which
+  // the deletion must keep right.
+  const std::string week = "{\"startDate\":\"" + monday_of(now, 0) + "\"}";
+  core.call("stats_week", week);
   double ms = 0;
   core.call("project_delete", "{\"id\":\"" + largest + "\"}", &ms);
-  print_row("project_delete (largest project, once)", ms, ms, -1, in_project + " tasks");
+  print_row("project_delete (largest project, once)", ms, ms, -1,
+            in_project + " tasks; goal under 1000 ms at 100k, statistics shown before");
+  core.call("stats_week", week, &ms);
+  print_row("stats_week (after it)", ms, ms, -1, "");
   const std::string all_tasks = read_one(db, "SELECT COUNT(*) FROM task");
   core.call("data_delete_all", "{}", &ms);
   print_row("data_delete_all (once)", ms, ms, -1, all_tasks + " tasks; goal under 1000 ms at 100k");

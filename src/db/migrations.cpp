@@ -284,10 +284,12 @@ const std::vector<std::string>& query_index_statements() {
       "CREATE INDEX IF NOT EXISTS idx_q_task_open_project ON task(project_id, status) WHERE status = 'todo'",
       "CREATE INDEX IF NOT EXISTS idx_q_session_started ON session(started_at, id)",
       "CREATE INDEX IF NOT EXISTS idx_q_segment_session ON session_segment(session_id, started_at, ended_at)",
-      "CREATE INDEX IF NOT EXISTS idx_q_task_project_of ON task(id, project_id)",
+      // covering: a session's task, its project (for the totals) and its title (for the
+      // lists); one index for both, in place of one for each that earlier builds made
+      "DROP INDEX IF EXISTS idx_q_task_project_of",
+      "DROP INDEX IF EXISTS idx_q_task_title_of",
+      "CREATE INDEX IF NOT EXISTS idx_q_task_of ON task(id, project_id, title)",
       "CREATE INDEX IF NOT EXISTS idx_q_session_task_of ON session(task_id, id, ended_at)",
-      // covering: a session's task title
-      "CREATE INDEX IF NOT EXISTS idx_q_task_title_of ON task(id, title)",
       // covering: the sessions that overlap a week, found by their ends
       "CREATE INDEX IF NOT EXISTS idx_q_session_ended ON session(ended_at, started_at, id)",
       // A rule's open occurrences, which each day's look at the rules prunes: not every

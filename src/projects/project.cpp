@@ -5,6 +5,7 @@
 #include "lib/sort_order.h"
 #include "lib/ulid.h"
 #include "lib/white_space.h"
+#include "stats/project_time.h"
 
 namespace velkin {
 
@@ -202,9 +203,13 @@ Result<Project> reorder_project(Connection& conn, const Clock& clock, const std:
 }
 
 Status delete_project_row(Connection& conn, const std::string& id) {
-  VK_ASSIGN(int64_t deleted, conn.execute("DELETE FROM project WHERE id=?1", {id}));
-  if (deleted == 0) return AppError::not_found("project");
-  return {};
+  // Its tasks lose their project (the key's ON DELETE SET NULL): the kept all-time sums of
+  // the statistics follow that in one step rather than once for each task.
+  return take_tasks_out_of_project(conn, id, [&]() -> Status {
+    VK_ASSIGN(int64_t deleted, conn.execute("DELETE FROM project WHERE id=?1", {id}));
+    if (deleted == 0) return AppError::not_found("project");
+    return {};
+  });
 }
 
 }  // namespace velkin

@@ -29,7 +29,7 @@ Result<std::vector<SessionRow>> read_session_rows(Connection& conn, std::string_
       "  s.started_at, s.ended_at, s.outcome, s.handoff_note\n"
       "  FROM ";
   sql += sessions;
-  sql += " JOIN task t INDEXED BY idx_q_task_title_of ON t.id = s.task_id";
+  sql += " JOIN task t INDEXED BY idx_q_task_of ON t.id = s.task_id";
   if (!where.empty()) {
     sql += " WHERE ";
     sql += where;

@@ -4,6 +4,7 @@
 #include <array>
 #include <deque>
 #include <limits>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -93,6 +94,18 @@ constexpr std::array<std::string_view, 9> kTriggers = {
     "stats_pt_task_insert",    "stats_pt_task_delete",    "stats_pt_task_update",
 };
 
+// The trigger that follows a task's move to another project, which a project's deletion
+// fires for each of its tasks.
+constexpr std::string_view kTaskUpdate = kTriggers[8];
+
+std::string statement_of(std::string_view trigger) {
+  const std::string head = "CREATE TEMP TRIGGER " + std::string(trigger) + " ";
+  for (auto& sql : keeping_statements()) {
+    if (sql.starts_with(head)) return sql;
+  }
+  return {};
+}
+
 Result<bool> kept(Connection& conn) {
   VK_ASSIGN(int64_t n, conn.query_i64("SELECT COUNT(*) FROM sqlite_temp_master WHERE name = 'stats_project_time_of'"));
   return n > 0;
@@ -148,7 +161,7 @@ Result<std::map<std::optional<std::string>, int64_t>> count_project_time(Connect
   std::unordered_map<std::string_view, SessionEnd> sessions;
   VK_TRY(conn.each(
       "SELECT s.id, s.ended_at, t.project_id FROM session s INDEXED BY idx_q_session_task_of\n"
-      "  CROSS JOIN task t INDEXED BY idx_q_task_project_of ON t.id = s.task_id",
+      "  CROSS JOIN task t INDEXED BY idx_q_task_of ON t.id = s.task_id",
       {}, [&](const Row& r) {
         SessionEnd e{r.opt_i64(1), 0};
         if (ended_only && !e.ended_at) return true;
@@ -220,6 +233,31 @@ Result<std::optional<std::map<std::optional<std::string>, int64_t>>> kept_projec
                        "  WHERE s.ended_at IS NULL GROUP BY 1",
                    {now}, take));
   return std::optional<Totals>(std::move(out));
+}
+
+Status take_tasks_out_of_project(Connection& conn, const std::string& project_id,
+                                 const std::function<Status()>& write) {
+  std::optional<Transaction> tx;
+  if (!conn.in_transaction()) {
+    VK_ASSIGN(auto t, Transaction::begin(conn));
+    tx.emplace(std::move(t));
+  }
+  VK_ASSIGN(bool ok, current(conn));
+  if (!ok) {
+    VK_TRY(drop_all(conn));
+    VK_TRY(write());
+  } else {
+    // The project's sum is its tasks' time, which all becomes time without a project. (The
+    // trigger's drop is part of the transaction, undone with it.)
+    VK_TRY(conn.exec("DROP TRIGGER temp." + std::string(kTaskUpdate)));
+    VK_TRY(write());
+    VK_TRY(conn.execute(add("SELECT " + key("NULL") + ", closed_ms FROM stats_project_time WHERE project_key = ?1"),
+                        {project_id}));
+    VK_TRY(conn.execute("DELETE FROM stats_project_time WHERE project_key = ?1", {project_id}));
+    VK_TRY(conn.exec(statement_of(kTaskUpdate)));
+  }
+  if (tx) return tx->commit();
+  return {};
 }
 
 Status forget_project_time(Connection& conn) { return drop_all(conn); }

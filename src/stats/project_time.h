@@ -12,6 +12,7 @@
 // What depends on now (open sessions, and ends later than now) is added at each read.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -36,6 +37,13 @@ Status keep_project_time(Connection& conn);
 // caller counts them itself).
 Result<std::optional<std::map<std::optional<std::string>, int64_t>>> kept_project_time(Connection& conn,
                                                                                         int64_t now);
+
+// Runs `write`, which must do no more to the followed tables than take every task of
+// `project_id` out of it (as the project's deletion does), without the triggers' work for
+// each of them: when the sums are kept and current, the project's sum moves to the tasks
+// without a project in one step; otherwise they are dropped, to be made at the next read.
+// Outside a transaction it runs in one of its own; inside one it becomes part of it.
+Status take_tasks_out_of_project(Connection& conn, const std::string& project_id, const std::function<Status()>& write);
 
 // Drops the sums and their triggers, as before a bulk deletion that would make the
 // triggers work for each row; the next keep_project_time makes them again.

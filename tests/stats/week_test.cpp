@@ -363,6 +363,8 @@ TEST_F(ProjectTime, TheKeptSumsFollowEveryWrite) {
       {"a task taken out of its project",
        [&] { ASSERT_TRUE(app.call("task_update", {{"id", b}, {"patch", {{"project_id", nullptr}}}}).ok); }},
       {"a session deleted with its segments", sql("DELETE FROM session WHERE id = 'S3'")},
+      {"a project that is not there, not deleted",
+       [&] { ASSERT_FALSE(app.call("project_delete", {{"id", "P-none"}}).ok); }},
       {"a project deleted", [&] { ASSERT_TRUE(app.call("project_delete", {{"id", beta}}).ok); }},
       {"a task deleted with its sessions", [&] { ASSERT_TRUE(app.call("task_delete", {{"id", a}}).ok); }},
       {"rows written in any order, keys off",
