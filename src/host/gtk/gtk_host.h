@@ -143,7 +143,7 @@ class GtkHost final : public Host {
       return answer;
     }
   };
-  void evaluate_event(GtkAppWindow& w, const std::string& script);
+  void evaluate_event(GtkAppWindow& w, const std::string& event, const std::string& payload_json);
   void run_call(const std::string& label, PageMessage message, std::function<void(bool, Json)> reply,
                 std::function<void(bool, std::string)> reply_text);
   void run_shell_call(const std::string& label, const std::string& name, const Json& args,
