@@ -24,13 +24,20 @@
 #   the session is started on the page (a task typed into today's column and its Start
 #   button clicked with xdotool) and paused through the tray menu on the bus, each phase
 #   measured from 5 s after its start;
+# - wake-ups a second in each of those phases (context switches, voluntary and involuntary,
+#   of every thread of the processes, sampled from /proc every 0.2 s by bench/proc_sample.py:
+#   threads that end count up to their last sample), by process and the largest threads;
 # - database commits per minute with the session running (another connection's
 #   PRAGMA data_version, polled every 50 ms), and the messages the program sends on the
 #   session bus meanwhile (dbus-monitor);
-# - the processes of the program.
+# - the processes of the program;
+# - a long phase of LONG_MINUTES (60; 0 leaves it out): the least-squares slope of the
+#   anonymous memory of all processes with a session running, the main window shown and,
+#   in a second start at the same time, closed to the tray, beside the reference ticking
+#   (sampled every LONG_EVERY seconds, 10).
 # The reference (bench/bare_webview.c) is built here with the system compiler. Six
 # screenshots of the focus bar half a second apart (both steps of the dot's pulse) go to
-# test-output/bench-desktop/ (or OUT). SECS and RUNS shorten a trial run.
+# test-output/bench-desktop/ (or OUT). SECS, RUNS and LONG_MINUTES shorten a trial run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -162,12 +169,17 @@ cpu_ns() {
   awk -v t="$t" -v hz="$(getconf CLK_TCK)" 'BEGIN {printf "%.0f", t * 1e9 / hz}'
 }
 cpu_source() { if [ -n "$cg_parent" ]; then echo "a control group per start ($cg_kind)"; else echo "the processes' clock ticks"; fi; }
-# Per cent of one core used by the latest start over $secs seconds.
+# Per cent of one core used by the latest start over $secs seconds; $2, a file for its
+# wake-ups over the same seconds (bench/proc_sample.py).
 cpu_pct() {
   local a b t0 t1
   a=$(cpu_ns "$1")
   t0=$(date +%s%N)
-  sleep "$secs"
+  if [ -n "${2:-}" ]; then
+    python3 bench/proc_sample.py wakeups "$secs" "$1" >"$2"
+  else
+    sleep "$secs"
+  fi
   b=$(cpu_ns "$1")
   t1=$(date +%s%N)
   awk -v d=$((b - a)) -v ns=$((t1 - t0)) 'BEGIN {printf "%.2f", 100 * d / ns}'
@@ -186,6 +198,8 @@ proc_names() {
 }
 median() { sort -n | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 
+# More variables for the next start of the program (its own session bus).
+start_env=()
 # Starts a program with fresh folders; $1: velkin|bare, then its arguments. Sets $app, $log, $t_exec.
 start() {
   local kind=$1
@@ -196,7 +210,7 @@ start() {
   new_cgroup
   t_exec=$(date +%s%6N)
   if [ "$kind" = velkin ]; then
-    in_cgroup "$cg" env XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" VELKIN_REPORT_DRAWN=1 "$bin" "$@" >"$log" 2>&1 &
+    in_cgroup "$cg" env "${start_env[@]}" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" VELKIN_REPORT_DRAWN=1 "$bin" "$@" >"$log" 2>&1 &
   else
     in_cgroup "$cg" env XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" "$tmp/bare" "$@" >"$log" 2>&1 &
   fi
@@ -242,7 +256,7 @@ read -r bare_quiet1 bare_alone1 <<<"$(pss_alone_mb "$app")"
 bare_others1=$(engine_mappers "$app")
 bare_procs=$(procs "$app")
 bare_names=$(proc_names "$app")
-bare_cpu=$(cpu_pct "$app")
+bare_cpu=$(cpu_pct "$app" "$tmp/wake-bare")
 stop
 start bare --two
 wait_drawn bare-second
@@ -255,7 +269,7 @@ stop
 start bare --two --tick
 wait_drawn bare-second
 sleep 2
-bare_cpu_tick=$(cpu_pct "$app")
+bare_cpu_tick=$(cpu_pct "$app" "$tmp/wake-bare-tick")
 stop
 
 # ---- the program ----
@@ -269,24 +283,27 @@ v_others1=$(engine_mappers "$app")
 v_each1=$(each_pss "$app")
 v_procs=$(procs "$app")
 v_names=$(proc_names "$app")
-v_cpu_none=$(cpu_pct "$app")
+v_cpu_none=$(cpu_pct "$app" "$tmp/wake-none")
 
 # A task typed into today's column (the first), then its Start button: fixed places on
-# the 1280x800 screen with the main window maximised.
-xdotool mousemove 388 193 click 1
-sleep 0.3
-xdotool type --delay 20 "Bench task"
-xdotool key Return
-sleep 1.5
+# the 1280x800 screen with the main window of the latest start maximised and in front.
 bar=""
-find_bar() { bar=$(xdotool search --onlyvisible --name '^Velkin Focus$' 2>/dev/null | head -n1) && [ -n "$bar" ]; }
-# The button stays disabled until the page knows the session state: pressed again if need be.
-for try in 1 2 3; do
-  xdotool mousemove 444 328 click 1
-  wait_for 5 find_bar && break
-done
-find_bar || { import -window root "$out/no-session.png"; die "no session started (see $out/no-session.png)"; }
-xdotool mousemove 1200 700
+find_bar() { bar=$(xdotool search --all --onlyvisible --pid "$app" --name '^Velkin Focus$' 2>/dev/null | head -n1) && [ -n "$bar" ]; }
+start_session() {
+  xdotool mousemove 388 193 click 1
+  sleep 0.3
+  xdotool type --delay 20 "Bench task"
+  xdotool key Return
+  sleep 1.5
+  # The button stays disabled until the page knows the session state: pressed again if need be.
+  for try in 1 2 3; do
+    xdotool mousemove 444 328 click 1
+    wait_for 5 find_bar && break
+  done
+  find_bar || { import -window root "$out/no-session.png"; die "no session started (see $out/no-session.png)"; }
+  xdotool mousemove 1200 700
+}
+start_session
 sleep 5
 v_pss2=$(pss_mb "$app")
 read -r v_quiet2 v_alone2 <<<"$(pss_alone_mb "$app")"
@@ -319,7 +336,7 @@ owner=$(gdbus call --session --dest org.freedesktop.DBus --object-path /org/free
   --method org.freedesktop.DBus.GetNameOwner com.velkin.desktop | grep -o ":[0-9.]*")
 timeout "$secs" dbus-monitor --session --profile "sender='$owner'" >"$tmp/bus" 2>/dev/null &
 bus_pid=$!
-v_cpu_run=$(cpu_pct "$app")
+v_cpu_run=$(cpu_pct "$app" "$tmp/wake-run")
 wait "$commits_pid"
 wait "$bus_pid" || true
 v_commits=$(awk -v n="$(cat "$tmp/commits")" -v s="$secs" 'BEGIN {printf "%.1f", n * 60 / s}')
@@ -339,11 +356,59 @@ gdbus call --session --dest com.velkin.desktop --object-path $menu \
 sleep 5
 timeout "$secs" dbus-monitor --session --profile "sender='$owner'" >"$tmp/bus-paused" 2>/dev/null &
 bus_pid=$!
-v_cpu_pause=$(cpu_pct "$app")
+v_cpu_pause=$(cpu_pct "$app" "$tmp/wake-pause")
 wait "$bus_pid" || true
 v_bus_paused=$(bus_rate "$tmp/bus-paused")
 import -window root "$out/screen-paused.png"
 stop
+
+# ---- the long phase: memory through a running session ----
+# Three starts side by side for LONG_MINUTES: the reference with both windows ticking, the
+# program with a session running and its main window shown, and another with its main
+# window closed to the tray (on a session bus of its own: one program a bus). The anonymous
+# memory of all processes of each is sampled every LONG_EVERY seconds from 5 s after its
+# session started; the least-squares slope is printed.
+long_min="${LONG_MINUTES:-60}"
+long_every="${LONG_EVERY:-10}"
+if awk -v m="$long_min" 'BEGIN {exit !(m > 0)}'; then
+  long_secs=$(awk -v m="$long_min" 'BEGIN {printf "%.0f", m * 60}')
+  start bare --two --tick
+  wait_drawn bare-second
+  long_bare=$app
+  bus=$(dbus-daemon --session --fork --print-address=1 --print-pid=1 | tr '\n' ' ')
+  read -r bus_addr bus_daemon <<<"$bus"
+  pids+=("$bus_daemon")
+  start_env=(DBUS_SESSION_BUS_ADDRESS="$bus_addr")
+  start velkin
+  start_env=()
+  wait_drawn main
+  long_hidden=$app
+  start_session
+  main_shown() { xdotool search --all --onlyvisible --pid "$long_hidden" --name '^Velkin$' >/dev/null 2>&1; }
+  # Closed as a person closes it: the window manager's close (openbox: Alt+F4).
+  for try in 1 2 3; do
+    w=$(xdotool search --all --onlyvisible --pid "$long_hidden" --name '^Velkin$' | head -n1)
+    [ -n "$w" ] || break
+    xdotool windowactivate --sync "$w" key alt+F4 || true
+    wait_for 5 bash -c '! xdotool search --all --onlyvisible --pid '"$long_hidden"' --name "^Velkin\$"' && break
+  done
+  ! main_shown || die "the main window of the long phase's second start did not close"
+  start velkin
+  wait_drawn main
+  long_shown=$app
+  start_session
+  sleep 5
+  python3 bench/proc_sample.py anon "$long_secs" "$long_every" "$long_bare" >"$tmp/long-bare" &
+  l1=$!
+  python3 bench/proc_sample.py anon "$long_secs" "$long_every" "$long_shown" >"$tmp/long-shown" &
+  l2=$!
+  python3 bench/proc_sample.py anon "$long_secs" "$long_every" "$long_hidden" >"$tmp/long-hidden" &
+  l3=$!
+  wait "$l1" "$l2" "$l3"
+  import -window root "$out/screen-long.png"
+  for p in "$long_bare" "$long_shown" "$long_hidden" "$bus_daemon"; do kill "$p" 2>/dev/null || true; done
+  for p in "$long_bare" "$long_shown" "$long_hidden"; do wait "$p" 2>/dev/null || true; done
+fi
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {if (b > 0) printf "%.2f", a / b; else print "-"}'; }
 row() { printf '%-48s %10s %10s %8s   %s\n' "$1" "$2" "$3" "$(ratio "$2" "$3")" "$4"; }
@@ -356,9 +421,18 @@ row "  kernel's count, main ($v_others1 / $bare_others1 others)" "$v_pss1" "$bar
 row "  kernel's count, + bar ($v_others2 / $bare_others2 others)" "$v_pss2" "$bare_pss2" ""
 row "  shared only among its own, main" "$v_alone1" "$bare_alone1" ""
 row "  shared only among its own, + bar" "$v_alone2" "$bare_alone2" ""
-row "CPU, session running, % of a core ($secs s)" "$v_cpu_run" "$bare_cpu_tick" "< 1"
-row "CPU, session paused, % of a core" "$v_cpu_pause" "$bare_cpu" "< 0.3"
-row "CPU, no session, % of a core" "$v_cpu_none" "$bare_cpu" "< 0.3"
+row "CPU, session running, % of a core ($secs s)" "$v_cpu_run" "$bare_cpu_tick" "<= 0.25"
+row "CPU, session paused, % of a core" "$v_cpu_pause" "$bare_cpu" "<= 0.12"
+row "CPU, no session, % of a core" "$v_cpu_none" "$bare_cpu" "<= 0.05"
+wake() { awk '$1 == "total" {print $2}' "$1"; }
+row "wake-ups a second, session running" "$(wake "$tmp/wake-run")" "$(wake "$tmp/wake-bare-tick")" "<= 12"
+row "wake-ups a second, session paused" "$(wake "$tmp/wake-pause")" "$(wake "$tmp/wake-bare")" "<= 6"
+row "wake-ups a second, no session" "$(wake "$tmp/wake-none")" "$(wake "$tmp/wake-bare")" "<= 2"
+if [ -n "${long_secs:-}" ]; then
+  slope() { awk '$1 == "slope" {print $2}' "$1"; }
+  row "anon memory, MB a minute ($long_min min), main shown" "$(slope "$tmp/long-shown")" "$(slope "$tmp/long-bare")" "< 0.05"
+  row "anon memory, MB a minute ($long_min min), main hidden" "$(slope "$tmp/long-hidden")" "$(slope "$tmp/long-bare")" "< 0.05"
+fi
 row "database commits per minute, session running" "$v_commits" "0" ""
 row "bus messages sent per minute, session running" "$v_bus" "0" ""
 row "bus messages sent per minute, session paused" "$v_bus_paused" "0" ""
@@ -370,4 +444,22 @@ echo "PSS: as on a machine running only this display and the program; the kernel
 echo "splits library pages with the other processes on the machine that map the engine (others)."
 echo "CPU running: beside the reference with both its windows changing a text once a second;"
 echo "CPU time read from $(cpu_source)."
+echo "Wake-ups: context switches of every thread of the processes (bench/proc_sample.py); by"
+echo "process, and the largest threads (process/thread), a second:"
+wake_detail() {
+  local procs threads
+  procs=$(awk '$1 == "proc" {printf "%s%s %s", sep, $2, $3; sep = ", "}' "$2")
+  threads=$(awk '$1 == "thread" {printf "%s%s %s", sep, $2, $3; sep = ", "}' "$2")
+  printf '  %-16s %s\n  %-16s   threads: %s\n' "$1" "$procs" "" "$threads"
+}
+wake_detail "running" "$tmp/wake-run"
+wake_detail "paused" "$tmp/wake-pause"
+wake_detail "no session" "$tmp/wake-none"
+wake_detail "bare, ticking" "$tmp/wake-bare-tick"
+wake_detail "bare" "$tmp/wake-bare"
+if [ -n "${long_secs:-}" ]; then
+  long_line() { awk '$1 == "slope" {printf "%s MB to %s MB, %s samples", $4, $6, $8}' "$1"; }
+  echo "Long phase, anonymous memory of all processes, every $long_every s: main shown $(long_line "$tmp/long-shown");"
+  echo "  main hidden $(long_line "$tmp/long-hidden"); bare $(long_line "$tmp/long-bare")."
+fi
 echo "focus bar shots, 0.5 s apart: $out/focusbar-[1-6].png"

@@ -186,9 +186,14 @@ TEST_F(GtkHostTest, TrayLabelsReachThePanelAsWritten) {
   }, 5000)) << ::testing::PrintToString(labels);
   EXPECT_EQ(labels, (std::vector<std::string>{"fix__the__bug & R&D", "Pause", "Stop", "Open Velkin", "Quit"}));
   EXPECT_EQ(tray->items()[0]->text(), "fix_the_bug & R&D");
+  // The tooltip is there once the menu opens.
+  GtkWidget* menu = gtk_widget_get_parent(tray->items()[0]->widget());
+  ASSERT_TRUE(menu);
+  gtk_widget_show(menu);
   char* tip = gtk_widget_get_tooltip_text(tray->items()[0]->widget());
   EXPECT_STREQ(tip, "fix_the_bug & R&D");
   g_free(tip);
+  gtk_widget_hide(menu);
   (void)tray->item("current")->set_text("No active session");
 }
 

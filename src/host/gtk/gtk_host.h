@@ -148,7 +148,7 @@ class GtkHost final : public Host {
       return answer;
     }
   };
-  void evaluate_event(GtkAppWindow& w, const std::string& script);
+  void evaluate_event(GtkAppWindow& w, const std::string& event, const std::string& payload_json);
   void handle_one_message(const std::string& label, const std::string& message,
                           std::function<void(bool ok, Json value)> reply,
                           std::function<void(bool ok, std::string text)> reply_text);

@@ -243,29 +243,34 @@ void GtkHost::run_shell_call(const std::string& label, const std::string& name, 
 
 namespace {
 
-// The event as a script: its name and its payload's JSON text passed as string
-// literals, never spliced into the script raw.
-std::string event_script(const std::string& event, const Json& payload) {
-  return "window.__velkinEvent&&window.__velkinEvent(" + dump_json(Json(event)) + "," +
-         dump_json(Json(dump_json(payload))) + ");";
+// One function body for every event, the event's name and payload's JSON text passed as
+// its arguments, never spliced into a script: a script of its own per event would be
+// compiled and its code kept by the engine for each tick of the clock.
+constexpr char kEventBody[] = "window.__velkinEvent&&window.__velkinEvent(e,p);";
+
+GVariant* event_arguments(const std::string& event, const std::string& payload_json) {
+  GVariantBuilder b;
+  g_variant_builder_init(&b, G_VARIANT_TYPE_VARDICT);
+  g_variant_builder_add(&b, "{sv}", "e", g_variant_new_string(event.c_str()));
+  g_variant_builder_add(&b, "{sv}", "p", g_variant_new_string(payload_json.c_str()));
+  return g_variant_builder_end(&b);
 }
 
 }  // namespace
 
-void GtkHost::evaluate_event(GtkAppWindow& w, const std::string& script) {
+void GtkHost::evaluate_event(GtkAppWindow& w, const std::string& event, const std::string& payload_json) {
   WebKitWebView* view = w.web_view();
   if (!view) return;
   const char* uri = webkit_web_view_get_uri(view);
   if (!uri || !trusted_page(uri)) return;
-  webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
-                                      nullptr, nullptr, nullptr);
+  webkit_web_view_call_async_javascript_function(view, kEventBody, -1, event_arguments(event, payload_json), nullptr,
+                                                 nullptr, nullptr, nullptr, nullptr);
 }
 
 Status GtkHost::emit(const std::string& event, const Json& payload) {
   if (!valid_event_name(event)) return AppError::internal("invalid event name");
-  std::string script = event_script(event, payload);
-  auto deliver = [this, script] {
-    for (auto& w : app_windows()) evaluate_event(*w, script);
+  auto deliver = [this, event, json = dump_json(payload)] {
+    for (auto& w : app_windows()) evaluate_event(*w, event, json);
   };
   if (on_main_thread()) deliver();
   else post_main(deliver);
@@ -274,9 +279,8 @@ Status GtkHost::emit(const std::string& event, const Json& payload) {
 
 Status GtkHost::emit_to(const std::string& label, const std::string& event, const Json& payload) {
   if (!valid_event_name(event)) return AppError::internal("invalid event name");
-  std::string script = event_script(event, payload);
-  auto deliver = [this, label, script] {
-    if (auto w = app_window(label)) evaluate_event(*w, script);
+  auto deliver = [this, label, event, json = dump_json(payload)] {
+    if (auto w = app_window(label)) evaluate_event(*w, event, json);
   };
   if (on_main_thread()) deliver();
   else post_main(deliver);

@@ -10,7 +10,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include "host/gtk/gtk_host.h"
@@ -49,18 +53,39 @@ GtkTrayItem::GtkTrayItem(GtkHost& host, std::string id, GtkWidget* item)
 
 GtkTrayItem::~GtkTrayItem() { g_object_unref(item_); }
 
+namespace {
+
+constexpr char kWantedTip[] = "velkin-tooltip";
+
+// The tooltip an item is to show. Setting a visible widget's tooltip makes GTK ask the X
+// server where the pointer is, several round trips each time: with the clock in the label
+// that was every second, for a menu nobody has open. So it is set when the menu opens.
+void set_wanted_tip(GtkWidget* item, const std::string& tip) {
+  g_object_set_data_full(G_OBJECT(item), kWantedTip, g_strdup(tip.c_str()), g_free);
+  GtkWidget* menu = gtk_widget_get_parent(item);
+  if (menu && gtk_widget_get_visible(menu)) gtk_widget_set_tooltip_text(item, tip.c_str());
+}
+
+void apply_wanted_tip(GtkWidget* item, gpointer) {
+  auto* tip = static_cast<const char*>(g_object_get_data(G_OBJECT(item), kWantedTip));
+  if (!tip) return;
+  char* now = gtk_widget_get_tooltip_text(item);
+  if (!now || std::strcmp(now, tip) != 0) gtk_widget_set_tooltip_text(item, tip);
+  g_free(now);
+}
+
+}  // namespace
+
 Status GtkTrayItem::set_text(const std::string& text) {
   // The whole text as the tooltip too, for panels that cut long labels. Every change goes
   // out on the bus to the panel: a label set to what it already says is skipped.
   auto apply = [item = item_, shown = menu_label_text(text)] {
     std::string label = mnemonic_text(shown);
     const char* now = gtk_menu_item_get_label(GTK_MENU_ITEM(item));
-    char* tip = gtk_widget_get_tooltip_text(item);
-    bool same = now && label == now && tip && shown == tip;
-    g_free(tip);
-    if (same) return;
+    auto* tip = static_cast<const char*>(g_object_get_data(G_OBJECT(item), kWantedTip));
+    if (now && label == now && tip && shown == tip) return;
     gtk_menu_item_set_label(GTK_MENU_ITEM(item), label.c_str());
-    gtk_widget_set_tooltip_text(item, shown.c_str());
+    set_wanted_tip(item, shown);
   };
   if (host_.on_main_thread()) {
     apply();
@@ -206,6 +231,10 @@ Result<std::shared_ptr<GtkTray>> GtkTray::create(GtkHost& host, TraySpec spec) {
 
   tray->menu_ = gtk_menu_new();
   g_object_ref_sink(tray->menu_);
+  g_signal_connect(tray->menu_, "show", G_CALLBACK(+[](GtkWidget* menu, gpointer) {
+                     gtk_container_foreach(GTK_CONTAINER(menu), apply_wanted_tip, nullptr);
+                   }),
+                   nullptr);
   for (const auto& spec_item : tray->spec_.items) {
     GtkWidget* item = gtk_menu_item_new_with_mnemonic(mnemonic_text(menu_label_text(spec_item.text)).c_str());
     gtk_widget_set_sensitive(item, spec_item.enabled);

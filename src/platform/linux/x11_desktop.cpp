@@ -41,6 +41,8 @@ struct X11Desktop::Connection {
              utf8_string = 0, compound_text = 0, window_type = 0, type_normal = 0, wm_state = 0, skip_taskbar = 0,
              wm_desktop = 0, current_desktop = 0, gtk_bus_name = 0, gtk_window_path = 0;
   std::vector<xcb_atom_t> standard_types;
+  // The foreground window's first question, sent along with the idle time's (below).
+  std::optional<xcb_get_property_cookie_t> asked_active;
 
   ~Connection() {
     if (c) xcb_disconnect(c);
@@ -193,7 +195,9 @@ std::optional<ForegroundWindow> X11Desktop::foreground_window() {
   std::lock_guard lock(mutex_);
   Connection* x = connection();
   if (!x) return std::nullopt;
-  auto active = x->cardinal(x->ask(x->root, x->active_window, XCB_ATOM_WINDOW, 1));
+  auto active_cookie = x->asked_active ? *x->asked_active : x->ask(x->root, x->active_window, XCB_ATOM_WINDOW, 1);
+  x->asked_active.reset();
+  auto active = x->cardinal(active_cookie);
   if (!active || *active == 0) return std::nullopt;
   xcb_window_t w = *active;
   auto pid_cookie = x->ask(w, x->wm_pid, XCB_ATOM_CARDINAL, 1);
@@ -295,8 +299,13 @@ std::optional<uint32_t> X11Desktop::idle_ms() {
   std::lock_guard lock(mutex_);
   Connection* x = connection();
   if (!x || !x->has_screensaver) return std::nullopt;
-  Reply<xcb_screensaver_query_info_reply_t> r(
-      xcb_screensaver_query_info_reply(x->c, xcb_screensaver_query_info(x->c, x->root), nullptr));
+  auto info = xcb_screensaver_query_info(x->c, x->root);
+  // The tracker asks for the foreground window next, each second: its first question goes
+  // out with this one, so both take one round trip to the server. An answer nobody took
+  // is let go.
+  if (x->asked_active) xcb_discard_reply(x->c, x->asked_active->sequence);
+  x->asked_active = x->ask(x->root, x->active_window, XCB_ATOM_WINDOW, 1);
+  Reply<xcb_screensaver_query_info_reply_t> r(xcb_screensaver_query_info_reply(x->c, info, nullptr));
   if (!r) return std::nullopt;
   return r->ms_since_user_input;
 }
