@@ -9,43 +9,14 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-if [ "${VELKIN_EXIT_INNER:-}" != 1 ]; then
-  export VELKIN_EXIT_INNER=1
-  exec timeout 300 xvfb-run -a -s "-screen 0 1280x800x24" dbus-run-session -- bash "$0" "$@"
-fi
-
 bin="$(pwd)/${VELKIN_BIN:-build/velkin}"
-out="$(pwd)/test-output/desktop-exit"
-mkdir -p "$out"
+# A program that does not end on SIGTERM is what this script looks for: it is killed.
+script="desktop exit" out="$(pwd)/test-output/desktop-exit" end_signal=KILL logs='velkin-*.log'
+source tests/scripts/lib/program_script.bash
 rm -f "$out"/*.png "$out"/*.log
-tmp="$(mktemp -d)"
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null || true; done
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
-export HOME="$tmp/home" XDG_DATA_HOME="$tmp/data" XDG_CONFIG_HOME="$tmp/config" NO_AT_BRIDGE=1
+export HOME="$tmp/home" XDG_DATA_HOME="$tmp/data" XDG_CONFIG_HOME="$tmp/config"
 mkdir -p "$HOME" "$tmp/page" "$tmp/bin"
 db="$XDG_DATA_HOME/com.velkin.desktop/velkin.db"
-
-passed=0
-fail() {
-  echo "desktop exit: FAIL: $*" >&2
-  for log in "$out"/velkin-*.log; do
-    [ -f "$log" ] || continue
-    echo "desktop exit: $(basename "$log"):" >&2
-    sed 's/^/  | /' "$log" >&2
-  done
-  echo "$passed passed, 1 failed"
-  exit 1
-}
-ok() {
-  echo "ok - $*"
-  passed=$((passed + 1))
-}
-trap 'fail "unexpected failure at line $LINENO"' ERR
-source tests/scripts/lib/wait.bash
 
 [ -x "$bin" ] || fail "$bin is missing (script/build debug builds it)"
 ! ss -ltn 'sport = :1420' | grep -q 1420 || fail "port 1420 (the development page's) is in use"
