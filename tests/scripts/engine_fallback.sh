@@ -34,7 +34,7 @@ web_process() { ps --ppid "$app" -o pid=,comm= | awk '$2 == "WebKitWebProces" { 
 web_engine_env() {
   local web
   web=$(web_process) || return 1
-  tr '\0' '\n' </proc/"$web"/environ | grep -oE '^(Malloc|GLIBC_TUNABLES|WEBKIT_DISABLE_DMABUF_RENDERER|__EGL_VENDOR_LIBRARY_FILENAMES)=' |
+  tr '\0' '\n' </proc/"$web"/environ | grep -oE '^(Malloc|GLIBC_TUNABLES|JSC_gcMaxHeapSize|WEBKIT_DISABLE_DMABUF_RENDERER|__EGL_VENDOR_LIBRARY_FILENAMES)=' |
     tr -d '=' | sort | tr '\n' ' ' || true
 }
 ended_lines() { grep -c "the page's process ended" "$log" || true; }

@@ -101,6 +101,11 @@ void set_engine_environment() {
   // asked for (a fixed threshold also keeps large blocks in their own mappings, given back
   // when freed). About 10 MB of the web process after a start, at no measurable CPU.
   set_engine("GLIBC_TUNABLES", "glibc.malloc.arena_max=1:glibc.malloc.trim_threshold=32768:glibc.malloc.top_pad=0");
+  // The script engine collects after every 4 MB its scripts allocate. Its own rule waits
+  // until 32 MB are allocated, and a running session's events and clock allocate a few
+  // KB a second: the web process grew by about 1.5 MB a minute for half an hour before
+  // its first collection. Collections of that size take a few milliseconds.
+  set_engine("JSC_gcMaxHeapSize", "4194304");
   if (gtk_gl_wanted()) return;
   // The pages are painted on the CPU (hardware acceleration never), so the engine's DMA-BUF
   // renderer is never used; unless asked for, it is not set up, sparing the EGL start-up in
