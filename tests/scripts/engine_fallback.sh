@@ -34,7 +34,7 @@ web_process() { ps --ppid "$app" -o pid=,comm= | awk '$2 == "WebKitWebProces" { 
 web_engine_env() {
   local web
   web=$(web_process) || return 1
-  tr '\0' '\n' </proc/"$web"/environ | grep -oE '^(Malloc|GLIBC_TUNABLES|WEBKIT_DISABLE_DMABUF_RENDERER|__EGL_VENDOR_LIBRARY_FILENAMES)=' |
+  tr '\0' '\n' </proc/"$web"/environ | grep -oE '^(Malloc|GLIBC_TUNABLES|JSC_gcMaxHeapSize|JSC_useGenerationalGC|WEBKIT_DISABLE_DMABUF_RENDERER|__EGL_VENDOR_LIBRARY_FILENAMES)=' |
     tr -d '=' | sort | tr '\n' ' ' || true
 }
 ended_lines() { grep -c "the page's process ended" "$log" || true; }
@@ -70,7 +70,10 @@ ok "VELKIN_ENGINE_DEFAULTS=1 starts the engine with none of the program's settin
 # own defaults, with one line saying so; ending over and over, the page is loaded again at
 # most three times a minute.
 start "$bin"
-[ -n "$(web_engine_env)" ] || fail "the program's engine settings are not in the web process"
+engine="$(web_engine_env)"
+for name in Malloc GLIBC_TUNABLES JSC_gcMaxHeapSize JSC_useGenerationalGC WEBKIT_DISABLE_DMABUF_RENDERER; do
+  grep -qw "$name" <<<"$engine" || fail "the program's engine setting $name is not in the web process ($engine)"
+done
 next_web() {
   local before=$1 now
   now=$(web_process) || return 1

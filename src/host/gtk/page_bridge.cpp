@@ -263,8 +263,12 @@ void GtkHost::evaluate_event(GtkAppWindow& w, const std::string& event, const st
   if (!view) return;
   const char* uri = webkit_web_view_get_uri(view);
   if (!uri || !trusted_page(uri)) return;
-  webkit_web_view_call_async_javascript_function(view, kEventBody, -1, event_arguments(event, payload_json), nullptr,
-                                                 nullptr, nullptr, nullptr, nullptr);
+  // Held by a reference of our own: the engine reads the arguments without taking the
+  // floating one, which would otherwise be left behind once per event.
+  GVariant* arguments = g_variant_ref_sink(event_arguments(event, payload_json));
+  webkit_web_view_call_async_javascript_function(view, kEventBody, -1, arguments, nullptr, nullptr, nullptr, nullptr,
+                                                 nullptr);
+  g_variant_unref(arguments);
 }
 
 Status GtkHost::emit(const std::string& event, const Json& payload) {
