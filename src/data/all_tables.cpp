@@ -1,7 +1,7 @@
 #include "data/all_tables.h"
 
 #include "lib/json_text.h"
-#include "stats/project_time.h"
+#include "db/project_totals.h"
 
 #include <sqlite3.h>
 
@@ -158,11 +158,14 @@ Status write_table_rows(Connection& conn, const std::string& table, JsonText& ou
 Status write_export_document(Connection& conn, int64_t now_ms, std::ostream& stream) {
   VK_ASSIGN(auto tx, Transaction::begin(conn));
   JsonText out(&stream);
-  // Read in the same transaction as the rows, though written before them.
+  // Read in the same transaction as the rows, though written before them. The totals the
+  // file keeps for the statistics are made from the other tables, not data of their own.
   VK_ASSIGN(int64_t version, conn.query_i64("PRAGMA user_version"));
   VK_ASSIGN(auto names,
             conn.query_all<std::string>(
-                "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name", {},
+                "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"
+                " AND name <> 'q_project_totals' ORDER BY name",
+                {},
                 [](const Row& r) { return r.text(0); }));
   out.raw("{\n  \"exported_at\": ");
   out.integer(now_ms);
@@ -194,16 +197,21 @@ namespace {
 // are on rows deleted a step later, and the spans of sessions go with all spans in step 5.)
 Status delete_in_order(Connection& conn) {
   VK_ASSIGN(auto tx, Transaction::begin(conn));
-  // Without the triggers of the kept project times, which would work for every row and keep
-  // SQLite from clearing their tables whole; they come back with the next weekly statistics.
-  VK_TRY(forget_project_time(conn));
-  for (const char* sql : {"DELETE FROM recurrence", "DELETE FROM recurrence_item", "DELETE FROM recurrence_checklist_item",
-                          "DELETE FROM project", "DELETE FROM project_item",
-                          "DELETE FROM task", "DELETE FROM task_item", "DELETE FROM time_block",
-                          "DELETE FROM checklist_item", "DELETE FROM session", "DELETE FROM session_segment",
-                          "DELETE FROM item", "DELETE FROM activity_span"}) {
-    VK_TRY(conn.execute(sql));
-  }
+  // Without the triggers of the kept project totals, which would work for every row and keep
+  // SQLite from clearing their tables whole; with no task left, no project has any total.
+  VK_TRY(write_without_total_triggers(
+      conn,
+      [&]() -> Status {
+        for (const char* sql :
+             {"DELETE FROM recurrence", "DELETE FROM recurrence_item", "DELETE FROM recurrence_checklist_item",
+              "DELETE FROM project", "DELETE FROM project_item", "DELETE FROM task", "DELETE FROM task_item",
+              "DELETE FROM time_block", "DELETE FROM checklist_item", "DELETE FROM session",
+              "DELETE FROM session_segment", "DELETE FROM item", "DELETE FROM activity_span"}) {
+          VK_TRY(conn.execute(sql));
+        }
+        return {};
+      },
+      [&]() -> Status { return conn.exec("DELETE FROM q_project_totals"); }));
   VK_TRY(delete_settings(conn));
   return tx.commit();
 }

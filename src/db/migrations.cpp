@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include "db/db.h"
+#include "db/project_totals.h"
 
 namespace velkin {
 
@@ -364,6 +365,7 @@ Result<Connection> open_and_migrate(const std::string& path) {
   VK_ASSIGN(Connection conn, open_database(path));
   VK_TRY(run_migrations(conn));
   VK_TRY(ensure_query_indexes(conn));
+  VK_TRY(ensure_project_totals(conn));
   VK_TRY(ensure_item_use_counts(conn));
   return conn;
 }
