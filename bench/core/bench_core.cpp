@@ -417,6 +417,12 @@ int run_table(const fs::path& dir, int calls, int64_t now, const std::string& on
         sqlite3_close(h);
         return v;
       };
+      // The log of the writes before is folded into the file first, so that this one call
+      // does not pay for theirs (at SQLite's 1,000 pages, wherever that falls); that cost is
+      // shown beside it.
+      auto t = Steady::now();
+      BenchApp::run(*core.db().lock(), "PRAGMA wal_checkpoint(TRUNCATE)");
+      const double checkpoint_ms = ms_since(t);
       const int64_t rules = count("SELECT COUNT(*) FROM recurrence");
       int64_t tasks_before = count("SELECT COUNT(*) FROM task");
       double first_ms = 0;
@@ -426,7 +432,8 @@ int run_table(const fs::path& dir, int calls, int64_t now, const std::string& on
       Row far_row{"board_week (" + far + ", first)", first_ms, first_ms};
       far_row.bytes = first_bytes;
       far_row.note = std::to_string(made) + " tasks made, " + std::to_string(rules) + " rules (at most " +
-                     std::to_string(7 * rules) + ")";
+                     std::to_string(7 * rules) + "), after a checkpoint of the earlier writes: " +
+                     std::to_string(static_cast<int>(checkpoint_ms)) + " ms";
       rows.push_back(far_row);
       measure("board_week (" + far + ")", "board_week", "{\"startDate\":\"" + far + "\"}", "");
     }
