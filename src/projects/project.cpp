@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "db/project_totals.h"
 #include "lib/sort_order.h"
 #include "lib/ulid.h"
 #include "lib/white_space.h"
-#include "db/project_totals.h"
 #include "stats/project_time.h"
 
 namespace velkin {
