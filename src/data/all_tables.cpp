@@ -197,21 +197,16 @@ namespace {
 // are on rows deleted a step later, and the spans of sessions go with all spans in step 5.)
 Status delete_in_order(Connection& conn) {
   VK_ASSIGN(auto tx, Transaction::begin(conn));
-  // Without the triggers of the kept project totals, which would work for every row and keep
-  // SQLite from clearing their tables whole; with no task left, no project has any total.
-  VK_TRY(write_without_total_triggers(
-      conn,
-      [&]() -> Status {
-        for (const char* sql :
-             {"DELETE FROM recurrence", "DELETE FROM recurrence_item", "DELETE FROM recurrence_checklist_item",
-              "DELETE FROM project", "DELETE FROM project_item", "DELETE FROM task", "DELETE FROM task_item",
-              "DELETE FROM time_block", "DELETE FROM checklist_item", "DELETE FROM session",
-              "DELETE FROM session_segment", "DELETE FROM item", "DELETE FROM activity_span"}) {
-          VK_TRY(conn.execute(sql));
-        }
-        return {};
-      },
-      [&]() -> Status { return conn.exec("DELETE FROM q_project_totals"); }));
+  // Without the kept project totals, whose triggers would work for every row and keep SQLite
+  // from clearing their tables whole; they are made again afterwards.
+  VK_TRY(drop_project_totals(conn));
+  for (const char* sql : {"DELETE FROM recurrence", "DELETE FROM recurrence_item", "DELETE FROM recurrence_checklist_item",
+                          "DELETE FROM project", "DELETE FROM project_item",
+                          "DELETE FROM task", "DELETE FROM task_item", "DELETE FROM time_block",
+                          "DELETE FROM checklist_item", "DELETE FROM session", "DELETE FROM session_segment",
+                          "DELETE FROM item", "DELETE FROM activity_span"}) {
+    VK_TRY(conn.execute(sql));
+  }
   VK_TRY(delete_settings(conn));
   return tx.commit();
 }
@@ -222,12 +217,21 @@ Status delete_all_rows(Connection& conn) {
   // With the foreign keys on, SQLite deletes row by row, looking up and cascading each one,
   // which takes seconds with years of data; with them off a DELETE without a condition
   // clears a table whole. The keys can only be switched outside a transaction.
-  if (conn.in_transaction()) return delete_in_order(conn);
+  if (conn.in_transaction()) {
+    VK_TRY(delete_in_order(conn));
+    return ensure_project_totals(conn);
+  }
   VK_TRY(conn.exec("PRAGMA foreign_keys = OFF"));
   Status deleted = delete_in_order(conn);
   Status restored = conn.exec("PRAGMA foreign_keys = ON");
   if (!deleted) return deleted;
-  return restored;
+  VK_TRY(restored);
+  // The totals again, of what is left (nothing, or what another program wrote meanwhile), in
+  // a transaction of their own: a change of the schema in the deletion's, after its writes,
+  // would have SQLite write every freed page once more. Should this fail, every reader counts
+  // from the rows, and the next open makes them.
+  (void)ensure_project_totals(conn);
+  return {};
 }
 
 }  // namespace velkin

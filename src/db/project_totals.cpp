@@ -61,6 +61,15 @@ struct Trigger {
   std::string sql;
 };
 
+// The key of the row that holds the triggers back while one write settles the totals in one
+// step (write_without_total_triggers): a blob, like no project's key, and never committed.
+constexpr std::string_view kHeldKey = "x'00'";
+
+// What a trigger checks first: that no write of its transaction holds it back.
+std::string unless_held() {
+  return "NOT EXISTS (SELECT 1 FROM q_project_totals WHERE project_key = " + std::string(kHeldKey) + ")";
+}
+
 // The sums hold, for every project key, the closed time of the segments that exist, of
 // sessions that exist and have ended, of tasks that exist, under each task's project now,
 // and the open tasks under their projects. Each trigger keeps that true of the rows it sees
@@ -70,32 +79,40 @@ struct Trigger {
 // delete trigger; no write here uses one.)
 const std::vector<Trigger>& triggers() {
   static const std::vector<Trigger> kTriggers = [] {
-    std::vector<Trigger> t = {
-        {"q_pt_segment_insert", "AFTER INSERT ON session_segment BEGIN\n" + segment("NEW", "") + "END"},
-        {"q_pt_segment_delete", "AFTER DELETE ON session_segment BEGIN\n" + segment("OLD", "-") + "END"},
-        {"q_pt_segment_update",
-         "AFTER UPDATE OF session_id, started_at, ended_at ON session_segment\n"
-         "  WHEN OLD.session_id IS NOT NEW.session_id OR OLD.started_at IS NOT NEW.started_at\n"
-         "    OR OLD.ended_at IS NOT NEW.ended_at BEGIN\n" +
-             segment("OLD", "-") + segment("NEW", "") + "END"},
-        {"q_pt_session_insert", "AFTER INSERT ON session BEGIN\n" + session("NEW", "") + "END"},
-        {"q_pt_session_delete", "BEFORE DELETE ON session BEGIN\n" + session("OLD", "-") + "END"},
-        {"q_pt_session_update",
-         "AFTER UPDATE OF id, task_id, ended_at ON session\n"
-         "  WHEN OLD.id IS NOT NEW.id OR OLD.task_id IS NOT NEW.task_id OR OLD.ended_at IS NOT NEW.ended_at BEGIN\n" +
-             session("OLD", "-") + session("NEW", "") + "END"},
-        {"q_pt_task_insert", "AFTER INSERT ON task BEGIN\n" + task_time("NEW", "") + task_open("NEW", "") + "END"},
-        {"q_pt_task_delete", "BEFORE DELETE ON task BEGIN\n" + task_time("OLD", "-") + task_open("OLD", "-") + "END"},
-        {"q_pt_task_update",
-         "AFTER UPDATE OF id, project_id ON task\n"
-         "  WHEN OLD.id IS NOT NEW.id OR OLD.project_id IS NOT NEW.project_id BEGIN\n" +
-             task_time("OLD", "-") + task_time("NEW", "") + "END"},
-        {"q_pt_task_open_update",
-         "AFTER UPDATE OF project_id, status ON task\n"
-         "  WHEN OLD.project_id IS NOT NEW.project_id OR OLD.status IS NOT NEW.status BEGIN\n" +
-             task_open("OLD", "-") + task_open("NEW", "") + "END"},
+    // Each: its name, when it fires, the rows' condition (none: every row) and its body.
+    struct Parts {
+      const char* name;
+      const char* when;
+      const char* condition;
+      std::string body;
     };
-    for (auto& trigger : t) trigger.sql = "CREATE TRIGGER " + trigger.name + " " + trigger.sql;
+    const std::vector<Parts> parts = {
+        {"q_pt_segment_insert", "AFTER INSERT ON session_segment", nullptr, segment("NEW", "")},
+        {"q_pt_segment_delete", "AFTER DELETE ON session_segment", nullptr, segment("OLD", "-")},
+        {"q_pt_segment_update", "AFTER UPDATE OF session_id, started_at, ended_at ON session_segment",
+         "OLD.session_id IS NOT NEW.session_id OR OLD.started_at IS NOT NEW.started_at\n"
+         "    OR OLD.ended_at IS NOT NEW.ended_at",
+         segment("OLD", "-") + segment("NEW", "")},
+        {"q_pt_session_insert", "AFTER INSERT ON session", nullptr, session("NEW", "")},
+        {"q_pt_session_delete", "BEFORE DELETE ON session", nullptr, session("OLD", "-")},
+        {"q_pt_session_update", "AFTER UPDATE OF id, task_id, ended_at ON session",
+         "OLD.id IS NOT NEW.id OR OLD.task_id IS NOT NEW.task_id OR OLD.ended_at IS NOT NEW.ended_at",
+         session("OLD", "-") + session("NEW", "")},
+        {"q_pt_task_insert", "AFTER INSERT ON task", nullptr, task_time("NEW", "") + task_open("NEW", "")},
+        {"q_pt_task_delete", "BEFORE DELETE ON task", nullptr, task_time("OLD", "-") + task_open("OLD", "-")},
+        {"q_pt_task_update", "AFTER UPDATE OF id, project_id ON task",
+         "OLD.id IS NOT NEW.id OR OLD.project_id IS NOT NEW.project_id", task_time("OLD", "-") + task_time("NEW", "")},
+        {"q_pt_task_open_update", "AFTER UPDATE OF project_id, status ON task",
+         "OLD.project_id IS NOT NEW.project_id OR OLD.status IS NOT NEW.status",
+         task_open("OLD", "-") + task_open("NEW", "")},
+    };
+    std::vector<Trigger> t;
+    for (const auto& p : parts) {
+      std::string when = unless_held();
+      if (p.condition) when += "\n  AND (" + std::string(p.condition) + ")";
+      t.push_back({p.name, "CREATE TRIGGER " + std::string(p.name) + " " + p.when + "\n  WHEN " + when + " BEGIN\n" +
+                               p.body + "END"});
+    }
     return t;
   }();
   return kTriggers;
@@ -125,11 +142,6 @@ Status create_triggers(Connection& conn) {
   return {};
 }
 
-Status drop_triggers(Connection& conn) {
-  for (const auto& t : triggers()) VK_TRY(conn.exec("DROP TRIGGER IF EXISTS " + t.name));
-  return {};
-}
-
 // The file holds exactly the table and the triggers of this build.
 Result<bool> in_current_form(Connection& conn) {
   std::vector<std::pair<std::string, std::string>> want = {{std::string(kProjectTotalsTable), std::string(kCreateTable)}};
@@ -151,11 +163,7 @@ Result<bool> in_current_form(Connection& conn) {
 }
 
 Status rebuild(Connection& conn) {
-  VK_ASSIGN(auto names, conn.query_all<std::string>(
-                            "SELECT name FROM main.sqlite_master WHERE type = 'trigger' AND name LIKE 'q\\_pt\\_%' ESCAPE '\\'",
-                            {}, [](const Row& r) { return r.text(0); }));
-  for (const auto& name : names) VK_TRY(conn.exec("DROP TRIGGER \"" + name + "\""));
-  VK_TRY(conn.exec("DROP TABLE IF EXISTS main.q_project_totals"));
+  VK_TRY(drop_project_totals(conn));
   VK_TRY(conn.exec(kCreateTable));
   VK_TRY(conn.exec(fill_statement()));
   return create_triggers(conn);
@@ -170,6 +178,7 @@ std::string closed_segment_ms(std::string_view g, std::string_view s) {
 Status ensure_project_totals(Connection& conn) {
   VK_ASSIGN(bool current, in_current_form(conn));
   if (current) return {};
+  if (conn.in_transaction()) return rebuild(conn);
   // Written at once, so that two programs opening the file together make them once.
   if (auto e = conn.exec_raw("BEGIN IMMEDIATE")) return map_db_error(*e);
   VK_ASSIGN(bool made_meanwhile, in_current_form(conn));
@@ -192,14 +201,24 @@ Status write_without_total_triggers(Connection& conn, const std::function<Status
   if (!kept) {
     VK_TRY(write());
   } else {
-    // The triggers' drop is part of the transaction: a failure rolls it back with the write.
-    VK_TRY(drop_triggers(conn));
+    // Held back by a row of this transaction alone: no change of the schema, which after a
+    // large write would have SQLite write its pages again.
+    const std::string held = "project_key = " + std::string(kHeldKey);
+    VK_TRY(conn.exec("INSERT INTO q_project_totals (project_key) VALUES (" + std::string(kHeldKey) + ")"));
     VK_TRY(write());
+    VK_TRY(conn.exec("DELETE FROM q_project_totals WHERE " + held));
     VK_TRY(settle());
-    VK_TRY(create_triggers(conn));
   }
   if (tx) return tx->commit();
   return {};
+}
+
+Status drop_project_totals(Connection& conn) {
+  VK_ASSIGN(auto names, conn.query_all<std::string>(
+                            "SELECT name FROM main.sqlite_master WHERE type = 'trigger' AND name LIKE 'q\\_pt\\_%' ESCAPE '\\'",
+                            {}, [](const Row& r) { return r.text(0); }));
+  for (const auto& name : names) VK_TRY(conn.exec("DROP TRIGGER \"" + name + "\""));
+  return conn.exec("DROP TABLE IF EXISTS main.q_project_totals");
 }
 
 }  // namespace velkin

@@ -28,18 +28,23 @@ inline constexpr std::string_view kProjectTotalsTable = "q_project_totals";
 std::string closed_segment_ms(std::string_view g, std::string_view s);
 
 // Creates the table and its triggers and fills it from the rows, in one transaction, when
-// the file lacks them or holds another form of them; otherwise does nothing.
+// the file lacks them or holds another form of them; otherwise does nothing. Inside a
+// transaction it becomes part of it.
 Status ensure_project_totals(Connection& conn);
+
+// Drops the table and its triggers, as before deleting whole tables (which triggers would
+// make SQLite do row by row); ensure_project_totals makes them again. Until then every
+// reader counts from the rows.
+Status drop_project_totals(Connection& conn);
 
 // True when the file holds the table and exactly the triggers of this build, so its sums
 // are those of the rows.
 Result<bool> project_totals_kept(Connection& conn);
 
-// Runs `write` without the triggers (which would work for each row it touches, and keep
-// SQLite from clearing a table whole), then `settle`, which must bring the table to what
-// the triggers would have made of the write, then puts the triggers back. When the totals
-// are not kept, only `write` runs. Outside a transaction it runs in one of its own; inside
-// one it becomes part of it.
+// Runs `write` with the triggers held back (they would work for each row it touches), then
+// `settle`, which must bring the table to what the triggers would have made of the write.
+// When the totals are not kept, only `write` runs. Outside a transaction it runs in one of
+// its own; inside one it becomes part of it.
 Status write_without_total_triggers(Connection& conn, const std::function<Status()>& write,
                                     const std::function<Status()>& settle);
 
