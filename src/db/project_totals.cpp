@@ -205,8 +205,11 @@ Status write_without_total_triggers(Connection& conn, const std::function<Status
     // large write would have SQLite write its pages again.
     const std::string held = "project_key = " + std::string(kHeldKey);
     VK_TRY(conn.exec("INSERT INTO q_project_totals (project_key) VALUES (" + std::string(kHeldKey) + ")"));
-    VK_TRY(write());
-    VK_TRY(conn.exec("DELETE FROM q_project_totals WHERE " + held));
+    Status written = write();
+    // Let go also after a failure, should the caller's transaction go on.
+    Status released = conn.exec("DELETE FROM q_project_totals WHERE " + held);
+    if (!written) return written;
+    VK_TRY(released);
     VK_TRY(settle());
   }
   if (tx) return tx->commit();

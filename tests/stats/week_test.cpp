@@ -444,6 +444,16 @@ TEST_F(ProjectTime, TheKeptTotalsFollowEveryWrite) {
       {"a session deleted with its segments", sql("DELETE FROM session WHERE id = 'S3'")},
       {"a project that is not there, not deleted",
        [&] { ASSERT_FALSE(app.call("project_delete", {{"id", "P-none"}}).ok); }},
+      {"a failed deletion in a transaction that goes on",
+       [&] {
+         auto conn = app.db().lock();
+         auto tx = Transaction::begin(*conn);
+         ASSERT_TRUE(tx.ok());
+         auto r = take_tasks_out_of_project(*conn, beta, [&]() -> Status { return AppError::invalid("refused"); });
+         EXPECT_FALSE(r.ok());
+         ASSERT_TRUE(conn->execute("UPDATE task SET status = 'done' WHERE id = '" + c + "'").ok());
+         ASSERT_TRUE(tx->commit().ok());
+       }},
       {"a project deleted", [&] { ASSERT_TRUE(app.call("project_delete", {{"id", beta}}).ok); }},
       {"a project's row deleted, keys off",
        [&] {
