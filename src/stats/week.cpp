@@ -153,7 +153,7 @@ Result<SqlValue> week_ends_before(Connection& conn, int64_t week_end) {
   }));
   const double infinity = std::numeric_limits<double>::infinity();
   if (!bounded) return SqlValue(infinity);
-  // None ended: no ended session can overlap.
+  // With none ended, the week's end: no ended session is there to find.
   int64_t before = 0;
   if (__builtin_add_overflow(week_end, longest.value_or(0), &before)) return SqlValue(*longest > 0 ? infinity : -infinity);
   return SqlValue(before);
