@@ -326,10 +326,9 @@ int run_table(const fs::path& dir, int calls, int64_t now, const std::string& on
           " CROSS JOIN activity_span a ON a.session_id = s.id CROSS JOIN session_segment g ON g.session_id = a.session_id"
           " WHERE " + week + " AND a.started_at < COALESCE(g.ended_at, " + n + ") AND a.ended_at > g.started_at"
           " ORDER BY a.session_id, a.started_at, g.started_at;\n"
-          // projects, their all-time totals (kept by the file) and what those lack at now:
+          // projects, and what their all-time totals (kept by the connection) lack at now:
           // sessions that end later than now, and open ones
           "SELECT id, name, color FROM project;\n"
-          "SELECT project_key, closed_ms FROM q_project_totals;\n"
           "SELECT t.project_id, SUM(MAX(0, MIN(MIN(COALESCE(g.ended_at, s.ended_at), s.ended_at), " + n +
           ") - g.started_at) - MAX(0, MIN(COALESCE(g.ended_at, s.ended_at), s.ended_at) - g.started_at))"
           " FROM session s CROSS JOIN task t ON t.id = s.task_id CROSS JOIN session_segment g ON g.session_id = s.id"
@@ -339,12 +338,11 @@ int run_table(const fs::path& dir, int calls, int64_t now, const std::string& on
           " WHERE s.ended_at IS NULL GROUP BY 1;";
     };
     if (only.empty() || std::string("stats_week (first").find(only) != std::string::npos) {
-      // The first after the open: the file keeps the projects' totals of all time, so it reads
-      // no more of the years than the next.
+      // The first on a connection also makes the projects' sums of all time.
       double first_ms = 0;
       size_t bytes = 0;
       core.call("stats_week", "{\"startDate\":\"" + this_week + "\"}", &first_ms, nullptr, &bytes);
-      Row first_row{"stats_week (first after the open)", first_ms, first_ms};
+      Row first_row{"stats_week (first, makes the sums)", first_ms, first_ms};
       first_row.bytes = bytes;
       rows.push_back(first_row);
     }
@@ -360,23 +358,10 @@ int run_table(const fs::path& dir, int calls, int64_t now, const std::string& on
             week_sql(first_month));
     set_note(rows, "stats_week (the first month)", "the week of " + first_month);
 
-    // Each project's open tasks from the totals the file keeps, beside sqlite3 counting them.
-    const std::string project_cols =
-        "SELECT p.id, p.name, p.notes, p.color, p.status, p.created_at, p.updated_at, p.sort_order, ";
     measure("projects_list", "projects_list", "{}",
-            project_cols +
-                "COALESCE((SELECT k.open_tasks FROM q_project_totals k WHERE k.project_key = p.id), 0) FROM project p"
-                " ORDER BY p.sort_order, p.id;");
-    if (only.empty() || std::string("projects_list").find(only) != std::string::npos) {
-      char counted[96];
-      std::snprintf(counted, sizeof counted, "sqlite3 counting the open tasks: %.2f ms",
-                    shell_ms(db,
-                             project_cols +
-                                 "(SELECT COUNT(*) FROM task t WHERE t.project_id=p.id AND t.status='todo') FROM project p"
-                                 " ORDER BY p.sort_order, p.id;",
-                             std::max(5, calls / 4)));
-      set_note(rows, "projects_list", counted);
-    }
+            "SELECT p.id, p.name, p.notes, p.color, p.status, p.created_at, p.updated_at, p.sort_order,"
+            " (SELECT COUNT(*) FROM task t WHERE t.project_id=p.id AND t.status='todo') FROM project p"
+            " ORDER BY p.sort_order, p.id;");
 
     const std::string task_cols =
         "id,title,notes,status,sort_order,planned_minutes,next_step,completed_at,created_at,updated_at,project_id,"

@@ -1,7 +1,6 @@
 // The item, list and deletion commands against a large velkin.db (made by velkin_bench_gen),
 // each beside its reference in the same run:
-//  - the first open of a copy without the open-time indexes, and their share of that copy, and
-//    the first open of one without the projects' kept totals either;
+//  - the first open of a copy without the open-time indexes, and their share of that copy;
 //  - the commands that read an item's use count (their figure should not grow with the data);
 //  - tasks_list and tasks_list_completed beside one sqlite3 statement that gives the same rows;
 //  - project_delete of the largest project, then data_delete_all, each once.
@@ -141,30 +140,6 @@ void run_open(const fs::path& dir, int64_t now) {
   std::printf("  %s (MB)\n", each.c_str());
   std::printf("%-44s %10.0f ms (goal under 300 ms at 100k); the next open %.0f ms\n",
               "first open without the open-time indexes", first, again);
-  // As an earlier build leaves the file: without the projects' kept totals, which the open
-  // makes from every task, session and segment, once.
-  exec_on(bare_db, "DROP TABLE q_project_totals;");
-  {
-    sqlite3* h = nullptr;
-    sqlite3_open(bare_db.c_str(), &h);
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(h, "SELECT name FROM sqlite_master WHERE type = 'trigger' AND name LIKE 'q_pt_%'", -1, &st, nullptr);
-    drops.clear();
-    while (sqlite3_step(st) == SQLITE_ROW) {
-      drops += "DROP TRIGGER \"" + std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))) + "\";";
-    }
-    sqlite3_finalize(st);
-    sqlite3_close(h);
-  }
-  exec_on(bare_db, drops);
-  t = Steady::now();
-  double made = 0;
-  {
-    Core core(bare, now);
-    made = ms_since(t);
-  }
-  std::printf("%-44s %10.0f ms (once per file); the next open %.0f ms\n", "first open without the kept totals", made,
-              again);
   fs::remove_all(bare);
   std::fflush(stdout);
 }
@@ -251,8 +226,8 @@ int run_table(const fs::path& dir, int calls, int64_t now, const std::string& on
 
   if (!wanted("project_delete data_delete_all")) return 0;
   const std::string in_project = read_one(db, "SELECT COUNT(*) FROM task WHERE project_id = '" + largest + "'");
-  // The statistics before and after: the deletion moves the project's kept totals in one
-  // step, and they must stay right.
+  // As after a look at the statistics: the connection keeps the projects' all-time sums, which
+  // the deletion must keep right.
   const std::string week = "{\"startDate\":\"" + monday_of(now, 0) + "\"}";
   core.call("stats_week", week);
   double ms = 0;

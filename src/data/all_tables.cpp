@@ -1,7 +1,7 @@
 #include "data/all_tables.h"
 
 #include "lib/json_text.h"
-#include "db/project_totals.h"
+#include "stats/project_time.h"
 
 #include <sqlite3.h>
 
@@ -158,14 +158,11 @@ Status write_table_rows(Connection& conn, const std::string& table, JsonText& ou
 Status write_export_document(Connection& conn, int64_t now_ms, std::ostream& stream) {
   VK_ASSIGN(auto tx, Transaction::begin(conn));
   JsonText out(&stream);
-  // Read in the same transaction as the rows, though written before them. The totals the
-  // file keeps for the statistics are made from the other tables, not data of their own.
+  // Read in the same transaction as the rows, though written before them.
   VK_ASSIGN(int64_t version, conn.query_i64("PRAGMA user_version"));
   VK_ASSIGN(auto names,
             conn.query_all<std::string>(
-                "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"
-                " AND name <> 'q_project_totals' ORDER BY name",
-                {},
+                "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name", {},
                 [](const Row& r) { return r.text(0); }));
   out.raw("{\n  \"exported_at\": ");
   out.integer(now_ms);
@@ -197,9 +194,9 @@ namespace {
 // are on rows deleted a step later, and the spans of sessions go with all spans in step 5.)
 Status delete_in_order(Connection& conn) {
   VK_ASSIGN(auto tx, Transaction::begin(conn));
-  // Without the kept project totals, whose triggers would work for every row and keep SQLite
-  // from clearing their tables whole; they are made again afterwards.
-  VK_TRY(drop_project_totals(conn));
+  // Without the triggers of the kept project times, which would work for every row and keep
+  // SQLite from clearing their tables whole; they come back with the next weekly statistics.
+  VK_TRY(forget_project_time(conn));
   for (const char* sql : {"DELETE FROM recurrence", "DELETE FROM recurrence_item", "DELETE FROM recurrence_checklist_item",
                           "DELETE FROM project", "DELETE FROM project_item",
                           "DELETE FROM task", "DELETE FROM task_item", "DELETE FROM time_block",
@@ -217,21 +214,12 @@ Status delete_all_rows(Connection& conn) {
   // With the foreign keys on, SQLite deletes row by row, looking up and cascading each one,
   // which takes seconds with years of data; with them off a DELETE without a condition
   // clears a table whole. The keys can only be switched outside a transaction.
-  if (conn.in_transaction()) {
-    VK_TRY(delete_in_order(conn));
-    return ensure_project_totals(conn);
-  }
+  if (conn.in_transaction()) return delete_in_order(conn);
   VK_TRY(conn.exec("PRAGMA foreign_keys = OFF"));
   Status deleted = delete_in_order(conn);
   Status restored = conn.exec("PRAGMA foreign_keys = ON");
   if (!deleted) return deleted;
-  VK_TRY(restored);
-  // The totals again, of what is left (nothing, or what another program wrote meanwhile), in
-  // a transaction of their own: a change of the schema in the deletion's, after its writes,
-  // would have SQLite write every freed page once more. Should this fail, every reader counts
-  // from the rows, and the next open makes them.
-  (void)ensure_project_totals(conn);
-  return {};
+  return restored;
 }
 
 }  // namespace velkin

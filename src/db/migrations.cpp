@@ -3,7 +3,6 @@
 #include <sqlite3.h>
 
 #include "db/db.h"
-#include "db/project_totals.h"
 
 namespace velkin {
 
@@ -370,7 +369,6 @@ Result<Connection> open_and_migrate(const std::string& path) {
   VK_ASSIGN(Connection conn, open_database(path));
   VK_TRY(run_migrations(conn));
   VK_TRY(ensure_query_indexes(conn));
-  VK_TRY(ensure_project_totals(conn));
   VK_TRY(ensure_item_use_counts(conn));
   return conn;
 }

@@ -16,11 +16,6 @@ namespace {
 constexpr std::string_view kProjectSelect =
     "SELECT p.id, p.name, p.notes, p.color, p.status, p.created_at, p.updated_at, p.sort_order, "
     "(SELECT COUNT(*) FROM task t WHERE t.project_id=p.id AND t.status='todo') FROM project p";
-// The same row with its open-task count from the totals the file keeps: one lookup, however
-// many tasks the project has.
-constexpr std::string_view kProjectKeptSelect =
-    "SELECT p.id, p.name, p.notes, p.color, p.status, p.created_at, p.updated_at, p.sort_order, "
-    "COALESCE((SELECT k.open_tasks FROM q_project_totals k WHERE k.project_key = p.id), 0) FROM project p";
 // The same row without its open-task count, which grows with the project's tasks.
 constexpr std::string_view kProjectRowSelect =
     "SELECT p.id, p.name, p.notes, p.color, p.status, p.created_at, p.updated_at, p.sort_order, 0 FROM project p";
@@ -63,19 +58,8 @@ Json serialize_projects(const std::vector<Project>& projects) {
   return json_array(projects, serialize_project);
 }
 
-namespace {
-
-// The project rows with their open-task counts, kept or else counted.
-Result<std::string> project_select(Connection& conn) {
-  VK_ASSIGN(bool kept, project_totals_kept(conn));
-  return std::string(kept ? kProjectKeptSelect : kProjectSelect);
-}
-
-}  // namespace
-
 Result<std::optional<Project>> get_project(Connection& conn, const std::string& id) {
-  VK_ASSIGN(auto select, project_select(conn));
-  return conn.query_optional<Project>(select + " WHERE p.id=?1", {id}, map_project_row);
+  return conn.query_optional<Project>(std::string(kProjectSelect) + " WHERE p.id=?1", {id}, map_project_row);
 }
 
 Result<bool> project_exists(Connection& conn, const std::string& id) {
@@ -91,8 +75,7 @@ Result<Project> project_required(Connection& conn, const std::string& id) {
 }
 
 Result<std::vector<Project>> list_projects(Connection& conn) {
-  VK_ASSIGN(auto select, project_select(conn));
-  return conn.query_all<Project>(select + " ORDER BY p.sort_order,p.id", {}, map_project_row);
+  return conn.query_all<Project>(std::string(kProjectSelect) + " ORDER BY p.sort_order,p.id", {}, map_project_row);
 }
 
 Result<std::optional<std::string>> project_color(Connection& conn, const std::string& id) {

@@ -87,14 +87,14 @@ Result<std::pair<std::string, int64_t>> local_day_start(const CivilDate& start, 
 
 Result<std::map<std::optional<std::string>, int64_t>> actual_ms_by_project(
     Connection& conn, int64_t now, const std::vector<std::optional<std::string>>& project_ids) {
-  // TASK_STATS_SELECT's actual_ms summed over all of each project's tasks, of every status: from the totals the
-  // file keeps, else counted from the rows.
+  // TASK_STATS_SELECT's actual_ms summed over all of each project's tasks, of every status: from the sums the
+  // connection keeps, else counted from the rows.
   VK_ASSIGN(auto kept, kept_project_time(conn, now));
   std::map<std::optional<std::string>, int64_t> all;
   if (kept) {
     all = std::move(*kept);
   } else {
-    VK_ASSIGN(all, count_project_time(conn, now));
+    VK_ASSIGN(all, count_project_time(conn, now, false));
   }
   std::map<std::optional<std::string>, int64_t> out;
   for (const auto& project_id : project_ids) {
@@ -325,6 +325,8 @@ Result<StatsWeek> week_stats(Connection& conn, const Clock& clock, const std::st
   refresh_time_zone();
   VK_ASSIGN(WeekBounds week, week_bounds(start));
   const int64_t now = clock.now_ms();
+  // The projects' time of all time, kept from now on by the connection.
+  VK_TRY(keep_project_time(conn));
   // One read of the file for every statement below, not a lock taken and let go per
   // statement; nothing is written, so it ends rolled back.
   std::optional<Transaction> snapshot;

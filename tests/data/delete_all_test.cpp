@@ -60,8 +60,7 @@ TEST(DataDeleteAll, EmptiesEveryTableAndResetsTheMirroredState) {
   {
     auto conn = app.db().lock();
     auto counts = table_counts(*conn);
-    EXPECT_EQ(counts.size(), 15u);  // the schema's fourteen and the projects' kept totals
-    EXPECT_TRUE(counts.count("q_project_totals"));
+    EXPECT_EQ(counts.size(), 14u);
     for (const auto& [table, n] : counts) EXPECT_EQ(n, 0) << table;
     EXPECT_EQ(count_rows(*conn, "PRAGMA user_version"), 9);
     EXPECT_EQ(conn->query_optional<std::string>(kSchema, {}, [](const Row& r) { return r.text(0); })->value(),

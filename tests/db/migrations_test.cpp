@@ -7,7 +7,6 @@
 
 #include "db/db.h"
 #include "db/migrations.h"
-#include "db/project_totals.h"
 #include "support/test_app.h"
 
 namespace velkin {
@@ -37,12 +36,9 @@ std::string make_db(const TempDir& dir, const std::string& sql, const std::strin
   return path;
 }
 
-// The schema's tables; beside them the file keeps the projects' totals (db/project_totals.h).
 std::vector<std::string> table_names(Connection& c) {
   auto r = c.query_all<std::string>(
-      "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"
-      " AND name <> 'q_project_totals' ORDER BY name",
-      {},
+      "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name", {},
       [](const Row& row) { return row.text(0); });
   EXPECT_TRUE(r.ok());
   return r.ok() ? *r : std::vector<std::string>{};
@@ -69,7 +65,6 @@ TEST(Migrations, EmptyFileReachesTheCurrentSchema) {
   EXPECT_EQ(**mode, "wal");
   EXPECT_EQ(*conn->query_i64("PRAGMA foreign_keys"), 1);
   EXPECT_EQ(table_names(*conn), kTables);
-  EXPECT_TRUE(*project_totals_kept(*conn));
   EXPECT_EQ(column_names(*conn, "task"),
             (std::vector<std::string>{"id", "title", "notes", "status", "sort_order", "planned_minutes", "next_step",
                                       "completed_at", "created_at", "updated_at", "project_id", "scheduled_date",

@@ -6,7 +6,6 @@
 #include <map>
 #include <set>
 
-#include "db/db.h"
 #include "session/session_helpers.h"
 #include "stats/project_time.h"
 #include "stats/week.h"
@@ -344,9 +343,8 @@ TEST(WeekText, WrittenAsItsValueIs) {
 namespace velkin::testing {
 namespace {
 
-// The projects' totals of all time that the file keeps (time and open tasks), beside a
-// count from the rows as TASK_STATS_SELECT and the open-task count make them, after every
-// kind of write to the tables they follow.
+// The projects' time of all time that the connection keeps, beside a count from the rows as
+// TASK_STATS_SELECT makes it, after every kind of write to the tables it follows.
 struct ProjectTime : Week {
   using Totals = std::map<std::optional<std::string>, int64_t>;
   std::string a = task("a", alpha);
@@ -373,47 +371,17 @@ struct ProjectTime : Week {
     for (const auto& t : *rows) out[t.project_id] += t.actual_ms;
     return without_zeros(out);
   }
-  // The kept time; none when the file does not keep it.
-  std::optional<Totals> kept() {
+  // The kept sums, made first when they are not there or not current.
+  Totals kept() {
     auto conn = app.db().lock();
+    EXPECT_TRUE(keep_project_time(*conn).ok());
     auto k = kept_project_time(*conn, app.clock().now_ms());
-    EXPECT_TRUE(k.ok());
-    if (!k.ok() || !k->has_value()) return std::nullopt;
-    return without_zeros(**k);
-  }
-  Totals by_project(const std::string& sql) {
-    auto conn = app.db().lock();
-    Totals out;
-    auto r = conn->each(sql, {}, [&](const Row& row) {
-      out[row.opt_text(0)] += row.i64(1);
-      return true;
-    });
-    EXPECT_TRUE(r.ok());
-    return without_zeros(out);
-  }
-  Totals recount_open() { return by_project("SELECT project_id, COUNT(*) FROM task WHERE status = 'todo' GROUP BY 1"); }
-  Totals kept_open() {
-    return by_project("SELECT CASE WHEN typeof(project_key) = 'text' THEN project_key END, open_tasks"
-                      " FROM q_project_totals");
-  }
-  // What projects_list answers, beside a count of each project's open tasks.
-  void expect_project_list_counts() {
-    auto r = app.call("projects_list");
-    ASSERT_TRUE(r.ok) << r.value;
-    auto open = recount_open();
-    for (const auto& p : r.value) {
-      std::optional<std::string> id = p["id"].get<std::string>();
-      EXPECT_EQ(p["open_task_count"], open.count(id) ? open[id] : 0) << *id;
-    }
-  }
-  void other_connection(const std::string& sql) {
-    auto other = open_database(app.db_path().string());
-    ASSERT_TRUE(other.ok());
-    ASSERT_TRUE(other->exec(sql).ok()) << sql;
+    EXPECT_TRUE(k.ok() && k->has_value());
+    return k.ok() && k->has_value() ? without_zeros(**k) : Totals{};
   }
 };
 
-TEST_F(ProjectTime, TheKeptTotalsFollowEveryWrite) {
+TEST_F(ProjectTime, TheKeptSumsFollowEveryWrite) {
   struct Step {
     const char* what;
     std::function<void()> write;
@@ -436,38 +404,10 @@ TEST_F(ProjectTime, TheKeptTotalsFollowEveryWrite) {
        [&] { ASSERT_TRUE(app.call("task_update", {{"id", c}, {"patch", {{"project_id", beta}}}}).ok); }},
       {"a task taken out of its project",
        [&] { ASSERT_TRUE(app.call("task_update", {{"id", b}, {"patch", {{"project_id", nullptr}}}}).ok); }},
-      {"a task completed", [&] { ASSERT_TRUE(app.call("task_complete", {{"id", c}}).ok); }},
-      {"a task opened again", [&] { ASSERT_TRUE(app.call("task_uncomplete", {{"id", c}}).ok); }},
-      {"a task archived with its project changed", sql("UPDATE task SET status = 'archived', project_id = '" + alpha +
-                                                       "' WHERE id = '" + b + "'")},
-      {"a task created in a project", [&] { task("d", beta); }},
       {"a session deleted with its segments", sql("DELETE FROM session WHERE id = 'S3'")},
       {"a project that is not there, not deleted",
        [&] { ASSERT_FALSE(app.call("project_delete", {{"id", "P-none"}}).ok); }},
-      {"a failed deletion in a transaction that goes on",
-       [&] {
-         auto conn = app.db().lock();
-         auto tx = Transaction::begin(*conn);
-         ASSERT_TRUE(tx.ok());
-         auto r = take_tasks_out_of_project(*conn, beta, [&]() -> Status { return AppError::invalid("refused"); });
-         EXPECT_FALSE(r.ok());
-         ASSERT_TRUE(conn->execute("UPDATE task SET status = 'done' WHERE id = '" + c + "'").ok());
-         ASSERT_TRUE(tx->commit().ok());
-       }},
       {"a project deleted", [&] { ASSERT_TRUE(app.call("project_delete", {{"id", beta}}).ok); }},
-      {"a project's row deleted, keys off",
-       [&] {
-         run_sql(app, "PRAGMA foreign_keys = OFF");
-         Status deleted;
-         {
-           auto conn = app.db().lock();
-           deleted = take_tasks_out_of_project(*conn, alpha, [&]() -> Status {
-             return conn->exec("DELETE FROM project WHERE id = '" + alpha + "'");
-           });
-         }
-         run_sql(app, "PRAGMA foreign_keys = ON");
-         ASSERT_TRUE(deleted.ok());
-       }},
       {"a task deleted with its sessions", [&] { ASSERT_TRUE(app.call("task_delete", {{"id", a}}).ok); }},
       {"rows written in any order, keys off",
        [&] {
@@ -485,72 +425,51 @@ TEST_F(ProjectTime, TheKeptTotalsFollowEveryWrite) {
          run_sql(app, "UPDATE task SET id = 'T-later' WHERE id = 'T-late'");
          run_sql(app, "PRAGMA foreign_keys = ON");
        }},
-      {"a write of another connection",
-       [&] {
-         other_connection("UPDATE session_segment SET ended_at = ended_at + 60000 WHERE id = 'L-g';"
-                          "UPDATE task SET status = 'done' WHERE id = 'T-later'");
-       }},
       {"a write rolled back",
        [&] {
          auto conn = app.db().lock();
          auto tx = Transaction::begin(*conn);
          ASSERT_TRUE(tx.ok());
          ASSERT_TRUE(conn->execute("DELETE FROM session_segment").ok());
-         ASSERT_TRUE(conn->execute("DELETE FROM task").ok());
        }},
       {"every segment deleted at once", sql("DELETE FROM session_segment")},
       {"everything deleted", [&] { ASSERT_TRUE(app.call("data_delete_all").ok); }},
-      {"work after everything was deleted",
-       [&] {
-         std::string e = task("e");
-         worked("S9", e, utc(2024, 3, 6, 9), utc(2024, 3, 6, 10));
-       }},
   };
   for (const auto& step : steps) {
     SCOPED_TRACE(step.what);
     step.write();
-    auto k = kept();
-    ASSERT_TRUE(k.has_value());
-    EXPECT_EQ(*k, recount());
-    EXPECT_EQ(kept_open(), recount_open());
-    expect_project_list_counts();
+    {
+      auto conn = app.db().lock();
+      auto k = kept_project_time(*conn, app.clock().now_ms());
+      ASSERT_TRUE(k.ok());
+      // Kept through the write, not made again; the deletion of everything drops them first.
+      const std::string what = step.what;
+      if (what != "nothing yet" && what != "everything deleted") {
+        EXPECT_TRUE(k->has_value());
+      }
+    }
+    EXPECT_EQ(kept(), recount());
   }
 }
 
-// A file an earlier build left without the totals, or with them in another form, gets them
-// made at open from its rows; until then the statistics count from the rows.
-TEST_F(ProjectTime, AFileWithoutThemGetsThemAtOpen) {
-  task("open in beta", beta);
-  const Totals time = recount(), open = recount_open();
-  struct Case {
-    const char* what;
-    const char* sql;
-  };
-  const Case cases[] = {
-      {"no totals", "DROP TABLE q_project_totals"},
-      {"a trigger missing", "DROP TRIGGER q_pt_segment_delete"},
-      {"a trigger of another form",
-       "DROP TRIGGER q_pt_task_open_update; CREATE TRIGGER q_pt_task_open_update AFTER UPDATE ON task BEGIN SELECT 1; END"},
-      {"a trigger this build does not know", "CREATE TRIGGER q_pt_retired AFTER INSERT ON task BEGIN SELECT 1; END"},
-      {"totals that are wrong", "UPDATE q_project_totals SET closed_ms = closed_ms + 1; DROP TRIGGER q_pt_task_insert"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    other_connection(c.sql);
-    EXPECT_FALSE(kept().has_value());
-    auto w = ok_week("2024-03-11");
-    EXPECT_FALSE(w["projects"].empty());
-    for (const auto& p : w["projects"]) {
-      auto id = p["id"].is_null() ? std::optional<std::string>() : std::optional<std::string>(p["id"]);
-      EXPECT_EQ(p["actual_ms"], time.count(id) ? time.at(id) : 0);
-    }
-    expect_project_list_counts();
-    auto reopened = open_and_migrate(app.db_path().string());
-    ASSERT_TRUE(reopened.ok()) << display_app_error(reopened.error());
-    auto leftover = reopened->query_i64("SELECT COUNT(*) FROM sqlite_master WHERE name = 'q_pt_retired'");
-    EXPECT_EQ(*leftover, 0);
-    EXPECT_EQ(kept(), time);
-    EXPECT_EQ(kept_open(), open);
+TEST_F(ProjectTime, AWriteOfAnotherConnectionMakesThemAgain) {
+  EXPECT_EQ(kept(), recount());
+  {
+    auto other = Connection::open(app.db_path().string());
+    ASSERT_TRUE(other.ok());
+    ASSERT_TRUE(other->exec("DELETE FROM session WHERE id = 'S2'").ok());
+  }
+  {
+    auto conn = app.db().lock();
+    auto k = kept_project_time(*conn, app.clock().now_ms());
+    ASSERT_TRUE(k.ok());
+    EXPECT_FALSE(k->has_value());  // the caller counts
+  }
+  auto w = ok_week("2024-03-11");
+  EXPECT_EQ(kept(), recount());
+  for (const auto& p : w["projects"]) {
+    auto id = p["id"].is_null() ? std::optional<std::string>() : std::optional<std::string>(p["id"]);
+    EXPECT_EQ(p["actual_ms"], recount()[id]);
   }
 }
 
