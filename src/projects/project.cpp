@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "db/project_totals.h"
 #include "lib/sort_order.h"
 #include "lib/ulid.h"
 #include "lib/white_space.h"
