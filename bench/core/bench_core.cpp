@@ -275,12 +275,31 @@ int run_table(const fs::path& dir, int calls, int64_t now, const std::string& on
       rows.push_back(r);
     };
 
+    // The longest session, which bounds the ends of a week's sessions from above, and the
+    // first session's start.
+    int64_t longest = 0, first_start = now;
+    {
+      sqlite3* h = nullptr;
+      sqlite3_open_v2(db.c_str(), &h, SQLITE_OPEN_READONLY, nullptr);
+      sqlite3_stmt* st = nullptr;
+      sqlite3_prepare_v2(h, "SELECT COALESCE(MAX(ended_at - started_at), 0), COALESCE(MIN(started_at), 0) FROM session",
+                         -1, &st, nullptr);
+      if (sqlite3_step(st) == SQLITE_ROW) {
+        longest = sqlite3_column_int64(st, 0);
+        first_start = sqlite3_column_int64(st, 1);
+      }
+      sqlite3_finalize(st);
+      sqlite3_close(h);
+    }
+    // A week of the history's first month: two or ten years ago, as much as a year ago.
+    const std::string first_month = monday_of(first_start, 3);
     auto week_sql = [&](const std::string& monday) {
       std::string s = quote(local_start_ms(monday)), e = quote(local_start_ms(monday) + 7 * 86'400'000);
       std::string n = quote(now);
       // The sessions that overlap the week, by the index of their ends.
-      const std::string week = "s.started_at < " + e + " AND (s.ended_at > " + s + " OR (s.ended_at IS NULL AND " +
-                               n + " > " + s + "))";
+      const std::string week = "s.started_at < " + e + " AND ((s.ended_at > " + s + " AND s.ended_at < " +
+                               quote(local_start_ms(monday) + 7 * 86'400'000 + longest) +
+                               ") OR (s.ended_at IS NULL AND " + n + " > " + s + "))";
       const std::string sessions = "session s INDEXED BY idx_q_session_ended";
       return
           // task rows
@@ -335,6 +354,9 @@ int run_table(const fs::path& dir, int calls, int64_t now, const std::string& on
                     " WHERE ended_at IS NOT NULL ORDER BY started_at DESC LIMIT 1)");
     });
     measure("stats_week (a year ago)", "stats_week", "{\"startDate\":\"" + year_ago + "\"}", week_sql(year_ago));
+    measure("stats_week (the first month)", "stats_week", "{\"startDate\":\"" + first_month + "\"}",
+            week_sql(first_month));
+    set_note(rows, "stats_week (the first month)", "the week of " + first_month);
 
     measure("projects_list", "projects_list", "{}",
             "SELECT p.id, p.name, p.notes, p.color, p.status, p.created_at, p.updated_at, p.sort_order,"
@@ -402,6 +424,12 @@ int run_table(const fs::path& dir, int calls, int64_t now, const std::string& on
         sqlite3_close(h);
         return v;
       };
+      // The log of the writes before is folded into the file first, so that this one call
+      // does not pay for theirs (at SQLite's 1,000 pages, wherever that falls); that cost is
+      // shown beside it.
+      auto t = Steady::now();
+      BenchApp::run(*core.db().lock(), "PRAGMA wal_checkpoint(TRUNCATE)");
+      const double checkpoint_ms = ms_since(t);
       const int64_t rules = count("SELECT COUNT(*) FROM recurrence");
       int64_t tasks_before = count("SELECT COUNT(*) FROM task");
       double first_ms = 0;
@@ -411,7 +439,8 @@ int run_table(const fs::path& dir, int calls, int64_t now, const std::string& on
       Row far_row{"board_week (" + far + ", first)", first_ms, first_ms};
       far_row.bytes = first_bytes;
       far_row.note = std::to_string(made) + " tasks made, " + std::to_string(rules) + " rules (at most " +
-                     std::to_string(7 * rules) + ")";
+                     std::to_string(7 * rules) + "), after a checkpoint of the earlier writes: " +
+                     std::to_string(static_cast<int>(checkpoint_ms)) + " ms";
       rows.push_back(far_row);
       measure("board_week (" + far + ")", "board_week", "{\"startDate\":\"" + far + "\"}", "");
     }

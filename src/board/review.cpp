@@ -36,14 +36,20 @@ Result<PendingReview> pending_review(Connection& conn, const Clock& clock) {
   VK_ASSIGN(auto last_shown, get_setting_string(conn, kLastShownKey));
   if (!session && !(last_shown && *last_shown >= today)) {
     VK_ASSIGN(auto open, open_tasks_planned_before(conn, today));
-    for (auto& t : open) {
-      if (due_for_review(t, today)) out.tasks.push_back(std::move(t));
+    // The places are sorted and each task then moved once, not swapped about by the sort.
+    std::vector<uint32_t> due;
+    for (uint32_t i = 0; i < open.size(); ++i) {
+      if (due_for_review(open[i], today)) due.push_back(i);
     }
-    std::stable_sort(out.tasks.begin(), out.tasks.end(), [](const Task& a, const Task& b) {
+    std::stable_sort(due.begin(), due.end(), [&](uint32_t x, uint32_t y) {
+      const Task& a = open[x];
+      const Task& b = open[y];
       if (*a.scheduled_date != *b.scheduled_date) return *a.scheduled_date < *b.scheduled_date;
       if (a.day_order != b.day_order) return a.day_order < b.day_order;
       return a.id < b.id;
     });
+    out.tasks.reserve(due.size());
+    for (uint32_t i : due) out.tasks.push_back(std::move(open[i]));
     // Shown once per day: only a list that has something counts as shown.
     if (!out.tasks.empty()) VK_TRY(set_setting(conn, kLastShownKey, Json(today), clock.now_ms()));
   }

@@ -292,6 +292,11 @@ const std::vector<std::string>& query_index_statements() {
       "CREATE INDEX IF NOT EXISTS idx_q_session_task_of ON session(task_id, id, ended_at)",
       // covering: the sessions that overlap a week, found by their ends
       "CREATE INDEX IF NOT EXISTS idx_q_session_ended ON session(ended_at, started_at, id)",
+      // The longest session, which bounds those ends from above.
+      "CREATE INDEX IF NOT EXISTS idx_q_session_length ON session(ended_at - started_at)",
+      // The open tasks by their day, for the daily review: only those planned before today
+      // are read, in nearly its order, not every open task.
+      "CREATE INDEX IF NOT EXISTS idx_q_task_open_day ON task(scheduled_date, day_order) WHERE status = 'todo'",
       // A rule's open occurrences, which each day's look at the rules prunes: not every
       // occurrence of its years, most long done.
       "CREATE INDEX IF NOT EXISTS idx_q_task_open_occurrence ON task(recurrence_id, occurrence_date)"

@@ -1,7 +1,6 @@
 #include "stats/timeline.h"
 
 #include <algorithm>
-#include <map>
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>
@@ -130,13 +129,33 @@ Result<ActivitySummary> build_timeline(Connection& conn, const std::string& task
   const auto& task_apps = known->second.apps;
   const bool has_entries = known->second.has_entries;
 
-  // 3. Grouping; the first span of a group gives its label.
-  using GroupKey = std::pair<TimelineKind, std::optional<std::string>>;
-  std::map<GroupKey, TimelineEntry> groups;
+  // 3. Grouping; the first span of a group gives its label. The keys are views of the spans'
+  // texts (an application id with capitals lower-cased once into `lowered`), so a span
+  // costs no copy of them.
+  struct GroupKey {
+    TimelineKind kind;
+    std::optional<std::string_view> id;
+    bool operator==(const GroupKey&) const = default;
+  };
+  struct GroupHash {
+    size_t operator()(const GroupKey& k) const {
+      size_t h = std::hash<int>()(static_cast<int>(k.kind));
+      if (k.id) h ^= std::hash<std::string_view>()(*k.id) * 31 + 1;
+      return h;
+    }
+  };
+  std::unordered_map<GroupKey, TimelineEntry, GroupHash> groups;
+  std::unordered_map<std::string_view, std::string> lowered;
+  auto lower = [&](std::string_view app_id) -> std::string_view {
+    if (std::none_of(app_id.begin(), app_id.end(), [](char c) { return c >= 'A' && c <= 'Z'; })) return app_id;
+    auto it = lowered.find(app_id);
+    if (it == lowered.end()) it = lowered.emplace(app_id, ascii_lower(app_id)).first;
+    return it->second;
+  };
   int64_t active = 0;
   int64_t idle = 0;
   int64_t on_task = 0;
-  auto add = [&](GroupKey key, auto make_entry, int64_t d) {
+  auto add = [&](const GroupKey& key, auto make_entry, int64_t d) {
     auto it = groups.find(key);
     if (it != groups.end()) {
       it->second.duration_ms += d;
@@ -144,7 +163,7 @@ Result<ActivitySummary> build_timeline(Connection& conn, const std::string& task
     }
     TimelineEntry e = make_entry();
     e.duration_ms = d;
-    groups.emplace(std::move(key), std::move(e));
+    groups.emplace(key, std::move(e));
   };
   for (const auto& s : spans) {
     int64_t d = s.ended_at - s.started_at;
@@ -154,15 +173,15 @@ Result<ActivitySummary> build_timeline(Connection& conn, const std::string& task
       continue;
     }
     active += d;
-    std::optional<std::string> app_key;
-    if (s.app_id) app_key = ascii_lower(*s.app_id);
+    std::optional<std::string_view> app_key;
+    if (s.app_id) app_key = lower(*s.app_id);
     // Any item counts as the task's, even one deleted since; else the app must be the task's.
     bool on = s.item_id.has_value() || (app_key && task_apps.count(*app_key));
     if (on) on_task += d;
     if (s.item_id) {
       const auto& name = item_names.at(*s.item_id);
       if (name) {
-        add({TimelineKind::Item, s.item_id},
+        add({TimelineKind::Item, std::string_view(*s.item_id)},
             [&] { return TimelineEntry{TimelineKind::Item, s.item_id, std::nullopt, *name, 0}; }, d);
         continue;
       }
@@ -172,7 +191,9 @@ Result<ActivitySummary> build_timeline(Connection& conn, const std::string& task
           std::string label = "Unknown app";
           if (s.app_name && !s.app_name->empty()) label = *s.app_name;
           else if (s.app_id) label = *s.app_id;
-          return TimelineEntry{TimelineKind::App, std::nullopt, app_key, std::move(label), 0};
+          std::optional<std::string> app_id;
+          if (app_key) app_id.emplace(*app_key);
+          return TimelineEntry{TimelineKind::App, std::nullopt, std::move(app_id), std::move(label), 0};
         },
         d);
   }

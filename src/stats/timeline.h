@@ -49,8 +49,13 @@ Result<std::vector<ActivitySpan>> clip_activity_spans(Connection& conn, const st
 // What build_timeline reads, kept across the calls of one answer that summarise many
 // sessions and days: each item's name and each task's workspace applications once.
 struct TimelineReads {
+  // Looked up by views too, without a copy.
+  struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+  };
   struct TaskApps {
-    std::unordered_set<std::string> apps;  // lower-cased
+    std::unordered_set<std::string, TextHash, std::equal_to<>> apps;  // lower-cased
     bool has_entries = false;
   };
   std::unordered_map<std::string, std::optional<std::string>> item_names;

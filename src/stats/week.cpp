@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <limits>
 #include <map>
 #include <string_view>
 #include <unordered_map>
@@ -129,31 +130,60 @@ Result<WeekBounds> week_bounds(const CivilDate& start) {
   return out;
 }
 
+// The sessions that overlap the week: started before its end, and ended after its start or
+// still open when now is past it (COALESCE(ended_at, now) > start, in a form an index of the
+// ends answers). An ended one ends before `ends_before` (WeekSearch).
+struct WeekSearch {
+  int64_t now = 0;
+  int64_t start = 0;
+  int64_t end = 0;
+  SqlValue ends_before;
+};
+
+// Every ended session that overlaps the week ends before the week's end plus the longest
+// session there is, so the search by the ends reads the week's sessions, not all that ended
+// since: a week years ago costs what this week does.
+Result<SqlValue> week_ends_before(Connection& conn, int64_t week_end) {
+  std::optional<int64_t> longest;
+  bool bounded = true;
+  VK_TRY(conn.each("SELECT MAX(ended_at - started_at) FROM session", {}, [&](const Row& r) {
+    if (r.type(0) == Row::Type::Integer) longest = r.i64(0);
+    else if (!r.is_null(0)) bounded = false;  // past the range of integers
+    return true;
+  }));
+  const double infinity = std::numeric_limits<double>::infinity();
+  if (!bounded) return SqlValue(infinity);
+  // With none ended, the week's end: no ended session is there to find.
+  int64_t before = 0;
+  if (__builtin_add_overflow(week_end, longest.value_or(0), &before)) return SqlValue(*longest > 0 ? infinity : -infinity);
+  return SqlValue(before);
+}
+
 // Tasks with a session in the week, of any status; their actual time is of all time.
-Result<std::vector<TaskStats>> week_task_rows(Connection& conn, int64_t now, int64_t week_start, int64_t week_end) {
+Result<std::vector<TaskStats>> week_task_rows(Connection& conn, const WeekSearch& w) {
   std::string task_sql(TASK_STATS_SELECT);
   task_sql +=
       " WHERE t.id IN (\n"
       "  SELECT s.task_id FROM session s INDEXED BY idx_q_session_ended\n"
-      "  WHERE s.started_at < ?3 AND (s.ended_at > ?2 OR (s.ended_at IS NULL AND ?1 > ?2)))\n"
+      "  WHERE s.started_at < ?3 AND ((s.ended_at > ?2 AND s.ended_at < ?4) OR (s.ended_at IS NULL AND ?1 > ?2)))\n"
       "  ORDER BY t.title COLLATE NOCASE, t.id";
-  return collect_task_stats(conn, task_sql, {now, week_start, week_end});
+  return collect_task_stats(conn, task_sql, {w.now, w.start, w.end, w.ends_before});
 }
 
 using PiecesByTask = std::unordered_map<std::string, std::vector<Piece>>;
 
 // Segment pieces cut to the week and to now, by task.
-Result<PiecesByTask> week_segment_pieces(Connection& conn, int64_t now, int64_t week_start, int64_t week_end) {
+Result<PiecesByTask> week_segment_pieces(Connection& conn, const WeekSearch& w) {
   PiecesByTask pieces;
   VK_TRY(conn.each(
       "SELECT s.task_id, MAX(g.started_at, ?1),\n"
       "  MIN(COALESCE(g.ended_at, s.ended_at, ?3), COALESCE(s.ended_at, ?3), ?2, ?3)\n"
       "  FROM session s INDEXED BY idx_q_session_ended CROSS JOIN session_segment g ON g.session_id = s.id\n"
       "  JOIN task t ON t.id = s.task_id\n"
-      "  WHERE s.started_at < ?2 AND (s.ended_at > ?1 OR (s.ended_at IS NULL AND ?3 > ?1))\n"
+      "  WHERE s.started_at < ?2 AND ((s.ended_at > ?1 AND s.ended_at < ?4) OR (s.ended_at IS NULL AND ?3 > ?1))\n"
       "  AND g.started_at < MIN(?2, ?3)\n"
       "  AND MIN(COALESCE(g.ended_at, s.ended_at, ?3), COALESCE(s.ended_at, ?3), ?3) > MAX(g.started_at, ?1)",
-      {week_start, week_end, now}, [&](const Row& r) {
+      {w.start, w.end, w.now, w.ends_before}, [&](const Row& r) {
         std::string task_id = r.text(0);
         Piece p{r.i64(1), r.i64(2)};
         if (!r.error()) pieces[task_id].push_back(p);
@@ -294,11 +324,6 @@ Result<StatsWeek> week_stats(Connection& conn, const Clock& clock, const std::st
   // The zone as the process has it now.
   refresh_time_zone();
   VK_ASSIGN(WeekBounds week, week_bounds(start));
-  // The sessions that overlap the week: started before its end, and ended after its start or
-  // still open when now is past it (COALESCE(ended_at, now) > start, in a form an index of
-  // the ends answers).
-  const int64_t week_start = week.bound[0];
-  const int64_t week_end = week.bound[7];
   const int64_t now = clock.now_ms();
   // The projects' time of all time, kept from now on by the connection.
   VK_TRY(keep_project_time(conn));
@@ -310,11 +335,15 @@ Result<StatsWeek> week_stats(Connection& conn, const Clock& clock, const std::st
     snapshot.emplace(std::move(tx));
   }
 
-  VK_ASSIGN(auto task_rows, week_task_rows(conn, now, week_start, week_end));
-  VK_ASSIGN(auto pieces, week_segment_pieces(conn, now, week_start, week_end));
+  WeekSearch search{now, week.bound[0], week.bound[7], {}};
+  VK_ASSIGN(search.ends_before, week_ends_before(conn, search.end));
+  VK_ASSIGN(auto task_rows, week_task_rows(conn, search));
+  VK_ASSIGN(auto pieces, week_segment_pieces(conn, search));
   VK_ASSIGN(auto session_rows,
-            read_session_rows(conn, "s.started_at < ?3 AND (s.ended_at > ?1 OR (s.ended_at IS NULL AND ?2 > ?1))",
-                              {week_start, now, week_end}, now, kWeekSessions));
+            read_session_rows(conn,
+                              "s.started_at < ?3 AND ((s.ended_at > ?1 AND s.ended_at < ?4)"
+                              " OR (s.ended_at IS NULL AND ?2 > ?1))",
+                              {search.start, now, search.end, search.ends_before}, now, kWeekSessions));
 
   StatsWeek out;
   out.start_date = start_date;

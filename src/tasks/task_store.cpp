@@ -81,8 +81,9 @@ Result<std::vector<Task>> open_tasks(Connection& conn) {
 }
 
 Result<std::vector<Task>> open_tasks_planned_before(Connection& conn, const std::string& day) {
-  // The unary plus keeps the day's index out of the plan.
-  return collect_task_rows(conn, select_tasks(" WHERE status = 'todo' AND +scheduled_date < ?1"), {day});
+  // Along the open tasks' days (idx_q_task_open_day): the rows before the day, not every open one.
+  return collect_task_rows(
+      conn, select_tasks(" INDEXED BY idx_q_task_open_day WHERE status = 'todo' AND scheduled_date < ?1"), {day});
 }
 
 Result<bool> insert_task(Connection& conn, const Task& t, bool skip_duplicate_occurrence) {

@@ -61,8 +61,9 @@ Result<std::optional<Task>> get_task(Connection& conn, const std::string& id);
 Result<Task> task_required(Connection& conn, const std::string& id);
 // Every open task by sort_order, then id.
 Result<std::vector<Task>> open_tasks(Connection& conn);
-// The open tasks planned on a day before `day`, in no set order: the open ones found by
-// their status, the day tested on each, never the long list of past days' closed tasks.
+// The open tasks planned on a day before `day`, in no set order: found along an index of the
+// open tasks' days, never the long list of past days' closed tasks nor the open tasks of
+// later days or none.
 Result<std::vector<Task>> open_tasks_planned_before(Connection& conn, const std::string& day);
 // False when the skip flag is set and the occurrence already has its task.
 Result<bool> insert_task(Connection& conn, const Task& task, bool skip_duplicate_occurrence);

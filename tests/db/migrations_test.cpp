@@ -87,7 +87,7 @@ TEST(Migrations, ReadIndexesAreAddedAtOpenWithoutANewVersion) {
   {
     auto c = open_and_migrate(path);
     ASSERT_TRUE(c.ok()) << display_app_error(c.error());
-    EXPECT_EQ(index_count(*c), 11);
+    EXPECT_EQ(index_count(*c), 13);
     // As an earlier build leaves the file: the same version without them.
     auto names = c->query_all<std::string>("SELECT name FROM sqlite_master WHERE name LIKE 'idx_q_%'", {},
                                            [](const Row& r) { return r.text(0); });
@@ -106,7 +106,7 @@ TEST(Migrations, ReadIndexesAreAddedAtOpenWithoutANewVersion) {
   }
   auto c = open_and_migrate(path);
   ASSERT_TRUE(c.ok()) << display_app_error(c.error());
-  EXPECT_EQ(index_count(*c), 11);
+  EXPECT_EQ(index_count(*c), 13);
   EXPECT_EQ(count_rows(*c, "SELECT COUNT(*) FROM sqlite_master WHERE name IN ('idx_q_task_completed_rows',"
                            " 'idx_q_task_completed', 'idx_q_task_project_status', 'idx_q_task_done', 'idx_q_task_project_of',"
                            " 'idx_q_task_title_of')"),
@@ -114,7 +114,7 @@ TEST(Migrations, ReadIndexesAreAddedAtOpenWithoutANewVersion) {
   EXPECT_EQ(*c->query_i64("PRAGMA user_version"), 9);
   EXPECT_EQ(table_names(*c), kTables);
   ASSERT_TRUE(ensure_query_indexes(*c).ok());
-  EXPECT_EQ(index_count(*c), 11);
+  EXPECT_EQ(index_count(*c), 13);
 }
 
 TEST(Migrations, CurrentFileRunsNothing) {

@@ -4,6 +4,7 @@
 #include <ctime>
 #include <functional>
 #include <map>
+#include <set>
 
 #include "session/session_helpers.h"
 #include "stats/project_time.h"
@@ -180,6 +181,47 @@ TEST_F(Week, ARunningSessionCountsUpToNow) {
   auto future = ok_week("2024-03-18");
   EXPECT_TRUE(future["tasks"].empty());
   EXPECT_TRUE(future["sessions"].empty());
+}
+
+// Each week holds exactly the sessions that overlap it, however long ago the week is and
+// however long the sessions: one of days that reaches into a week from the one before,
+// short ones around it, an open one, and the longest one deleted.
+TEST_F(Week, EveryWeekHoldsTheSessionsThatOverlapIt) {
+  auto t = task("Write");
+  worked("LONG", t, utc(2024, 1, 3, 9), utc(2024, 1, 9, 10));  // Wednesday to Tuesday
+  worked("EDGE", t, utc(2024, 1, 14, 23), utc(2024, 1, 15, 0));  // ends where a week starts
+  for (int d = 0; d < 60; d += 3) worked("S" + std::to_string(d), t, utc(2024, 1, 1, 10) + d * 86400000LL,
+                                          utc(2024, 1, 1, 11) + d * 86400000LL);
+  put_session(app, "OPEN", t, utc(2024, 3, 12, 8), std::nullopt);
+  put_segment(app, "OPEN-g", "OPEN", utc(2024, 3, 12, 8), std::nullopt);
+  auto overlapping = [&](const std::string& monday) {
+    const int64_t start = days_from_epoch(*parse_ymd(monday)) * 86400000LL, end = start + 7 * 86400000LL;
+    auto conn = app.db().lock();
+    std::set<std::string> ids;
+    EXPECT_TRUE(conn->each("SELECT id FROM session WHERE started_at < ?2 AND COALESCE(ended_at, ?3) > ?1",
+                           {start, end, app.clock().now_ms()}, [&](const Row& r) {
+                             ids.insert(r.text(0));
+                             return true;
+                           })
+                    .ok());
+    return ids;
+  };
+  for (bool longest_deleted : {false, true}) {
+    if (longest_deleted) run_sql(app, "DELETE FROM session WHERE id = 'LONG'");
+    for (const char* monday : {"2024-01-01", "2024-01-08", "2024-01-15", "2024-02-26", "2024-03-11", "2024-03-18"}) {
+      SCOPED_TRACE(std::string(monday) + (longest_deleted ? ", the longest deleted" : ""));
+      auto w = ok_week(monday);
+      std::set<std::string> listed;
+      for (const auto& s : w["sessions"]) listed.insert(s["session"]["id"].get<std::string>());
+      EXPECT_EQ(listed, overlapping(monday));
+      EXPECT_EQ(w["tasks"].size(), listed.empty() ? 0u : 1u);
+      if (std::string(monday) == "2024-01-08") {
+        // The long session's Monday and Tuesday morning.
+        EXPECT_EQ(w["days"][0]["total_ms"], longest_deleted ? 0 : 24 * kHour);
+        EXPECT_EQ(w["days"][1]["total_ms"], longest_deleted ? 0 : 10 * kHour);
+      }
+    }
+  }
 }
 
 TEST_F(Week, EveryItemOfTheWeekIsNamedHoweverManyThereAre) {
