@@ -370,8 +370,23 @@ stop
 # session started; the least-squares slope is printed.
 long_min="${LONG_MINUTES:-60}"
 long_every="${LONG_EVERY:-10}"
+# Each start on a display of its own, with its own window manager: on one display the two
+# focus bars would sit on each other, each raising itself, and every window would be drawn
+# again whenever another's covered it, which no single program sees.
+own_display() {
+  local fd_file="$tmp/display.$RANDOM" n
+  Xvfb -displayfd 1 -screen 0 1280x800x24 -nolisten tcp -ac >"$fd_file" 2>/dev/null &
+  pids+=($!)
+  wait_for 10 test -s "$fd_file" || die "no display for the long phase"
+  n=$(head -n1 "$fd_file")
+  export DISPLAY=":$n"
+  start_openbox "$tmp/openbox-$n.log" || die "openbox did not start on :$n"
+  pids+=($wm)
+}
 if awk -v m="$long_min" 'BEGIN {exit !(m > 0)}'; then
   long_secs=$(awk -v m="$long_min" 'BEGIN {printf "%.0f", m * 60}')
+  first_display=$DISPLAY
+  own_display
   start bare --two --tick
   wait_drawn bare-second
   long_bare=$app
@@ -379,6 +394,7 @@ if awk -v m="$long_min" 'BEGIN {exit !(m > 0)}'; then
   read -r bus_addr bus_daemon <<<"$bus"
   pids+=("$bus_daemon")
   start_env=(DBUS_SESSION_BUS_ADDRESS="$bus_addr")
+  own_display
   start velkin
   start_env=()
   wait_drawn main
@@ -393,6 +409,7 @@ if awk -v m="$long_min" 'BEGIN {exit !(m > 0)}'; then
     wait_for 5 bash -c '! xdotool search --all --onlyvisible --pid '"$long_hidden"' --name "^Velkin\$"' && break
   done
   ! main_shown || die "the main window of the long phase's second start did not close"
+  own_display
   start velkin
   wait_drawn main
   long_shown=$app
@@ -406,6 +423,7 @@ if awk -v m="$long_min" 'BEGIN {exit !(m > 0)}'; then
   l3=$!
   wait "$l1" "$l2" "$l3"
   import -window root "$out/screen-long.png"
+  export DISPLAY=$first_display
   for p in "$long_bare" "$long_shown" "$long_hidden" "$bus_daemon"; do kill "$p" 2>/dev/null || true; done
   for p in "$long_bare" "$long_shown" "$long_hidden"; do wait "$p" 2>/dev/null || true; done
 fi
