@@ -7,7 +7,7 @@
 // For each start it prints when, after the program began, the page showed the empty board,
 // the cards and the daily review (big folder; its review is due), and the PSS of the
 // program's processes (itself and WebKit's) with the review open, after "Later" (the board),
-// after each of four visits to the Completed view (timed) and back, and after every other
+// after each of six visits to the Completed view (timed) and back, and after every other
 // view, each 3 s after the page went quiet. The program's engine environment is set as the
 // program sets it. Run it under a display: bench/page/start.sh.
 
@@ -101,7 +101,7 @@ double tree_pss_mb() {
   return kb / 1024;
 }
 
-constexpr int kVisits = 4;  // board, Completed, board, ... each one of them
+constexpr int kVisits = 6;  // board, Completed, board, ... each one of them
 
 struct Start {
   double board = -1, cards = -1, review = -1;           // ms after the program began
@@ -170,15 +170,17 @@ Start run_once(const fs::path& folder, bool with_review) {
                 s.board, s.cards, s.review);
     std::fflush(stdout);
     // The engine collects on its own timers; three seconds give it the chance.
-    auto settled_pss = [&] {
-      pump_for(3000);
+    auto settled_pss = [&](int ms = 3000) {
+      pump_for(ms);
       return tree_pss_mb();
     };
     if (with_review) {
       s.review_open = settled_pss();
       run_js(view, "[...document.querySelectorAll('.review-dialog button')].find((b) => b.textContent === 'Later')?.click();");
       pump_until([&] { return run_js(view, "return document.querySelector('.review-dialog') === null;") == Json(true); }, 10000);
-      s.after_later = settled_pss();
+      // The board at rest: the answers of the reload after Later (the completed list alone is
+      // tens of MB) held on the host's side until the engine lets them go, some seconds on.
+      s.after_later = settled_pss(12000);
       const std::string board = ".week-board .board-day";
       for (int i = 0; i < kVisits; ++i) {
         s.completed = std::max(s.completed, switch_ms(view, "Completed", ".completed .completed-row"));
@@ -191,6 +193,11 @@ Start run_once(const fs::path& folder, bool with_review) {
       }
       switch_ms(view, "Home", board);
       s.after_views = settled_pss();
+      std::printf("  PSS: review open %.0f MB, the board %.0f MB, back on the board after each visit to Completed",
+                  s.review_open, s.after_later);
+      for (double v : s.after_visit) std::printf(" %.0f", v);
+      std::printf(" MB, after every view %.0f MB\n", s.after_views);
+      std::fflush(stdout);
     }
     // Calls still in flight end before the program does.
     pump_for(2000);
