@@ -6,9 +6,10 @@
 //
 // For each start it prints when, after the program began, the page showed the empty board,
 // the cards and the daily review (big folder; its review is due), and the PSS of the
-// program's processes (itself and WebKit's) with the review open, after "Later", after each
-// of two visits to the Completed view (timed) and after every other view, each 3 s after
-// the page went quiet. Run it under a display: bench/page/start.sh.
+// program's processes (itself and WebKit's) with the review open, after "Later" (the board),
+// after each of six visits to the Completed view (timed) and back, and after every other
+// view, each 3 s after the page went quiet. The program's engine environment is set as the
+// program sets it. Run it under a display: bench/page/start.sh.
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -29,6 +30,7 @@
 #include "app/app.h"
 #include "app/configuration.h"
 #include "host/gtk/gtk_host.h"
+#include "host/gtk/startup_env.h"
 #include "host_gtk/page_script.h"
 #include "platform/fake/fake_platform.h"
 #include "shell/shell.h"
@@ -99,10 +101,13 @@ double tree_pss_mb() {
   return kb / 1024;
 }
 
+constexpr int kVisits = 6;  // board, Completed, board, ... each one of them
+
 struct Start {
   double board = -1, cards = -1, review = -1;           // ms after the program began
-  double completed = -1;                                 // ms to draw the Completed view
-  double review_open = -1, after_later = -1, after_completed = -1, after_again = -1, after_views = -1;  // MB
+  double completed = -1;                                 // ms to draw the Completed view, the slowest visit
+  double review_open = -1, after_later = -1, after_views = -1;  // MB
+  std::vector<double> after_visit;                       // MB, back on the board after each visit
 };
 
 // Clicks a navigation button and answers the ms until `shown` is in the page, laid out.
@@ -165,28 +170,34 @@ Start run_once(const fs::path& folder, bool with_review) {
                 s.board, s.cards, s.review);
     std::fflush(stdout);
     // The engine collects on its own timers; three seconds give it the chance.
-    auto settled_pss = [&] {
-      pump_for(3000);
+    auto settled_pss = [&](int ms = 3000) {
+      pump_for(ms);
       return tree_pss_mb();
     };
     if (with_review) {
       s.review_open = settled_pss();
       run_js(view, "[...document.querySelectorAll('.review-dialog button')].find((b) => b.textContent === 'Later')?.click();");
       pump_until([&] { return run_js(view, "return document.querySelector('.review-dialog') === null;") == Json(true); }, 10000);
-      s.after_later = settled_pss();
+      // The board at rest: the answers of the reload after Later (the completed list alone is
+      // tens of MB) held on the host's side until the engine lets them go, some seconds on.
+      s.after_later = settled_pss(12000);
       const std::string board = ".week-board .board-day";
-      s.completed = switch_ms(view, "Completed", ".completed .completed-row");
-      switch_ms(view, "Home", board);
-      s.after_completed = settled_pss();
-      s.completed = std::max(s.completed, switch_ms(view, "Completed", ".completed .completed-row"));
-      switch_ms(view, "Home", board);
-      s.after_again = settled_pss();
+      for (int i = 0; i < kVisits; ++i) {
+        s.completed = std::max(s.completed, switch_ms(view, "Completed", ".completed .completed-row"));
+        switch_ms(view, "Home", board);
+        s.after_visit.push_back(settled_pss());
+      }
       for (const char* v : {"Stats", "Settings", "No project"}) {
         run_js(view, std::string("document.querySelector('nav button[aria-label=\"") + v + "\"]').click();");
         pump_for(1000);
       }
       switch_ms(view, "Home", board);
       s.after_views = settled_pss();
+      std::printf("  PSS: review open %.0f MB, the board %.0f MB, back on the board after each visit to Completed",
+                  s.review_open, s.after_later);
+      for (double v : s.after_visit) std::printf(" %.0f", v);
+      std::printf(" MB, after every view %.0f MB\n", s.after_views);
+      std::fflush(stdout);
     }
     // Calls still in flight end before the program does.
     pump_for(2000);
@@ -210,6 +221,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: velkin_page_start_bench BIG_FOLDER SMALL_FOLDER [RUNS]\n");
     return 2;
   }
+  // What run() sets before GTK starts: the engine's allocator, collector and renderer.
+  gtk::set_engine_environment();
+  gdk_set_allowed_backends("x11");
+  gtk::StartupEnvironment startup_env;
   gtk_init(&argc, &argv);
   int runs = argc > 3 ? std::atoi(argv[3]) : 3;
   std::vector<Start> big, small;
@@ -229,6 +244,7 @@ int main(int argc, char** argv) {
     cards_after = median(x);
   }
   auto verdict = [](double v, double goal) { return v >= 0 && v < goal ? "meets" : "MISSES"; };
+  auto below = [](double v, double goal) { return v < goal ? "meets" : "MISSES"; };
   std::printf("\none task:  empty board at %.0f ms, cards at %.0f ms   reference\n", med(small, &Start::board),
               med(small, &Start::cards));
   std::printf("big folder: empty board at %.0f ms, cards at %.0f ms\n", med(big, &Start::board), med(big, &Start::cards));
@@ -236,11 +252,27 @@ int main(int argc, char** argv) {
   double review = med(big, &Start::review);
   std::printf("  review shown at %.0f ms   goal < 1000 ms: %s\n", review, verdict(review, 1000));
   double completed = med(big, &Start::completed);
-  std::printf("  Completed view drawn in %.0f ms (the slower of two visits)   goal < 150 ms: %s\n", completed,
+  std::printf("  Completed view drawn in %.0f ms (the slowest of %d visits)   goal < 150 ms: %s\n", completed, kVisits,
               verdict(completed, 150));
-  std::printf("  PSS: review open %.0f MB, after Later (the board) %.0f MB, after Completed and back %.0f MB,\n"
-              "       after Completed again %.0f MB, after every other view and back to Home %.0f MB\n\n",
-              med(big, &Start::review_open), med(big, &Start::after_later), med(big, &Start::after_completed),
-              med(big, &Start::after_again), med(big, &Start::after_views));
+  // Each visit's figure: the median over the starts of the PSS back on the board after it.
+  std::vector<double> visits;
+  for (int i = 0; i < kVisits; ++i) {
+    std::vector<double> x;
+    for (const auto& s : big) x.push_back(i < static_cast<int>(s.after_visit.size()) ? s.after_visit[i] : -1);
+    visits.push_back(median(x));
+  }
+  double board = med(big, &Start::after_later);
+  std::printf("  PSS: review open %.0f MB, the board after Later %.0f MB   reference\n", med(big, &Start::review_open), board);
+  std::printf("       back on the board after each visit to Completed:");
+  for (double v : visits) std::printf(" %.0f (%+.0f)", v, v - board);
+  std::printf(" MB\n");
+  double first = visits.front() - board;
+  double later = *std::max_element(visits.begin() + 1, visits.end()) - visits.front();
+  // PSS moves by a MB or two between two readings of the same page.
+  std::printf("       after the first visit %+.0f MB   goal within 20 MB of the board: %s\n", first,
+              below(first, 20));
+  std::printf("       later visits add at most %+.0f MB over the first   goal nothing (under 3 MB): %s\n", later,
+              below(later, 3));
+  std::printf("       after every other view and back to Home %.0f MB\n\n", med(big, &Start::after_views));
   return 0;
 }

@@ -1,6 +1,8 @@
 // Day texts ("YYYY-MM-DD") of the local calendar. Arithmetic goes through local noon,
 // so a daylight-saving change (which happens at night) never moves a date.
 
+import { localText } from "./localFormat";
+
 function pad(n: number, width = 2): string {
   return String(n).padStart(width, "0");
 }
@@ -44,6 +46,6 @@ export function shiftWeek(start: string, n: number): string {
 
 export function weekRangeText(start: string): string {
   const format = (day: string) =>
-    noonOf(day).toLocaleDateString(undefined, { month: "short", day: "numeric", year: "numeric" });
+    localText(noonOf(day), { month: "short", day: "numeric", year: "numeric" });
   return `${format(start)} – ${format(addDays(start, 6))}`;
 }

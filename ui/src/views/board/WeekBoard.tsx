@@ -14,6 +14,7 @@ import { projectsStore } from "../../stores/projectsStore";
 import { tasksStore } from "../../stores/tasksStore";
 import { weekBoardStore } from "../../stores/weekBoardStore";
 import { TaskCard } from "../cards/TaskCard";
+import { localText } from "../../helpers/localFormat";
 
 const NO_TASKS: BoardTask[] = [];
 
@@ -116,7 +117,7 @@ function BoardDayColumn({
   return (
     <section className={`board-day${today ? " today" : ""}${selected ? " selected" : ""}`} data-date={date}>
       <button type="button" className="day-heading" aria-pressed={selected} onClick={() => weekBoardStore.getState().select(date)}>
-        <span className="day-name">{noon.toLocaleDateString(undefined, { weekday: "short" })}</span>
+        <span className="day-name">{localText(noon, { weekday: "short" })}</span>
         <time dateTime={date} className="day-number">
           {noon.getDate()}
         </time>

@@ -6,6 +6,7 @@ import type { SessionRow } from "../../bridge/types";
 import { durationText, modeText, outcomeText } from "../../helpers/durations";
 import { sessionStore } from "../../stores/sessionStore";
 import { ErrorText } from "../../components/ErrorText";
+import { localText } from "../../helpers/localFormat";
 
 // The task's sessions, newest first; reloaded when a session starts or stops anywhere.
 export function SessionHistory({ taskId, onOpen }: { taskId: string; onOpen: (sessionId: string) => void }) {
@@ -60,7 +61,7 @@ export function SessionHistory({ taskId, onOpen }: { taskId: string; onOpen: (se
           {rows.map((r) => (
             <li key={r.id}>
               <button type="button" className="history-row" onClick={() => onOpen(r.id)}>
-                <span>{new Date(r.started_at).toLocaleString(undefined, { dateStyle: "medium", timeStyle: "short" })}</span>
+                <span>{localText(r.started_at, { dateStyle: "medium", timeStyle: "short" })}</span>
                 <span className="muted">{[modeText(r), outcomeText(r.outcome), durationText(r.active_ms)].join(" · ")}</span>
               </button>
             </li>

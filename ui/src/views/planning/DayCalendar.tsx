@@ -24,6 +24,7 @@ import { tasksStore } from "../../stores/tasksStore";
 import { weekBoardStore } from "../../stores/weekBoardStore";
 import { StartControls } from "../cards/StartControls";
 import { ErrorText } from "../../components/ErrorText";
+import { localText } from "../../helpers/localFormat";
 
 const HOURS = Array.from({ length: 24 }, (_, h) => h);
 const NO_LIST: never[] = [];
@@ -98,8 +99,8 @@ export function DayCalendar() {
     <section className="day-calendar" aria-label="Day calendar">
       <header className="calendar-header">
         <time dateTime={selected} className="calendar-date">
-          <span className="calendar-weekday">{noon.toLocaleDateString(undefined, { weekday: "long" })}</span>
-          <span className="calendar-day">{noon.toLocaleDateString(undefined, { month: "short", day: "numeric" })}</span>
+          <span className="calendar-weekday">{localText(noon, { weekday: "long" })}</span>
+          <span className="calendar-day">{localText(noon, { month: "short", day: "numeric" })}</span>
         </time>
         <div className="segmented">
           <button type="button" className="icon-button" aria-label="Previous day" title="Previous day" onClick={() => select(addDays(selected, -1))}>

@@ -3,6 +3,7 @@
 
 import type { Project, Task } from "../../bridge/types";
 import { addDays, noonOf, todayText, weekStart } from "../../helpers/dates";
+import { localText } from "../../helpers/localFormat";
 
 export type CompletedGroupName = "Today" | "This week" | "Earlier";
 export const COMPLETED_GROUPS: readonly CompletedGroupName[] = ["Today", "This week", "Earlier"];
@@ -43,8 +44,8 @@ export function groupCompleted<T extends Pick<Task, "completed_at">>(
 export function completionTimeText(completedAt: number | null, today: string): string {
   if (completedAt === null) return "";
   const at = new Date(completedAt);
-  if (todayText(at) === today) return at.toLocaleTimeString(undefined, { hour: "numeric", minute: "2-digit" });
-  return at.toLocaleDateString(undefined, { weekday: "short", month: "short", day: "numeric" });
+  if (todayText(at) === today) return localText(at, { hour: "numeric", minute: "2-digit" });
+  return localText(at, { weekday: "short", month: "short", day: "numeric" });
 }
 
 // Leaving the name or notes field: an empty name puts the old one back and sends nothing;

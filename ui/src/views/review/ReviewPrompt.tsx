@@ -9,6 +9,7 @@ import { projectsStore } from "../../stores/projectsStore";
 import { reviewStore } from "../../stores/reviewStore";
 import { sessionStore } from "../../stores/sessionStore";
 import { ErrorText } from "../../components/ErrorText";
+import { localText, NUMERIC_DATE } from "../../helpers/localFormat";
 
 const ACTIONS: [ReviewAction, string][] = [
   ["today", "Bring to today"],
@@ -51,7 +52,7 @@ export function ReviewPrompt() {
 
 function dayText(day: string): string {
   if (day === addDays(todayText(), -1)) return "Yesterday";
-  return noonOf(day).toLocaleDateString(undefined, { weekday: "short", day: "numeric", month: "short" });
+  return localText(noonOf(day), { weekday: "short", day: "numeric", month: "short" });
 }
 
 function ReviewDialog({ tasks }: { tasks: Task[] }) {
@@ -89,7 +90,7 @@ function ReviewDialog({ tasks }: { tasks: Task[] }) {
                   {t.scheduled_date && (
                     <>
                       {" · "}
-                      <time dateTime={t.scheduled_date} title={noonOf(t.scheduled_date).toLocaleDateString()}>
+                      <time dateTime={t.scheduled_date} title={localText(noonOf(t.scheduled_date), NUMERIC_DATE)}>
                         {dayText(t.scheduled_date)}
                       </time>
                     </>

@@ -5,6 +5,7 @@ import { projectColorVars, taskColorVars, type StyleVars } from "../../helpers/c
 import { noonOf } from "../../helpers/dates";
 import { chartLabel, chartMax, durationText, outcomeText } from "../../helpers/durations";
 import type { StatsGroup } from "../../stores/statsGroupStore";
+import { localText, NUMERIC_DATE } from "../../helpers/localFormat";
 
 // The chart's drawing measures, in view-box units.
 export const CHART = {
@@ -66,15 +67,15 @@ export interface ChartModel {
 }
 
 export function localDate(day: string): string {
-  return noonOf(day).toLocaleDateString();
+  return localText(noonOf(day), NUMERIC_DATE);
 }
 
 export function shortDay(day: string): string {
-  return noonOf(day).toLocaleDateString(undefined, { weekday: "short", month: "short", day: "numeric" });
+  return localText(noonOf(day), { weekday: "short", month: "short", day: "numeric" });
 }
 
 export function localDateTime(ms: number): string {
-  return new Date(ms).toLocaleString(undefined, { dateStyle: "medium", timeStyle: "short" });
+  return localText(ms, { dateStyle: "medium", timeStyle: "short" });
 }
 
 export function weekTotal(week: StatsWeek): number {
@@ -147,7 +148,7 @@ export function buildChart(week: StatsWeek, group: StatsGroup): ChartModel {
     return {
       date: day.date,
       centre: x + CHART.barWidth / 2,
-      weekday: noonOf(day.date).toLocaleDateString(undefined, { weekday: "short" }),
+      weekday: localText(noonOf(day.date), { weekday: "short" }),
       total: chartLabel(day.total_ms),
     };
   });
