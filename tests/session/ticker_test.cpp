@@ -34,6 +34,33 @@ TEST_F(Ticker, NothingWithoutASessionButTheScheduleMovesOn) {
   EXPECT_EQ(steps.schedule.update_due, std::chrono::nanoseconds::max());
 }
 
+TEST(TickerWait, ASecondWithASessionElseUntilTheUpdateCheck) {
+  using std::chrono::nanoseconds;
+  struct Case {
+    bool session_open;
+    nanoseconds update_due;
+    nanoseconds since_start;
+    nanoseconds wait;
+  };
+  const Case cases[] = {
+      {true, seconds(5), seconds(1), seconds(1)},
+      {true, seconds(86405), seconds(100), seconds(1)},
+      // No session: nothing to do before the update check.
+      {false, seconds(5), seconds(1), seconds(4)},
+      {false, seconds(86405), seconds(5), seconds(86400)},
+      {false, seconds(5), seconds(5), nanoseconds(0)},
+      {false, seconds(5), seconds(7), nanoseconds(0)},
+      // A due time at the end of time: still a look once a day.
+      {false, nanoseconds::max(), seconds(10), seconds(86400)},
+  };
+  for (const auto& c : cases) {
+    TickerSchedule schedule;
+    schedule.update_due = c.update_due;
+    EXPECT_EQ(ticker_wait(c.session_open, schedule, c.since_start), c.wait)
+        << c.session_open << " " << c.update_due.count() << " " << c.since_start.count();
+  }
+}
+
 TEST_F(Ticker, ARunningSessionTicksAndHeartbeatsEveryThirtySeconds) {
   start_session(app, task);
   int64_t start = now();
