@@ -125,6 +125,7 @@ void GtkHost::system_font_changed() {
 }
 
 GtkHost::~GtkHost() {
+  work_area_watch_.reset();
   if (font_changed_) g_signal_handler_disconnect(gtk_settings_get_default(), font_changed_);
   shutdown();
   tray_.reset();
@@ -155,9 +156,10 @@ void GtkHost::create_windows() {
     shown = shown || config.visible;
   }
   if (!shown) load_hidden_pages();
-  auto m = read_monitors();
-  std::lock_guard lock(mutex_);
-  monitor_cache_ = std::move(m);
+  // The work areas are read again only once they may have changed: reading them costs
+  // round trips to the X server, and the focus bar's layout asks every few seconds.
+  work_area_watch_ = std::make_unique<WorkAreaWatch>([this] { monitors_stale_ = true; });
+  (void)monitors();
 }
 
 void GtkHost::load_hidden_pages() {
@@ -307,8 +309,9 @@ std::vector<Monitor> GtkHost::read_monitors() {
 }
 
 std::vector<Monitor> GtkHost::monitors() {
-  if (on_main_thread()) {
+  if (on_main_thread() && monitors_stale_) {
     auto m = read_monitors();
+    monitors_stale_ = false;
     std::lock_guard lock(mutex_);
     monitor_cache_ = m;
     return m;

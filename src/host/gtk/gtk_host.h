@@ -20,6 +20,7 @@
 #include "commands/page_message.h"
 #include "host/app_context.h"
 #include "host/gtk/gtk_window.h"
+#include "host/gtk/x11.h"
 #include "host/host.h"
 #include "lib/thread_pool.h"
 
@@ -175,6 +176,9 @@ class GtkHost final : public Host {
   mutable std::mutex mutex_;
   std::map<std::string, std::shared_ptr<GtkAppWindow>> by_label_;
   std::vector<Monitor> monitor_cache_;
+  // Main thread: the cache is read again on the next look from the main thread.
+  bool monitors_stale_ = true;
+  std::unique_ptr<WorkAreaWatch> work_area_watch_;
   std::vector<std::shared_ptr<PendingDialog>> dialogs_;
   std::optional<int> exit_code_;
   bool exiting_ = false;
