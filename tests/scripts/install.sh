@@ -142,6 +142,9 @@ allowed=(
   # letters can stand (one build "TeH", the next another), and the compiler stores some
   # messages in pieces ("complet" of "completed"): lintian reads both as misspelt words.
   "spelling-error-in-binary"
+  # Built with the package's flags, the library for the pages' events calls no function whose
+  # checked variant the compiler would need (its one read is into a buffer of a known size).
+  "hardening-no-fortify-functions [usr/lib/velkin/page-events/libvelkin-page-events.so]"
 )
 if [ "$tree" != build-release ]; then
   # A development build, unoptimised and without the package's flags; script/package builds
