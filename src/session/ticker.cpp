@@ -89,7 +89,16 @@ bool ticker_step(Host& host, TickerSchedule& schedule, std::chrono::nanoseconds 
   if (auto shell = reg.get<Shell>()) {
     uint64_t generation = shell->generation.load();
     int64_t ms = *elapsed;
-    host.post_main([&host, generation, ms] { tick_shell(host, generation, ms); });
+    // Posted when the label's second moves on, after a refresh of the shell, and at least as
+    // often as the focus bar's layout may run: a paused session's label stands, and a wake-up
+    // of the main thread each second would change nothing.
+    TickerSchedule::ShellPost post{std::max<int64_t>(ms, 0) / 1000, generation, since_start};
+    const auto& last = schedule.shell_posted;
+    if (!last || last->second != post.second || last->generation != generation ||
+        since_start - last->at >= std::chrono::milliseconds(kFocusBarRelayoutMs)) {
+      schedule.shell_posted = post;
+      host.post_main([&host, generation, ms] { tick_shell(host, generation, ms); });
+    }
   }
   Json tick = Json::object();
   tick["elapsed_ms"] = *elapsed;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "lib/channel.h"
@@ -16,6 +18,13 @@ Status emit_session_prompt(Host& host, const std::string& kind);
 // The ticker's own schedule, counted on the monotonic clock from the thread's start.
 struct TickerSchedule {
   std::chrono::nanoseconds update_due = std::chrono::seconds(5);
+  // The last refresh posted to the shell: the label's second, the shell's generation, when.
+  struct ShellPost {
+    int64_t second = 0;
+    uint64_t generation = 0;
+    std::chrono::nanoseconds at{0};
+  };
+  std::optional<ShellPost> shell_posted;
 };
 
 // The session ticker thread's body: a pass about once a second while a session is open;

@@ -108,6 +108,30 @@ TEST_F(Ticker, APausedSessionTicksWithoutPrompting) {
   EXPECT_FALSE(active_session(app)->target_reached);
 }
 
+TEST_F(Ticker, TheShellIsRefreshedWhenItsLabelMovesAndEveryFiveSecondsForTheLayout) {
+  start_session(app, task);
+  // One refresh posted to the main thread per tick while the label's seconds move on.
+  std::vector<int> posted;
+  for (int i = 1; i <= 3; ++i) {
+    app.clock().advance(1000);
+    ticker_step(app.host(), steps.schedule, seconds(i));
+    posted.push_back(app.host().pump());
+  }
+  EXPECT_EQ(posted, (std::vector<int>{1, 1, 1}));
+  // Paused, the label stands: refreshed only every five seconds, for the focus bar's layout.
+  ASSERT_TRUE(app.call("session_pause").ok);
+  app.host().pump();
+  posted.clear();
+  for (int i = 4; i <= 14; ++i) {
+    app.clock().advance(1000);
+    ticker_step(app.host(), steps.schedule, seconds(i));
+    posted.push_back(app.host().pump());
+  }
+  // The pause refreshed the shell (a new generation), so its first tick is posted too.
+  EXPECT_EQ(posted, (std::vector<int>{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}));
+  EXPECT_EQ(tray_label(), "Write && send \u00b7 0:03");
+}
+
 TEST_F(Ticker, APomodoroPromptsOnceWhenItReachesItsTarget) {
   start_session(app, task, "pomodoro", 1);
   app.clock().advance(59000);
