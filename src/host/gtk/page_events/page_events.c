@@ -27,11 +27,12 @@
  * own listeners (this one comes first, before any script of the page). A message port would
  * carry it through the engine's network process. */
 static const char kDeliver[] =
-    "(()=>{const t=crypto.randomUUID();"
-    "addEventListener('message',(m)=>{const d=m.data;"
+    "(()=>{const r=new Uint32Array(4);crypto.getRandomValues(r);const t='velkin:'+r.join('.');"
+    "const post=window.postMessage.bind(window);"
+    "window.addEventListener('message',(m)=>{const d=m.data;"
     "if(m.source!==window||!Array.isArray(d)||d[0]!==t)return;"
     "m.stopImmediatePropagation();const f=window.__velkinEvent;if(f)f(d[1],d[2]);},true);"
-    "return (e,p)=>postMessage([t,e,p],'*');})()";
+    "return (e,p)=>post([t,e,p],'*');})()";
 
 static const char kDeliveryKey[] = "velkin-event-delivery";
 
