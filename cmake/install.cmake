@@ -17,13 +17,17 @@ install(TARGETS velkin RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 # that names it, side by side (the program finds the first through its run path).
 install(TARGETS velkin_engine_egl velkin_early LIBRARY DESTINATION "${CMAKE_INSTALL_LIBDIR}/velkin")
 install(FILES "${VELKIN_EGL_VENDOR_FILE}" DESTINATION "${CMAKE_INSTALL_LIBDIR}/velkin")
+# The web process's library for the pages' events, in a folder of its own (the engine loads
+# every library there).
+install(TARGETS velkin_page_events LIBRARY DESTINATION "${CMAKE_INSTALL_LIBDIR}/velkin/page-events")
 # A stripped install (the package's) also drops what dh_strip drops beside the symbols: the
 # compilers' notes of themselves.
 install(CODE "
   if(CMAKE_INSTALL_DO_STRIP)
     foreach(file \"${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:velkin>\"
         \"${CMAKE_INSTALL_LIBDIR}/velkin/$<TARGET_FILE_NAME:velkin_early>\"
-        \"${CMAKE_INSTALL_LIBDIR}/velkin/$<TARGET_FILE_NAME:velkin_engine_egl>\")
+        \"${CMAKE_INSTALL_LIBDIR}/velkin/$<TARGET_FILE_NAME:velkin_engine_egl>\"
+        \"${CMAKE_INSTALL_LIBDIR}/velkin/page-events/$<TARGET_FILE_NAME:velkin_page_events>\")
       execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
         \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/\${file}\" COMMAND_ERROR_IS_FATAL ANY)
     endforeach()

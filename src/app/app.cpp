@@ -210,6 +210,11 @@ Status AppRuntime::setup_steps(Host& host) {
 
   // Last, the tracker, then the ticker.
   if (!options_.background_threads) return {};
+  // Both sleep while no session is open; the session's opening rouses them.
+  if (auto sessions = host.state().get<Sessions>()) {
+    sessions->wake_on_open(tracker_rx_.waker());
+    sessions->wake_on_open(ticker_rx_.waker());
+  }
   tracker_thread_ = std::thread([&host, rx = std::move(tracker_rx_)]() mutable { tracker_loop(host, std::move(rx)); });
   ticker_thread_ = std::thread([&host, rx = std::move(ticker_rx_)]() mutable { ticker_loop(host, std::move(rx)); });
   return {};

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -19,10 +20,34 @@ class Channel {
     std::deque<T> queue;
     int senders = 0;
     bool receiver_alive = true;
+    uint64_t wakes = 0;
+    int sleeping = 0;  // the receiver waits in recv_until_woken
   };
 
  public:
-  enum class RecvStatus { Message, Timeout, Disconnected };
+  // Woken only from recv_until_woken.
+  enum class RecvStatus { Message, Timeout, Disconnected, Woken };
+
+  // Ends the receiver's recv_until_woken without a message. It does not keep the channel
+  // open: the receiver still sees "disconnected" once every sender is gone.
+  class Waker {
+   public:
+    Waker() = default;
+    void wake() const {
+      auto s = s_.lock();
+      if (!s) return;
+      {
+        std::lock_guard lock(s->mutex);
+        ++s->wakes;
+      }
+      s->cv.notify_all();
+    }
+
+   private:
+    friend class Channel;
+    explicit Waker(std::weak_ptr<State> s) : s_(std::move(s)) {}
+    std::weak_ptr<State> s_;
+  };
 
   class Sender {
    public:
@@ -50,6 +75,13 @@ class Channel {
     }
     bool valid() const { return s_ != nullptr; }
     void reset() { release(); }
+    // Waits until the receiver waits in recv_until_woken or the deadline has passed; true
+    // when it does.
+    bool wait_receiver_sleeping_until(std::chrono::steady_clock::time_point deadline) const {
+      if (!s_) return false;
+      std::unique_lock lock(s_->mutex);
+      return s_->cv.wait_until(lock, deadline, [&] { return s_->sleeping > 0; });
+    }
     // Waits until the receiver has gone (its thread has left the loop that reads it) or
     // the deadline has passed; true when it has gone.
     bool wait_receiver_gone_until(std::chrono::steady_clock::time_point deadline) const {
@@ -100,6 +132,30 @@ class Channel {
       s_->cv.wait_until(lock, deadline, [&] { return !s_->queue.empty() || s_->senders == 0; });
       return take(out);
     }
+    // How often a Waker has woken this receiver; read before deciding to wait, and hand it
+    // to recv_until_woken, so a wake in between is not lost.
+    uint64_t wakes() const {
+      std::lock_guard lock(s_->mutex);
+      return s_->wakes;
+    }
+    // As recv_until, and also Woken once a Waker has woken it since `seen` was read (a
+    // message and a disconnection come first). No deadline: as long as it takes.
+    RecvStatus recv_until_woken(std::optional<std::chrono::steady_clock::time_point> deadline, uint64_t seen,
+                                std::optional<T>* out = nullptr) {
+      std::unique_lock lock(s_->mutex);
+      auto ready = [&] { return !s_->queue.empty() || s_->senders == 0 || s_->wakes != seen; };
+      ++s_->sleeping;
+      s_->cv.notify_all();
+      if (deadline) {
+        s_->cv.wait_until(lock, *deadline, ready);
+      } else {
+        s_->cv.wait(lock, ready);
+      }
+      --s_->sleeping;
+      RecvStatus st = take(out);
+      return st == RecvStatus::Timeout && s_->wakes != seen ? RecvStatus::Woken : st;
+    }
+    Waker waker() const { return Waker(s_); }
     // Blocks until a message arrives or every sender has gone.
     std::optional<T> recv() {
       std::unique_lock lock(s_->mutex);

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "db/connection.h"
+#include "lib/channel.h"
 #include "lib/json.h"
 #include "lib/locks.h"
 #include "lib/result.h"
@@ -39,15 +42,28 @@ struct ActiveSession {
   bool idle_answered = false;
 };
 
-// At most one open focus session, behind its own mutex (second in the lock order).
+// At most one open focus session, behind its own mutex (second in the lock order), and
+// the threads that sleep while none is open (the ticker, the tracker), roused when one opens.
 class Sessions {
  public:
   Sessions() : active_(LockRank::Sessions, "Sessions") {}
   using Lock = Guarded<std::optional<ActiveSession>>::Guard;
   Lock lock() { return active_.lock(); }
 
+  void wake_on_open(StopChannel::Waker waker) {
+    std::lock_guard lock(wakers_mutex_);
+    wakers_.push_back(std::move(waker));
+  }
+  // Called once a change has opened a session.
+  void opened() {
+    std::lock_guard lock(wakers_mutex_);
+    for (const auto& w : wakers_) w.wake();
+  }
+
  private:
   Guarded<std::optional<ActiveSession>> active_;
+  std::mutex wakers_mutex_;
+  std::vector<StopChannel::Waker> wakers_;
 };
 
 enum class SessionState { Idle = 0, Launching = 1, Running = 2, Paused = 3 };

@@ -46,6 +46,7 @@ Result<SessionStatus> run_session_change(Host& host, const SessionChange& change
   if (!sessions || !db || !clock || !tracker || !launches) return AppError::internal("state not managed: session");
 
   auto s = sessions->lock();
+  const bool was_open = s->has_value();
   auto status = [&]() -> Result<SessionStatus> {
     auto conn = db->lock();
     auto t = tracker->lock();
@@ -60,6 +61,7 @@ Result<SessionStatus> run_session_change(Host& host, const SessionChange& change
   keep_session_launches(*launches, status->session_id);
   sync_shell(host, *status);
   (void)emit_session_state(host, *status);
+  if (!was_open && s->has_value()) sessions->opened();
   return status;
 }
 

@@ -1,5 +1,6 @@
 #include "session/ticker.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <limits>
@@ -39,7 +40,7 @@ Status emit_session_prompt(Host& host, const std::string& kind) {
   return host.emit("session://prompt", payload);
 }
 
-void ticker_step(Host& host, TickerSchedule& schedule, std::chrono::nanoseconds since_start) {
+bool ticker_step(Host& host, TickerSchedule& schedule, std::chrono::nanoseconds since_start) {
   if (since_start >= schedule.update_due) {
     // Moves on whether or not the updater is configured: the next question is a day away.
     schedule.update_due = saturating_add(since_start, kUpdateEvery);
@@ -50,12 +51,12 @@ void ticker_step(Host& host, TickerSchedule& schedule, std::chrono::nanoseconds 
   auto sessions = reg.get<Sessions>();
   auto db = reg.get<Db>();
   auto clock = reg.get<Clock>();
-  if (!sessions || !db || !clock) return;
+  if (!sessions || !db || !clock) return false;
 
   // Sessions stays held until the tick is out, so no command changes the session in between.
   auto s = sessions->lock();
   auto conn = db->lock();
-  if (!*s) return;
+  if (!*s) return false;
   ActiveSession& a = **s;
   int64_t now = clock->now_ms();
 
@@ -63,7 +64,7 @@ void ticker_step(Host& host, TickerSchedule& schedule, std::chrono::nanoseconds 
     if (auto hb = heartbeat_session(*conn, a.record.id, now); !hb) {
       conn.unlock();
       diag(hb.error());
-      return;
+      return true;
     }
     a.record.last_heartbeat = now;
   }
@@ -71,7 +72,7 @@ void ticker_step(Host& host, TickerSchedule& schedule, std::chrono::nanoseconds 
   if (!elapsed) {
     conn.unlock();
     diag(elapsed.error());
-    return;
+    return true;
   }
 
   std::optional<int64_t> target_ms;
@@ -88,25 +89,55 @@ void ticker_step(Host& host, TickerSchedule& schedule, std::chrono::nanoseconds 
   if (auto shell = reg.get<Shell>()) {
     uint64_t generation = shell->generation.load();
     int64_t ms = *elapsed;
-    host.post_main([&host, generation, ms] { tick_shell(host, generation, ms); });
+    // Posted when the label's second moves on, after a refresh of the shell, and at least as
+    // often as the focus bar's layout may run: a paused session's label stands, and a wake-up
+    // of the main thread each second would change nothing.
+    TickerSchedule::ShellPost post{std::max<int64_t>(ms, 0) / 1000, generation, since_start};
+    const auto& last = schedule.shell_posted;
+    if (!last || last->second != post.second || last->generation != generation ||
+        since_start - last->at >= std::chrono::milliseconds(kFocusBarRelayoutMs)) {
+      schedule.shell_posted = post;
+      host.post_main([&host, generation, ms] { tick_shell(host, generation, ms); });
+    }
   }
   Json tick = Json::object();
   tick["elapsed_ms"] = *elapsed;
   tick["target_ms"] = json_opt(target_ms);
   (void)host.emit("session://tick", tick);
   if (prompt) (void)emit_session_prompt(host, "target_reached");
+  return true;
 }
 
-void ticker_loop(Host& host, StopChannel::Receiver stop) {
-  auto start = std::chrono::steady_clock::now();
-  TickerSchedule schedule;
+std::chrono::nanoseconds ticker_wait(bool session_open, const TickerSchedule& schedule,
+                                     std::chrono::nanoseconds since_start) {
+  if (session_open) return std::chrono::seconds(1);
+  if (schedule.update_due <= since_start) return std::chrono::nanoseconds(0);
+  return std::min<std::chrono::nanoseconds>(schedule.update_due - since_start, kUpdateEvery);
+}
+
+void ticker_loop(Host& host, StopChannel::Receiver stop, TickerSchedule schedule) {
+  using steady = std::chrono::steady_clock;
+  auto start = steady::now();
+  bool session_open = true;  // the first pass a second after start, as any other
+  uint64_t seen = stop.wakes();
   for (;;) {
-    // A stop, or every sender gone, ends the thread; missed seconds are not made up.
-    if (stop.recv_timeout(std::chrono::seconds(1)) != StopChannel::RecvStatus::Timeout) return;
+    auto now = steady::now();
+    auto deadline = now + ticker_wait(session_open, schedule, now - start);
+    // A stop, or every sender gone, ends the thread; missed seconds are not made up. With no
+    // session only its opening (a wake) or the update check ends the wait early.
+    auto st = session_open ? stop.recv_until(deadline) : stop.recv_until_woken(deadline, seen);
+    if (st == StopChannel::RecvStatus::Woken) {
+      session_open = true;
+      continue;
+    }
+    if (st != StopChannel::RecvStatus::Timeout) return;
+    // Read before the pass looks for a session, so an opening after that look still wakes.
+    seen = stop.wakes();
     try {
-      ticker_step(host, schedule, std::chrono::steady_clock::now() - start);
+      session_open = ticker_step(host, schedule, steady::now() - start);
     } catch (const std::exception& e) {
       std::fprintf(stderr, "session timer: %s\n", e.what());
+      session_open = true;
     }
   }
 }

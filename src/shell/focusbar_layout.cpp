@@ -10,7 +10,6 @@ namespace velkin {
 namespace {
 
 constexpr int64_t kQuietAfterMoveMs = 1000;
-constexpr int64_t kUnforcedThrottleMs = 5000;
 
 uint32_t physical_length(double logical, double scale) {
   double v = std::round(logical * scale);  // halves away from zero
@@ -45,7 +44,7 @@ Status layout_focusbar(Host& host, bool force) {
       return {};
     }
     if (now < motion->layout_suppressed_until) return {};
-    if (!force && motion->last_layout_at && now - *motion->last_layout_at < kUnforcedThrottleMs) return {};
+    if (!force && motion->last_layout_at && now - *motion->last_layout_at < kFocusBarRelayoutMs) return {};
     wanted = motion->position;
   }
 

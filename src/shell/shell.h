@@ -136,6 +136,8 @@ Result<FocusBarHandle> create_focusbar_handle(Host& host, Window& window);
 inline constexpr double kFocusBarWidth = 320.0;
 inline constexpr double kFocusBarMinHeight = 72.0;
 inline constexpr double kFocusBarMaxHeight = 400.0;
+// A layout the tick asks for runs at most this often (ms).
+inline constexpr int64_t kFocusBarRelayoutMs = 5000;
 
 // A height the page asked for, rounded up and held within the limits.
 double clamp_focusbar_height(double height);

@@ -105,10 +105,11 @@ int64_t saturating_sub(int64_t a, int64_t b) {
   return d;
 }
 
-// Takes Db, then Tracker, for the plan only.
-Result<std::optional<TrackerPlan>> plan_under_locks(Db& db, Tracker& tracker) {
+// Takes Db, then Tracker, for the plan only; `following` tells whether there is a context.
+Result<std::optional<TrackerPlan>> plan_under_locks(Db& db, Tracker& tracker, bool& following) {
   auto conn = db.lock();
   auto t = tracker.lock();
+  following = t->context.has_value();
   return plan_tracker_tick(*conn, *t);
 }
 
@@ -233,7 +234,7 @@ void record_sample(TrackerState& t, const std::string& session_id, const Activit
   t.last_sample_at = record_time;
 }
 
-void tracker_step(Host& host, SampleCache& cache) {
+bool tracker_step(Host& host, SampleCache& cache) {
   auto& reg = host.state();
   auto sessions = reg.get<Sessions>();
   auto db = reg.get<Db>();
@@ -242,13 +243,17 @@ void tracker_step(Host& host, SampleCache& cache) {
   auto idle = reg.get<Idle>();
   auto foreground = reg.get<Foreground>();
   auto launcher = reg.get<Launcher>();
-  if (!sessions || !db || !clock || !tracker || !idle || !foreground || !launcher) return;
+  if (!sessions || !db || !clock || !tracker || !idle || !foreground || !launcher) return false;
 
   // Diagnostics are written with no lock held.
-  auto plan = plan_under_locks(*db, *tracker);
-  if (!plan) return diag(plan.error());
+  bool following = false;
+  auto plan = plan_under_locks(*db, *tracker, following);
+  if (!plan) {
+    diag(plan.error());
+    return following;
+  }
   // No context: no platform call at all.
-  if (!*plan) return;
+  if (!*plan) return following;
 
   // With no lock held: describing a browser window can take a while.
   Observation obs = observe_desktop(**plan, *clock, *idle, *foreground, *launcher, cache);
@@ -266,6 +271,7 @@ void tracker_step(Host& host, SampleCache& cache) {
     if (!prompt) failure = prompt.error();
   }
   if (failure) diag(*failure);
+  return true;
 }
 
 std::chrono::steady_clock::time_point next_tracker_deadline(std::chrono::steady_clock::time_point deadline,
@@ -278,13 +284,25 @@ void tracker_loop(Host& host, StopChannel::Receiver stop) {
   using steady = std::chrono::steady_clock;
   SampleCache cache;
   auto deadline = steady::now() + std::chrono::seconds(1);
+  bool following = true;  // the first tick a second after start
+  uint64_t seen = stop.wakes();
   for (;;) {
-    // A stop, or every sender gone, ends the thread without another tick.
+    // A stop, or every sender gone, ends the thread without another tick. With no session
+    // only its opening (a wake) ends the wait; the first tick comes a second after it.
+    if (!following) {
+      auto st = stop.recv_until_woken(std::nullopt, seen);
+      if (st != StopChannel::RecvStatus::Woken) return;
+      following = true;
+      deadline = steady::now() + std::chrono::seconds(1);
+    }
     if (stop.recv_until(deadline) != StopChannel::RecvStatus::Timeout) return;
+    // Read before the tick looks for a context, so an opening after that look still wakes.
+    seen = stop.wakes();
     try {
-      tracker_step(host, cache);
+      following = tracker_step(host, cache);
     } catch (const std::exception& e) {
       std::fprintf(stderr, "activity tracker: %s\n", e.what());
+      following = true;
     }
     deadline = next_tracker_deadline(deadline, steady::now());
   }

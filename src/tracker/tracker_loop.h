@@ -72,9 +72,12 @@ void record_sample(TrackerState& t, const std::string& session_id, const Activit
 std::chrono::steady_clock::time_point next_tracker_deadline(std::chrono::steady_clock::time_point deadline,
                                                             std::chrono::steady_clock::time_point now);
 
-// One tick: plan, observe, record, flush every 15 s, and the idle prompt.
-void tracker_step(Host& host, SampleCache& cache);
-// The thread's body: a tick each second on a deadline until told to stop.
+// One tick: plan, observe, record, flush every 15 s, and the idle prompt. True while the
+// tracker follows a session (it has a context).
+bool tracker_step(Host& host, SampleCache& cache);
+// The thread's body: a tick each second on a deadline while the tracker follows a session;
+// without one it sleeps until a session opens (a wake on the stop receiver,
+// Sessions::opened). Runs until told to stop.
 void tracker_loop(Host& host, StopChannel::Receiver stop);
 
 }  // namespace velkin

@@ -180,3 +180,49 @@ TEST_F(FocusBar, FollowsTheSessionInItsPlaceOnTopAndRemembersWhereTheUserPutsIt)
   call("main", "session_stop", {{"outcome", "done"}, {"handoffNote", nullptr}});
   EXPECT_TRUE(pump_until([&] { return !viewable(); }, 5000));
 }
+
+TEST_F(FocusBar, StaysInsideAWorkAreaThatShrinksWhileASessionRuns) {
+  const int s = scale();
+  Json task = call("main", "task_create", {{"input", {{"title", "Read"}}}});
+  call("main", "session_start", {{"taskId", task["id"]}, {"mode", "open"}, {"targetMinutes", nullptr}});
+  ASSERT_TRUE(pump_until([&] { return viewable(); }, 5000));
+  // In the default corner, wherever an earlier test left it.
+  pump_for(1100);
+  d().host().state().get<Shell>()->motion.lock()->position.reset();
+  ASSERT_TRUE(layout_focusbar(d().host(), true));
+  pump_for(300);
+  const Rect before = frame();
+  const Rect screen = d().host().monitors().front().area;
+  const int32_t screen_bottom = screen.y + static_cast<int32_t>(screen.height);
+
+  // A panel comes up at the bottom, reaching 40 pixels above the bar's top: the window
+  // manager takes it out of the work area, and the next layout moves the bar above it.
+  const auto strut = static_cast<gulong>(screen_bottom - before.y + 40 * s);
+  GtkWidget* dock = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_type_hint(GTK_WINDOW(dock), GDK_WINDOW_TYPE_HINT_DOCK);
+  gtk_window_set_decorated(GTK_WINDOW(dock), FALSE);
+  gtk_window_set_default_size(GTK_WINDOW(dock), static_cast<int>(screen.width) / s, static_cast<int>(strut) / s);
+  gtk_window_move(GTK_WINDOW(dock), screen.x / s, (screen_bottom - static_cast<int32_t>(strut)) / s);
+  gtk_widget_realize(dock);
+  gulong partial[12] = {0, 0, 0, strut, 0, 0, 0, 0, 0, 0, static_cast<gulong>(screen.x),
+                        static_cast<gulong>(screen.x + static_cast<int32_t>(screen.width) - 1)};
+  gdk_property_change(gtk_widget_get_window(dock), gdk_atom_intern_static_string("_NET_WM_STRUT_PARTIAL"),
+                      gdk_atom_intern_static_string("CARDINAL"), 32, GDK_PROP_MODE_REPLACE,
+                      reinterpret_cast<const guchar*>(partial), 12);
+  gtk_widget_show(dock);
+  const int32_t shrunk_bottom = screen_bottom - static_cast<int32_t>(strut);
+  auto work_bottom = [&] {
+    Rect wa = work_area();
+    return wa.y + static_cast<int32_t>(wa.height);
+  };
+  EXPECT_TRUE(pump_until([&] { return work_bottom() == shrunk_bottom; }, 5000)) << work_bottom();
+  ASSERT_TRUE(layout_focusbar(d().host(), true));
+  EXPECT_TRUE(pump_until([&] { return frame().y + static_cast<int32_t>(frame().height) <= shrunk_bottom; }, 3000))
+      << text(frame()) << " above " << shrunk_bottom;
+
+  // The panel goes: the whole screen is the work area again.
+  gtk_widget_destroy(dock);
+  EXPECT_TRUE(pump_until([&] { return work_bottom() == screen_bottom; }, 5000)) << work_bottom();
+  call("main", "session_stop", {{"outcome", "done"}, {"handoffNote", nullptr}});
+  EXPECT_TRUE(pump_until([&] { return !viewable(); }, 5000));
+}

@@ -255,6 +255,34 @@ TEST_F(GtkHostTest, EventsReachEveryPageOrTheOneNamed) {
                                                        Json::array({"session://tick", {{"elapsed_ms", 5}}})})));
 }
 
+TEST_F(GtkHostTest, EventsGoStraightToTheWebProcessInOrderAlsoWhileItIsBusy) {
+  ASSERT_TRUE(pump_until([&] { return d().host().pages_take_events_directly(); }, 5000));
+  const char* record = R"(
+    window.__seen = [];
+    window.__velkinEvent = (n, p) => { const v = JSON.parse(p); window.__seen.push([v.n, v.fill.length]); };
+    return true;)";
+  for (const char* label : {"main", "focusbar"}) run_js(d().view(label), record);
+  // The web process's main thread busy for a while: far more than its socket holds waits here
+  // and goes in order once the page takes events again.
+  webkit_web_view_evaluate_javascript(d().view("main"), "const end = Date.now() + 700; while (Date.now() < end) {}", -1,
+                                      nullptr, nullptr, nullptr, nullptr, nullptr);
+  constexpr int kEvents = 400;
+  const std::string fill(8000, 'x');
+  std::thread([&] {
+    for (int i = 0; i < kEvents; ++i) (void)d().host().emit("session://tick", {{"n", i}, {"fill", fill}});
+  }).join();
+  auto seen = [&](const char* label) { return run_js(d().view(label), "return window.__seen.length;"); };
+  EXPECT_TRUE(pump_until([&] { return seen("main") == kEvents && seen("focusbar") == kEvents; }, 15000))
+      << seen("main") << " " << seen("focusbar");
+  for (const char* label : {"main", "focusbar"}) {
+    Json got = run_js(d().view(label), "return window.__seen;");
+    ASSERT_EQ(got.size(), static_cast<size_t>(kEvents)) << label;
+    for (int i = 0; i < kEvents; ++i) {
+      ASSERT_EQ(got[i], Json::array({i, 8000})) << label << " " << i;
+    }
+  }
+}
+
 // Without the page's own first families on the machine, its stacks start at the system font,
 // named by its family, and follow a change of the desktop's font.
 TEST_F(GtkHostTest, PagesUseTheSystemFontWhenThePagesFamiliesAreMissing) {

@@ -176,6 +176,12 @@ class Display_ {
     return w;
   }
 
+  void set_net_name(XWindow w, const std::string& name) {
+    XChangeProperty(d, w, atom("_NET_WM_NAME"), atom("UTF8_STRING"), 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(name.data()), static_cast<int>(name.size()));
+    XFlush(d);
+  }
+
   std::vector<unsigned long> root_list(const char* property) {
     Atom type;
     int format;

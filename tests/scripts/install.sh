@@ -79,6 +79,10 @@ if [ "${VELKIN_INSTALL_INNER:-}" = 1 ]; then
   gl=$(web_process_gl "$pid")
   [ "$gl" = "/usr/lib/velkin/libvelkin-engine-egl.so" ] || fail "the installed web process loaded, for GL: ${gl:-nothing}"
   ok "the installed program's web process loads its EGL vendor, no GL driver"
+  web=$(ps --ppid "$pid" -o pid=,comm= | awk '$2 == "WebKitWebProces" { print $1; exit }')
+  grep -q " /usr/lib/velkin/page-events/libvelkin-page-events.so$" /proc/"$web"/maps ||
+    fail "the installed web process did not load the library for the pages' events"
+  ok "the installed program's web process loads the library for the pages' events"
 
   autostart="$XDG_CONFIG_HOME/autostart/velkin.desktop"
   wait_for 20 test -f "$autostart" || fail "start at login wrote no $autostart"
@@ -138,6 +142,9 @@ allowed=(
   # letters can stand (one build "TeH", the next another), and the compiler stores some
   # messages in pieces ("complet" of "completed"): lintian reads both as misspelt words.
   "spelling-error-in-binary"
+  # Built with the package's flags, the library for the pages' events calls no function whose
+  # checked variant the compiler would need (its one read is into a buffer of a known size).
+  "hardening-no-fortify-functions [usr/lib/velkin/page-events/libvelkin-page-events.so]"
 )
 if [ "$tree" != build-release ]; then
   # A development build, unoptimised and without the package's flags; script/package builds
@@ -163,7 +170,7 @@ ok "lintian --pedantic finds no error, no warning and no tag but the ${#allowed[
 
 sizes=(16 22 24 32 48 64 128 256)
 want=(./usr/bin/velkin ./usr/lib/velkin/libvelkin-early.so ./usr/lib/velkin/libvelkin-engine-egl.so
-  ./usr/lib/velkin/velkin-engine-egl.json
+  ./usr/lib/velkin/velkin-engine-egl.json ./usr/lib/velkin/page-events/libvelkin-page-events.so
   "./usr/share/applications/$entry_name" "./usr/share/metainfo/$app_id.metainfo.xml")
 for s in "${sizes[@]}"; do want+=("./usr/share/icons/hicolor/${s}x${s}/apps/$app_id.png"); done
 want+=("./usr/share/icons/hicolor/scalable/apps/$app_id.svg" ./usr/share/doc/velkin/copyright
@@ -174,7 +181,7 @@ dpkg-deb --contents "$deb" | awk '$1 ~ /^-/ && $2 != "root/root" { bad = 1 } END
   fail "files not owned by root: $(dpkg-deb --contents "$deb")"
 [ "$(dpkg-deb --contents "$deb" | awk '$6 == "./usr/bin/velkin" { print $1 }')" = -rwxr-xr-x ] ||
   fail "the program is not 0755"
-ok "the package holds the program, its two libraries, the entry, the metainfo, ${#sizes[@]} icons and the drawing, its manual page, changelog and copyright, nothing else"
+ok "the package holds the program, its three libraries, the entry, the metainfo, ${#sizes[@]} icons and the drawing, its manual page, changelog and copyright, nothing else"
 [ -z "$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -E '(^|/)(pre|post)(inst|rm)$')" ] ||
   fail "the package has maintainer scripts: $(dpkg-deb --ctrl-tarfile "$deb" | tar -t)"
 ok "the package has no maintainer scripts"

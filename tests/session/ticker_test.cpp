@@ -34,6 +34,33 @@ TEST_F(Ticker, NothingWithoutASessionButTheScheduleMovesOn) {
   EXPECT_EQ(steps.schedule.update_due, std::chrono::nanoseconds::max());
 }
 
+TEST(TickerWait, ASecondWithASessionElseUntilTheUpdateCheck) {
+  using std::chrono::nanoseconds;
+  struct Case {
+    bool session_open;
+    nanoseconds update_due;
+    nanoseconds since_start;
+    nanoseconds wait;
+  };
+  const Case cases[] = {
+      {true, seconds(5), seconds(1), seconds(1)},
+      {true, seconds(86405), seconds(100), seconds(1)},
+      // No session: nothing to do before the update check.
+      {false, seconds(5), seconds(1), seconds(4)},
+      {false, seconds(86405), seconds(5), seconds(86400)},
+      {false, seconds(5), seconds(5), nanoseconds(0)},
+      {false, seconds(5), seconds(7), nanoseconds(0)},
+      // A due time at the end of time: still a look once a day.
+      {false, nanoseconds::max(), seconds(10), seconds(86400)},
+  };
+  for (const auto& c : cases) {
+    TickerSchedule schedule;
+    schedule.update_due = c.update_due;
+    EXPECT_EQ(ticker_wait(c.session_open, schedule, c.since_start), c.wait)
+        << c.session_open << " " << c.update_due.count() << " " << c.since_start.count();
+  }
+}
+
 TEST_F(Ticker, ARunningSessionTicksAndHeartbeatsEveryThirtySeconds) {
   start_session(app, task);
   int64_t start = now();
@@ -79,6 +106,30 @@ TEST_F(Ticker, APausedSessionTicksWithoutPrompting) {
   run_sql(app, "UPDATE session_segment SET started_at = started_at - 120000");
   EXPECT_EQ(names_of(steps.tick()), std::vector<std::string>{"session://tick"});
   EXPECT_FALSE(active_session(app)->target_reached);
+}
+
+TEST_F(Ticker, TheShellIsRefreshedWhenItsLabelMovesAndEveryFiveSecondsForTheLayout) {
+  start_session(app, task);
+  // One refresh posted to the main thread per tick while the label's seconds move on.
+  std::vector<int> posted;
+  for (int i = 1; i <= 3; ++i) {
+    app.clock().advance(1000);
+    ticker_step(app.host(), steps.schedule, seconds(i));
+    posted.push_back(app.host().pump());
+  }
+  EXPECT_EQ(posted, (std::vector<int>{1, 1, 1}));
+  // Paused, the label stands: refreshed only every five seconds, for the focus bar's layout.
+  ASSERT_TRUE(app.call("session_pause").ok);
+  app.host().pump();
+  posted.clear();
+  for (int i = 4; i <= 14; ++i) {
+    app.clock().advance(1000);
+    ticker_step(app.host(), steps.schedule, seconds(i));
+    posted.push_back(app.host().pump());
+  }
+  // The pause refreshed the shell (a new generation), so its first tick is posted too.
+  EXPECT_EQ(posted, (std::vector<int>{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}));
+  EXPECT_EQ(tray_label(), "Write && send \u00b7 0:03");
 }
 
 TEST_F(Ticker, APomodoroPromptsOnceWhenItReachesItsTarget) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <thread>
+
 #include "session/session_helpers.h"
 
 namespace velkin::testing {
@@ -280,6 +283,54 @@ TEST(TrackerThreads, TheLoopsEndAtExit) {
   app.run_background_threads(true);
   ASSERT_TRUE(app.start());
   app.stop();  // joins both threads; a loop that ignored its stop channel would hang here
+}
+
+TEST(TrackerThreads, WithoutASessionTheLoopsSleepUntilOneOpens) {
+  // Each loop on a thread of the test's own, with the stop channel the program would give it.
+  using Loop = std::function<void(Host&, StopChannel::Receiver)>;
+  TickerSchedule update_tomorrow;
+  update_tomorrow.update_due = std::chrono::hours(24);
+  struct Case {
+    const char* name;
+    Loop loop;
+    // What shows that the loop follows the session.
+    std::function<bool(TestApp&)> follows;
+  };
+  const Case cases[] = {
+      {"tracker", [](Host& h, StopChannel::Receiver rx) { tracker_loop(h, std::move(rx)); },
+       [](TestApp& app) { return fake_idle(app).wait_calls(2, std::chrono::seconds(60)); }},
+      {"ticker",
+       [&](Host& h, StopChannel::Receiver rx) { ticker_loop(h, std::move(rx), update_tomorrow); },
+       [](TestApp& app) {
+         auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+         for (;;) {
+           for (const auto& e : app.host().events())
+             if (e.name == "session://tick") return true;
+           if (std::chrono::steady_clock::now() >= until) return false;
+           app.host().wait_and_pump(std::chrono::milliseconds(200));
+         }
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestApp app;
+    std::string task = make_task_id(app, "Write");
+    auto [tx, rx] = StopChannel::make();
+    sessions_of(app).wake_on_open(rx.waker());
+    std::thread thread([&, rx = std::move(rx)]() mutable { c.loop(app.host(), std::move(rx)); });
+    // Its first pass finds no session; then it sleeps with nothing due for a day or ever.
+    EXPECT_TRUE(tx.wait_receiver_sleeping_until(std::chrono::steady_clock::now() + std::chrono::seconds(60)));
+    EXPECT_EQ(fake_idle(app).calls(), 0);
+    // Only the session's opening can wake it.
+    ASSERT_TRUE(app.call("session_start", {{"taskId", task}, {"mode", "open"}}).ok);
+    EXPECT_TRUE(c.follows(app));
+    // Stopped, it sleeps again.
+    ASSERT_TRUE(app.call("session_stop", {{"outcome", "done"}}).ok);
+    app.settle();
+    EXPECT_TRUE(tx.wait_receiver_sleeping_until(std::chrono::steady_clock::now() + std::chrono::seconds(60)));
+    tx.send(StopMessage{});
+    thread.join();
+  }
 }
 
 }  // namespace

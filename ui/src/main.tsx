@@ -1,3 +1,5 @@
+// First: the scheduler of React takes the setImmediate it finds as it loads.
+import "./helpers/immediate";
 import { StrictMode, useEffect } from "react";
 import { createRoot } from "react-dom/client";
 import { currentWindowLabel, reportFirstFrame } from "./bridge/window";

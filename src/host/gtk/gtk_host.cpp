@@ -1,6 +1,9 @@
 #include "host/gtk/gtk_host.h"
 
+#include <gio/gunixfdlist.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <cstdio>
 #include <string_view>
 
@@ -104,6 +107,7 @@ GtkHost::GtkHost(const AppContext& context, GtkHostOptions options)
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_);
   webkit_security_manager_register_uri_scheme_as_secure(security, std::string(kPageScheme).c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, std::string(kPageScheme).c_str());
+  load_page_events();
 
   settings_ = webkit_settings_new();
   webkit_settings_set_javascript_can_open_windows_automatically(settings_, FALSE);
@@ -117,6 +121,32 @@ GtkHost::GtkHost(const AppContext& context, GtkHostOptions options)
                                            G_CALLBACK(+[](GtkHost* host) { host->system_font_changed(); }), this);
 }
 
+void GtkHost::load_page_events() {
+  auto program = self_executable();
+  if (!program) return;
+  std::string dir = page_events_directory(std::filesystem::path(*program).parent_path().string());
+  if (dir.empty()) return;
+  // Only the program's own pages get the events (the library checks each page's address).
+  std::string origin(kPageOrigin);
+  std::vector<const char*> origins{origin.c_str()};
+#ifdef VELKIN_DEV_PAGE
+  if (options_.dev_page) origins.push_back(kDevOrigin);
+#endif
+  origins.push_back(nullptr);
+  webkit_web_context_set_web_extensions_directory(web_context_, dir.c_str());
+  webkit_web_context_set_web_extensions_initialization_user_data(web_context_, g_variant_new_strv(origins.data(), -1));
+  g_signal_connect(web_context_, "user-message-received", G_CALLBACK(on_web_process_message), this);
+}
+
+gboolean GtkHost::on_web_process_message(WebKitWebContext*, WebKitUserMessage* message, gpointer self) {
+  if (std::string_view(webkit_user_message_get_name(message)) != "velkin:events") return FALSE;
+  GUnixFDList* fds = webkit_user_message_get_fd_list(message);
+  if (!fds || g_unix_fd_list_get_length(fds) != 1) return TRUE;
+  int fd = g_unix_fd_list_get(fds, 0, nullptr);
+  if (fd >= 0) static_cast<GtkHost*>(self)->page_events_.add(fd);
+  return TRUE;
+}
+
 void GtkHost::system_font_changed() {
   std::string style = page_font_style(font_family_installed, system_font_family());
   if (style == page_style_) return;
@@ -125,6 +155,7 @@ void GtkHost::system_font_changed() {
 }
 
 GtkHost::~GtkHost() {
+  work_area_watch_.reset();
   if (font_changed_) g_signal_handler_disconnect(gtk_settings_get_default(), font_changed_);
   shutdown();
   tray_.reset();
@@ -155,9 +186,10 @@ void GtkHost::create_windows() {
     shown = shown || config.visible;
   }
   if (!shown) load_hidden_pages();
-  auto m = read_monitors();
-  std::lock_guard lock(mutex_);
-  monitor_cache_ = std::move(m);
+  // The work areas are read again only once they may have changed: reading them costs
+  // round trips to the X server, and the focus bar's layout asks every few seconds.
+  work_area_watch_ = std::make_unique<WorkAreaWatch>([this] { monitors_stale_ = true; });
+  (void)monitors();
 }
 
 void GtkHost::load_hidden_pages() {
@@ -307,8 +339,9 @@ std::vector<Monitor> GtkHost::read_monitors() {
 }
 
 std::vector<Monitor> GtkHost::monitors() {
-  if (on_main_thread()) {
+  if (on_main_thread() && monitors_stale_) {
     auto m = read_monitors();
+    monitors_stale_ = false;
     std::lock_guard lock(mutex_);
     monitor_cache_ = m;
     return m;

@@ -20,6 +20,8 @@
 #include "commands/page_message.h"
 #include "host/app_context.h"
 #include "host/gtk/gtk_window.h"
+#include "host/gtk/page_events.h"
+#include "host/gtk/x11.h"
 #include "host/host.h"
 #include "lib/thread_pool.h"
 
@@ -107,6 +109,8 @@ class GtkHost final : public Host {
 
   // ---- Host ----
   std::shared_ptr<Window> window(const std::string& label) override;
+  // Whether the events go to the web process through its library's socket (else by script).
+  bool pages_take_events_directly() { return page_events_.connected(); }
   std::vector<Monitor> monitors() override;
   bool window_visible(const std::string& label) override;
   NativeHandle::Kind native_handle_kind() const override { return NativeHandle::Kind::X11; }
@@ -161,12 +165,16 @@ class GtkHost final : public Host {
                         std::function<void(bool, Json)> reply);
   void show_save_dialog(const SaveDialogRequest& request, std::shared_ptr<PendingDialog> pending);
   std::vector<Monitor> read_monitors();
+  // The library in the web process that takes the events, when the program has it.
+  void load_page_events();
+  static gboolean on_web_process_message(WebKitWebContext*, WebKitUserMessage* message, gpointer self);
   void system_font_changed();
 
   AppContext context_;
   GtkHostOptions options_;
   std::thread::id main_thread_;
   WebKitWebContext* web_context_ = nullptr;
+  PageEventSockets page_events_;
   WebKitSettings* settings_ = nullptr;
   std::string page_style_;
   gulong font_changed_ = 0;
@@ -175,6 +183,9 @@ class GtkHost final : public Host {
   mutable std::mutex mutex_;
   std::map<std::string, std::shared_ptr<GtkAppWindow>> by_label_;
   std::vector<Monitor> monitor_cache_;
+  // Main thread: the cache is read again on the next look from the main thread.
+  bool monitors_stale_ = true;
+  std::unique_ptr<WorkAreaWatch> work_area_watch_;
   std::vector<std::shared_ptr<PendingDialog>> dialogs_;
   std::optional<int> exit_code_;
   bool exiting_ = false;

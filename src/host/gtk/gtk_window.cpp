@@ -54,9 +54,9 @@ gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
   return TRUE;
 }
 
-gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer data) {
+gboolean on_configure(GtkWidget*, GdkEventConfigure* event, gpointer data) {
   auto w = lookup(data);
-  if (!w) return FALSE;
+  if (!w || !w->configure_changed(*event)) return FALSE;
   w->refresh_snapshot();
   auto change = w->take_geometry_change();
   auto* ref = static_cast<WindowRef*>(data);
@@ -326,6 +326,16 @@ GtkAppWindow::GeometryChange GtkAppWindow::take_geometry_change() {
   return change;
 }
 
+bool GtkAppWindow::configure_changed(const GdkEventConfigure& event) {
+  GdkRectangle now{event.x, event.y, event.width, event.height};
+  if (configured_ && configured_->x == now.x && configured_->y == now.y && configured_->width == now.width &&
+      configured_->height == now.height) {
+    return false;
+  }
+  configured_ = now;
+  return true;
+}
+
 bool GtkAppWindow::user_moving() const { return user_moving_.load() || moved_by_others_.load(); }
 
 // Before the program has placed the window, where it appears is the window manager's
@@ -412,9 +422,11 @@ void GtkAppWindow::reload_page() {
 }
 
 void GtkAppWindow::raise_above() {
-  gtk_window_set_keep_above(window_, TRUE);
-  // A restack request only: the window manager raises it without giving it the focus.
   GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(window_));
+  // Asked again only when the window manager has dropped it (GDK follows its state from
+  // the window's properties): each request makes it write the state anew.
+  if (!gw || !(gdk_window_get_state(gw) & GDK_WINDOW_STATE_ABOVE)) gtk_window_set_keep_above(window_, TRUE);
+  // A restack request only: the window manager raises it without giving it the focus.
   if (gw && gtk_widget_get_mapped(GTK_WIDGET(window_))) gdk_window_raise(gw);
 }
 

@@ -78,6 +78,10 @@ class GtkAppWindow final : public Window {
     std::optional<PhysicalSize> resized;
   };
   GeometryChange take_geometry_change();
+  // Main thread: whether a configure event tells a place or size other than the last one
+  // did. The window manager tells one for a restack too, and the snapshot's frame costs
+  // round trips to the X server.
+  bool configure_changed(const GdkEventConfigure& event);
   // A drag of the window started from its page; it lasts while the primary button is down.
   void begin_user_move();
   // Any thread: a drag from the page, or a move the program did not ask for (the
@@ -107,6 +111,7 @@ class GtkAppWindow final : public Window {
   WindowSnapshot snapshot_;
   std::optional<PhysicalPosition> reported_position_;  // main thread only
   std::optional<PhysicalSize> reported_size_;
+  std::optional<GdkRectangle> configured_;  // main thread only
   std::atomic<bool> user_moving_{false};
   std::atomic<bool> moved_by_others_{false};
   // Where the program last put the window, on the toolkit's grid (main thread only).

@@ -273,7 +273,10 @@ void GtkHost::evaluate_event(GtkAppWindow& w, const std::string& event, const st
 
 Status GtkHost::emit(const std::string& event, const Json& payload) {
   if (!valid_event_name(event)) return AppError::internal("invalid event name");
-  auto deliver = [this, event, json = dump_json(payload)] {
+  std::string text = dump_json(payload);
+  // Straight from this thread to the web process, when its library took the socket.
+  if (page_events_.send(0, event, text)) return {};
+  auto deliver = [this, event, json = std::move(text)] {
     for (auto& w : app_windows()) evaluate_event(*w, event, json);
   };
   if (on_main_thread()) deliver();
@@ -284,7 +287,10 @@ Status GtkHost::emit(const std::string& event, const Json& payload) {
 Status GtkHost::emit_to(const std::string& label, const std::string& event, const Json& payload) {
   if (!valid_event_name(event)) return AppError::internal("invalid event name");
   auto deliver = [this, label, event, json = dump_json(payload)] {
-    if (auto w = app_window(label)) evaluate_event(*w, event, json);
+    auto w = app_window(label);
+    if (!w || !w->web_view()) return;
+    if (page_events_.send(webkit_web_view_get_page_id(w->web_view()), event, json)) return;
+    evaluate_event(*w, event, json);
   };
   if (on_main_thread()) deliver();
   else post_main(deliver);

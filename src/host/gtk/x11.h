@@ -6,6 +6,7 @@
 #include <gdk/gdk.h>
 
 #include <cstdint>
+#include <functional>
 
 namespace velkin::gtk {
 
@@ -13,5 +14,26 @@ namespace velkin::gtk {
 uint64_t x11_window_id(GdkWindow* window);
 // The X server's current time, for focus requests; GDK_CURRENT_TIME off X11.
 uint32_t x11_server_time(GdkWindow* window);
+
+// Tells when the work areas of the monitors may have changed: a monitor came, went or
+// changed, or the window manager wrote a work area or switched desktops (properties of the
+// root window). `changed` runs on the main thread. Main thread; watches until destroyed.
+class WorkAreaWatch {
+ public:
+  explicit WorkAreaWatch(std::function<void()> changed);
+  ~WorkAreaWatch();
+  WorkAreaWatch(const WorkAreaWatch&) = delete;
+  WorkAreaWatch& operator=(const WorkAreaWatch&) = delete;
+
+ private:
+  static GdkFilterReturn on_root_event(GdkXEvent* xevent, GdkEvent*, gpointer self);
+  static void on_screen_changed(GdkScreen*, gpointer self);
+
+  std::function<void()> changed_;
+  GdkWindow* root_ = nullptr;
+  GdkScreen* screen_ = nullptr;
+  gulong monitors_changed_ = 0;
+  gulong size_changed_ = 0;
+};
 
 }  // namespace velkin::gtk

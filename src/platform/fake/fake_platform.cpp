@@ -74,9 +74,19 @@ std::vector<FakeWindowLister::Listing> FakeWindowLister::listings() {
 }
 
 std::optional<uint32_t> FakeIdle::idle_ms() {
-  std::lock_guard lock(mutex_);
-  ++calls_;
-  return ms_;
+  std::optional<uint32_t> ms;
+  {
+    std::lock_guard lock(mutex_);
+    ++calls_;
+    ms = ms_;
+  }
+  asked_.notify_all();
+  return ms;
+}
+
+bool FakeIdle::wait_calls(int n, std::chrono::milliseconds timeout) {
+  std::unique_lock lock(mutex_);
+  return asked_.wait_for(lock, timeout, [&] { return calls_ >= n; });
 }
 
 int FakeIdle::calls() {

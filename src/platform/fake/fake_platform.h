@@ -2,6 +2,8 @@
 
 // Scripted platform services for tests and the headless harness.
 
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -63,9 +65,12 @@ class FakeIdle final : public Idle {
   std::optional<uint32_t> idle_ms() override;
   void set(std::optional<uint32_t> ms);
   int calls();
+  // Waits until the idle time was asked for at least `n` times in all, or the time is up.
+  bool wait_calls(int n, std::chrono::milliseconds timeout);
 
  private:
   std::mutex mutex_;
+  std::condition_variable asked_;
   std::optional<uint32_t> ms_ = 0;
   int calls_ = 0;
 };

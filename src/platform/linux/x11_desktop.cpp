@@ -41,8 +41,24 @@ struct X11Desktop::Connection {
              utf8_string = 0, compound_text = 0, window_type = 0, type_normal = 0, wm_state = 0, skip_taskbar = 0,
              wm_desktop = 0, current_desktop = 0, gtk_bus_name = 0, gtk_window_path = 0;
   std::vector<xcb_atom_t> standard_types;
-  // The foreground window's first question, sent along with the idle time's (below).
-  std::optional<xcb_get_property_cookie_t> asked_active;
+  // The foreground window's questions, sent along with the idle time's (below): the active
+  // window, and what the window active last time is called and belongs to, on the guess
+  // that it still is.
+  struct Asked {
+    xcb_get_property_cookie_t active;
+    xcb_window_t window = 0;
+    xcb_get_property_cookie_t pid, net_name, wm_name;
+  };
+  std::optional<Asked> asked;
+  xcb_window_t last_active = 0;
+
+  void discard(const xcb_get_property_cookie_t& cookie) { xcb_discard_reply(c, cookie.sequence); }
+  void discard_window_questions(const Asked& a) {
+    if (!a.window) return;
+    discard(a.pid);
+    discard(a.net_name);
+    discard(a.wm_name);
+  }
 
   ~Connection() {
     if (c) xcb_disconnect(c);
@@ -195,15 +211,31 @@ std::optional<ForegroundWindow> X11Desktop::foreground_window() {
   std::lock_guard lock(mutex_);
   Connection* x = connection();
   if (!x) return std::nullopt;
-  auto active_cookie = x->asked_active ? *x->asked_active : x->ask(x->root, x->active_window, XCB_ATOM_WINDOW, 1);
-  x->asked_active.reset();
-  auto active = x->cardinal(active_cookie);
-  if (!active || *active == 0) return std::nullopt;
-  xcb_window_t w = *active;
-  auto pid_cookie = x->ask(w, x->wm_pid, XCB_ATOM_CARDINAL, 1);
-  auto net_name = x->ask(w, x->net_wm_name);
-  auto wm_name = x->ask(w, XCB_ATOM_WM_NAME);
-  uint32_t pid = x->pid(w, pid_cookie);
+  Connection::Asked asked;
+  if (x->asked) {
+    asked = *x->asked;
+    x->asked.reset();
+  } else {
+    asked.active = x->ask(x->root, x->active_window, XCB_ATOM_WINDOW, 1);
+  }
+  auto active = x->cardinal(asked.active);
+  xcb_window_t w = active ? *active : 0;
+  x->last_active = w;
+  if (w == 0) {
+    x->discard_window_questions(asked);
+    return std::nullopt;
+  }
+  if (asked.window != w) {
+    // Another window than last time: asked now, a second round trip.
+    x->discard_window_questions(asked);
+    asked.window = w;
+    asked.pid = x->ask(w, x->wm_pid, XCB_ATOM_CARDINAL, 1);
+    asked.net_name = x->ask(w, x->net_wm_name);
+    asked.wm_name = x->ask(w, XCB_ATOM_WM_NAME);
+  }
+  auto net_name = asked.net_name;
+  auto wm_name = asked.wm_name;
+  uint32_t pid = x->pid(w, asked.pid);
   std::string title = x->title(net_name, wm_name);
   if (pid == 0) return std::nullopt;
   return ForegroundWindow{cut_to_utf16_units(title, kForegroundTitleUnits), w, pid};
@@ -300,11 +332,22 @@ std::optional<uint32_t> X11Desktop::idle_ms() {
   Connection* x = connection();
   if (!x || !x->has_screensaver) return std::nullopt;
   auto info = xcb_screensaver_query_info(x->c, x->root);
-  // The tracker asks for the foreground window next, each second: its first question goes
-  // out with this one, so both take one round trip to the server. An answer nobody took
-  // is let go.
-  if (x->asked_active) xcb_discard_reply(x->c, x->asked_active->sequence);
-  x->asked_active = x->ask(x->root, x->active_window, XCB_ATOM_WINDOW, 1);
+  // The tracker asks for the foreground window next, each second: its questions go out
+  // with this one, so while the same window stays in front all take one round trip to the
+  // server. Answers nobody took are let go.
+  if (x->asked) {
+    x->discard(x->asked->active);
+    x->discard_window_questions(*x->asked);
+  }
+  Connection::Asked next;
+  next.active = x->ask(x->root, x->active_window, XCB_ATOM_WINDOW, 1);
+  if (x->last_active) {
+    next.window = x->last_active;
+    next.pid = x->ask(next.window, x->wm_pid, XCB_ATOM_CARDINAL, 1);
+    next.net_name = x->ask(next.window, x->net_wm_name);
+    next.wm_name = x->ask(next.window, XCB_ATOM_WM_NAME);
+  }
+  x->asked = next;
   Reply<xcb_screensaver_query_info_reply_t> r(xcb_screensaver_query_info_reply(x->c, info, nullptr));
   if (!r) return std::nullopt;
   return r->ms_since_user_input;

@@ -3,18 +3,22 @@ import { todayText } from "./dates";
 
 const newDate = () => new Date();
 
-// A value recomputed every `everyMs` and whenever the window gains focus.
-function useRefreshed<T>(compute: () => T, everyMs: number): T {
+// A value recomputed every `everyMs` and whenever the window gains focus; a value `same`
+// as the shown one keeps it, so nothing that reads it renders again for it.
+function useRefreshed<T>(compute: () => T, everyMs: number, same: (a: T, b: T) => boolean = Object.is): T {
   const [value, setValue] = useState(() => compute());
   useEffect(() => {
-    const update = () => setValue(compute());
+    const update = () => {
+      const next = compute();
+      setValue((shown) => (same(shown, next) ? shown : next));
+    };
     const timer = setInterval(update, everyMs);
     window.addEventListener("focus", update);
     return () => {
       clearInterval(timer);
       window.removeEventListener("focus", update);
     };
-  }, [compute, everyMs]);
+  }, [compute, everyMs, same]);
   return value;
 }
 
@@ -23,7 +27,20 @@ export function useToday(everyMs = 60_000): string {
   return useRefreshed(todayText, everyMs);
 }
 
-// Now, refreshed the same way (the calendar's now line).
+// Two instants the local clock shows as the same minute of the same day: all the calendar
+// draws from now (its day, the now line, a block's minutes left) is the same for both.
+export function sameMinute(a: Date, b: Date): boolean {
+  return (
+    a.getMinutes() === b.getMinutes() &&
+    a.getHours() === b.getHours() &&
+    a.getDate() === b.getDate() &&
+    a.getMonth() === b.getMonth() &&
+    a.getFullYear() === b.getFullYear()
+  );
+}
+
+// Now, refreshed the same way (the calendar's now line), and kept while the minute stays:
+// a refresh within the minute draws nothing again.
 export function useNow(everyMs: number): Date {
-  return useRefreshed(newDate, everyMs);
+  return useRefreshed(newDate, everyMs, sameMinute);
 }
