@@ -101,14 +101,14 @@ void set_engine_environment() {
   // asked for (a fixed threshold also keeps large blocks in their own mappings, given back
   // when freed). About 10 MB of the web process after a start, at no measurable CPU.
   set_engine("GLIBC_TUNABLES", "glibc.malloc.arena_max=1:glibc.malloc.trim_threshold=32768:glibc.malloc.top_pad=0");
-  // The script engine collects all of its heap after every 4 MB its scripts allocate. Its
-  // own rule waits until 32 MB are allocated and then mostly collects only the young
-  // objects, while each script the host runs in a page (an event) leaves parser caches that
-  // only a full collection frees: with a session running, the web process grew about
-  // 1.5 MB a minute. A full collection of the page's heap takes a few milliseconds; with
-  // 100k tasks the views draw as fast and the web process keeps about 80 MB less.
-  set_engine("JSC_gcMaxHeapSize", "4194304");
-  set_engine("JSC_useGenerationalGC", "false");
+  // The script engine collects once its heap has grown by a quarter. Left to itself it lets
+  // the heap triple first on a machine of 16 GB or more (double below that): with a page
+  // that holds a long list, what each view left behind piled up by tens of MB, and memory
+  // the process has touched stays with it. A collection then comes every 10 MB or so of
+  // the page's allocations, a few ms each. The first variable is the rule of large
+  // machines, the second that of the others.
+  set_engine("JSC_heapGrowthMaxIncrease", "0.25");
+  set_engine("JSC_smallHeapGrowthFactor", "1.25");
   if (gtk_gl_wanted()) return;
   // The pages are painted on the CPU (hardware acceleration never), so the engine's DMA-BUF
   // renderer is never used; unless asked for, it is not set up, sparing the EGL start-up in

@@ -44,8 +44,9 @@ bool gtk_gl_wanted();
 std::string engine_egl_vendor_file(const std::string& program_dir);
 
 // What the engine's processes are started with while the program runs (the allocator and
-// its settings, no DMA-BUF renderer and the EGL vendor above when it is found, neither when
-// gtk_gl_wanted()), each unless the user set it, and none with kEngineDefaultsVariable.
+// its settings, when the script engine collects, no DMA-BUF renderer and the EGL vendor
+// above when it is found, neither when gtk_gl_wanted()), each unless the user set it, and
+// none with kEngineDefaultsVariable.
 // Kept (a web process that ends is started again); programs started for the user do not
 // inherit it. Before any other thread runs.
 void set_engine_environment();
