@@ -192,16 +192,43 @@ std::optional<Json> parse_json(std::string_view text, std::string* error) {
   return std::nullopt;
 }
 
+namespace {
+
+// The steps of an object's or array's text around its items: what follows the opening
+// bracket, and what follows an item (a comma and the next item, or the closing bracket as
+// the last character of the text apart from white space).
+enum class ListStep { Item, End, Bad };
+
+ListStep open_list(std::string_view text, size_t& i, char open, char close) {
+  i = skip_json_white_space(text, 0);
+  if (i >= text.size() || text[i] != open) return ListStep::Bad;
+  i = skip_json_white_space(text, i + 1);
+  if (i < text.size() && text[i] == close) {
+    return skip_json_white_space(text, i + 1) == text.size() ? ListStep::End : ListStep::Bad;
+  }
+  return ListStep::Item;
+}
+
+ListStep after_list_item(std::string_view text, size_t& i, size_t item_end, char close) {
+  i = skip_json_white_space(text, item_end);
+  if (i < text.size() && text[i] == ',') {
+    i = skip_json_white_space(text, i + 1);
+    return ListStep::Item;
+  }
+  if (i < text.size() && text[i] == close) {
+    return skip_json_white_space(text, i + 1) == text.size() ? ListStep::End : ListStep::Bad;
+  }
+  return ListStep::Bad;
+}
+
+}  // namespace
+
 std::optional<std::vector<JsonMemberText>> json_object_members(std::string_view text) {
   constexpr size_t npos = std::string_view::npos;
   std::vector<JsonMemberText> out;
-  size_t i = skip_json_white_space(text, 0);
-  if (i >= text.size() || text[i] != '{') return std::nullopt;
-  i = skip_json_white_space(text, i + 1);
-  if (i < text.size() && text[i] == '}') {
-    return skip_json_white_space(text, i + 1) == text.size() ? std::optional(out) : std::nullopt;
-  }
-  for (;;) {
+  size_t i = 0;
+  ListStep step = open_list(text, i, '{', '}');
+  while (step == ListStep::Item) {
     if (i >= text.size() || text[i] != '"') return std::nullopt;
     size_t key_end = string_token_end(text, i);
     if (key_end == npos) return std::nullopt;
@@ -213,41 +240,23 @@ std::optional<std::vector<JsonMemberText>> json_object_members(std::string_view 
     size_t value_end = value_token_end(text, i);
     if (value_end == npos) return std::nullopt;
     out.push_back(JsonMemberText{key->get<std::string>(), text.substr(i, value_end - i)});
-    i = skip_json_white_space(text, value_end);
-    if (i < text.size() && text[i] == ',') {
-      i = skip_json_white_space(text, i + 1);
-      continue;
-    }
-    if (i < text.size() && text[i] == '}') {
-      return skip_json_white_space(text, i + 1) == text.size() ? std::optional(std::move(out)) : std::nullopt;
-    }
-    return std::nullopt;
+    step = after_list_item(text, i, value_end, '}');
   }
+  return step == ListStep::End ? std::optional(std::move(out)) : std::nullopt;
 }
 
 std::optional<std::vector<std::string_view>> json_array_elements(std::string_view text) {
   constexpr size_t npos = std::string_view::npos;
   std::vector<std::string_view> out;
-  size_t i = skip_json_white_space(text, 0);
-  if (i >= text.size() || text[i] != '[') return std::nullopt;
-  i = skip_json_white_space(text, i + 1);
-  if (i < text.size() && text[i] == ']') {
-    return skip_json_white_space(text, i + 1) == text.size() ? std::optional(out) : std::nullopt;
-  }
-  for (;;) {
+  size_t i = 0;
+  ListStep step = open_list(text, i, '[', ']');
+  while (step == ListStep::Item) {
     size_t end = value_token_end(text, i);
     if (end == npos) return std::nullopt;
     out.push_back(text.substr(i, end - i));
-    i = skip_json_white_space(text, end);
-    if (i < text.size() && text[i] == ',') {
-      i = skip_json_white_space(text, i + 1);
-      continue;
-    }
-    if (i < text.size() && text[i] == ']') {
-      return skip_json_white_space(text, i + 1) == text.size() ? std::optional(std::move(out)) : std::nullopt;
-    }
-    return std::nullopt;
+    step = after_list_item(text, i, end, ']');
   }
+  return step == ListStep::End ? std::optional(std::move(out)) : std::nullopt;
 }
 
 std::string dump_json(const Json& j) {
