@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "host/gtk/startup_env.h"
+
 namespace velkin::gtk {
 
 namespace {
@@ -33,12 +35,9 @@ std::string page_event_frame(uint64_t page_id, std::string_view event, std::stri
 }
 
 std::string page_events_directory(const std::string& program_dir) {
-  const std::filesystem::path dir(program_dir);
-  for (const auto& candidate : {dir / "engine" / "page-events", dir / VELKIN_ENGINE_FROM_BIN / "page-events"}) {
-    std::error_code ec;
-    if (std::filesystem::is_regular_file(candidate / kLibraryName, ec)) return candidate.lexically_normal().string();
-  }
-  return {};
+  std::string file = find_engine_file(program_dir, std::filesystem::path("page-events") / kLibraryName,
+                                      [](const std::filesystem::path&) { return true; });
+  return file.empty() ? file : std::filesystem::path(file).parent_path().string();
 }
 
 PageEventSockets::~PageEventSockets() {
@@ -59,12 +58,17 @@ bool PageEventSockets::send(uint64_t page_id, std::string_view event, std::strin
   for (auto it = sockets_.begin(); it != sockets_.end();) {
     Socket& s = **it;
     s.pending += frame;
-    if (flush(s)) {
+    if (flush(s) && s.pending.size() <= max_pending_) {
       // The web process is busy: the rest goes when the socket takes it, in order.
       if (!s.pending.empty() && !s.watch) s.watch = g_unix_fd_add(s.fd, G_IO_OUT, on_writable, this);
       ++it;
       continue;
     }
+    // A web process that has taken nothing for this long is stuck: its events would pile up here
+    // without end. It sees the socket close and takes no more; the pages get them the engine's
+    // way once no socket is left.
+    if (s.pending.size() > max_pending_)
+      g_printerr("velkin: a web process took no events for too long; they now go the engine's way\n");
     close_socket(s);
     it = sockets_.erase(it);
   }

@@ -6,6 +6,7 @@
 
 #include <glib.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -25,7 +26,9 @@ std::string page_events_directory(const std::string& program_dir);
 
 class PageEventSockets {
  public:
-  PageEventSockets() = default;
+  // What may wait for one web process before its socket is given up.
+  static constexpr size_t kMaxPending = 8u << 20;
+  explicit PageEventSockets(size_t max_pending = kMaxPending) : max_pending_(max_pending) {}
   ~PageEventSockets();
   PageEventSockets(const PageEventSockets&) = delete;
   PageEventSockets& operator=(const PageEventSockets&) = delete;
@@ -48,6 +51,7 @@ class PageEventSockets {
   static gboolean on_writable(gint fd, GIOCondition, gpointer self);
   void close_socket(Socket& s);
 
+  size_t max_pending_;
   std::mutex mutex_;
   std::vector<std::unique_ptr<Socket>> sockets_;
 };

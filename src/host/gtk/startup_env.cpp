@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string_view>
 #include <system_error>
 
@@ -78,14 +79,19 @@ void set_engine(const char* name, const char* value) {
 
 }  // namespace
 
-std::string engine_egl_vendor_file(const std::string& program_dir) {
+std::string find_engine_file(const std::string& program_dir, const std::filesystem::path& name,
+                             const std::function<bool(const std::filesystem::path&)>& usable) {
   const std::filesystem::path dir(program_dir);
-  for (const auto& candidate : {dir / "engine", dir / VELKIN_ENGINE_FROM_BIN}) {
-    std::filesystem::path file = (candidate / "velkin-engine-egl.json").lexically_normal();
+  for (const auto& folder : {dir / "engine", dir / VELKIN_ENGINE_FROM_BIN}) {
+    std::filesystem::path file = (folder / name).lexically_normal();
     std::error_code ec;
-    if (std::filesystem::is_regular_file(file, ec) && vendor_library_loads(file)) return file.string();
+    if (std::filesystem::is_regular_file(file, ec) && usable(file)) return file.string();
   }
   return {};
+}
+
+std::string engine_egl_vendor_file(const std::string& program_dir) {
+  return find_engine_file(program_dir, "velkin-engine-egl.json", vendor_library_loads);
 }
 
 void set_engine_environment() {

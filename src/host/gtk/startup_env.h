@@ -2,6 +2,8 @@
 
 // The environment the program sets for GTK and the web engine.
 
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,6 +39,10 @@ bool engine_defaults_wanted();
 // stays blank, so the engine keeps its own way of drawing.
 bool gtk_gl_wanted();
 
+// The first file `name` in the program's engine folders (engine/ beside the program in its
+// build folder, else its library folder as installed) that `usable` accepts; empty when none.
+std::string find_engine_file(const std::string& program_dir, const std::filesystem::path& name,
+                             const std::function<bool(const std::filesystem::path&)>& usable);
 // The vendor file of the program's own EGL vendor for the web process (a display without GL):
 // in engine/ beside the program in its build folder, else in its library folder as
 // installed; empty when neither has it, or when the library it names is missing or is no
