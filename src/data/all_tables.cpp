@@ -215,11 +215,22 @@ Status delete_all_rows(Connection& conn) {
   // which takes seconds with years of data; with them off a DELETE without a condition
   // clears a table whole. The keys can only be switched outside a transaction.
   if (conn.in_transaction()) return delete_in_order(conn);
-  VK_TRY(conn.exec("PRAGMA foreign_keys = OFF"));
-  Status deleted = delete_in_order(conn);
+  // No deleted row may stay readable in the file's free pages. Zeroing each page as it is
+  // freed writes the whole file again; rebuilding the file from what is left once the rows
+  // are gone writes only that, and leaves no free page at all.
+  VK_ASSIGN(int64_t secure_delete, conn.query_i64("PRAGMA secure_delete"));
+  VK_TRY(conn.exec("PRAGMA secure_delete = OFF"));
+  Status keys_off = conn.exec("PRAGMA foreign_keys = OFF");
+  Status deleted = keys_off ? delete_in_order(conn) : keys_off;
+  // The file as it is in the write-ahead log is then copied into it (and cut to its size),
+  // as far as no reader still holds the old one.
+  if (deleted) deleted = conn.exec("VACUUM; PRAGMA wal_checkpoint(TRUNCATE)");
   Status restored = conn.exec("PRAGMA foreign_keys = ON");
+  Status secure_restored =
+      conn.exec(std::string("PRAGMA secure_delete = ") + (secure_delete == 2 ? "FAST" : secure_delete ? "ON" : "OFF"));
   if (!deleted) return deleted;
-  return restored;
+  if (!restored) return restored;
+  return secure_restored;
 }
 
 }  // namespace velkin
