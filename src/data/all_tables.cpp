@@ -1,5 +1,6 @@
 #include "data/all_tables.h"
 
+#include "db/db.h"
 #include "lib/json_text.h"
 #include "stats/project_time.h"
 
@@ -194,9 +195,11 @@ namespace {
 // are on rows deleted a step later, and the spans of sessions go with all spans in step 5.)
 Status delete_in_order(Connection& conn) {
   VK_ASSIGN(auto tx, Transaction::begin(conn));
-  // Without the triggers of the kept project times, which would work for every row and keep
-  // SQLite from clearing their tables whole; they come back with the next weekly statistics.
+  // Without the triggers of the kept project times and item use counts, which would work for
+  // every row and keep SQLite from clearing their tables whole; the times come back with the
+  // next weekly statistics, the counts at the end.
   VK_TRY(forget_project_time(conn));
+  VK_TRY(forget_item_use_triggers(conn));
   for (const char* sql : {"DELETE FROM recurrence", "DELETE FROM recurrence_item", "DELETE FROM recurrence_checklist_item",
                           "DELETE FROM project", "DELETE FROM project_item",
                           "DELETE FROM task", "DELETE FROM task_item", "DELETE FROM time_block",
@@ -205,6 +208,7 @@ Status delete_in_order(Connection& conn) {
     VK_TRY(conn.execute(sql));
   }
   VK_TRY(delete_settings(conn));
+  VK_TRY(recount_item_uses(conn));
   return tx.commit();
 }
 
