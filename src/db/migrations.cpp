@@ -357,18 +357,14 @@ std::string item_use_statements() {
   return sql;
 }
 
-Status run_item_use_sql(Connection& conn, const std::string& sql) {
-  if (auto e = conn.exec_raw(sql)) {
+}  // namespace
+
+Status ensure_item_use_counts(Connection& conn) {
+  if (auto e = conn.exec_raw("BEGIN;" + item_use_statements() + "COMMIT;")) {
     if (conn.in_transaction()) (void)conn.exec_raw("ROLLBACK");
     return AppError::internal("database error: " + e->message);
   }
   return {};
-}
-
-}  // namespace
-
-Status ensure_item_use_counts(Connection& conn) {
-  return run_item_use_sql(conn, "BEGIN;" + item_use_statements() + "COMMIT;");
 }
 
 Status forget_item_use_triggers(Connection& conn) {
