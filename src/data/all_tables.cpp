@@ -1,19 +1,20 @@
 #include "data/all_tables.h"
 
-#include "db/db.h"
-#include "lib/json_text.h"
-#include "stats/project_time.h"
-
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <ostream>
+#include <cstdio>
 #include <numeric>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "db/db.h"
+#include "lib/json_text.h"
+#include "stats/project_time.h"
 
 namespace velkin {
 
@@ -76,7 +77,9 @@ void write_indent(JsonText& out, int spaces) {
 // One column value at the given indentation of its member line.
 Status write_value(JsonText& out, sqlite3_stmt* st, int i, int indent) {
   switch (sqlite3_column_type(st, i)) {
-    case SQLITE_INTEGER: out.integer(sqlite3_column_int64(st, i)); return {};
+    case SQLITE_INTEGER:
+      out.integer(sqlite3_column_int64(st, i));
+      return {};
     case SQLITE_FLOAT: {
       double d = sqlite3_column_double(st, i);
       // The JSON library's shortest form, so numbers read back and look as before.
@@ -107,7 +110,9 @@ Status write_value(JsonText& out, sqlite3_stmt* st, int i, int indent) {
       out.put(']');
       return {};
     }
-    default: out.raw("null"); return {};
+    default:
+      out.raw("null");
+      return {};
   }
 }
 
@@ -145,12 +150,16 @@ Status write_table_rows(Connection& conn, const std::string& table, JsonText& ou
       out.raw(k == 0 ? std::string_view(key).substr(1) : std::string_view(key));
       VK_TRY(write_value(out, st.raw(), order[k], 8));
     }
-    if (order.empty()) out.raw("}");
-    else out.raw("\n      }");
+    if (order.empty())
+      out.raw("}");
+    else
+      out.raw("\n      }");
   }
   if (auto e = st.failure()) return *e;
-  if (any) out.raw("\n    ]");
-  else out.raw("[]");
+  if (any)
+    out.raw("\n    ]");
+  else
+    out.raw("[]");
   return {};
 }
 
@@ -200,11 +209,11 @@ Status delete_in_order(Connection& conn) {
   // next weekly statistics, the counts at the end.
   VK_TRY(forget_project_time(conn));
   VK_TRY(forget_item_use_triggers(conn));
-  for (const char* sql : {"DELETE FROM recurrence", "DELETE FROM recurrence_item", "DELETE FROM recurrence_checklist_item",
-                          "DELETE FROM project", "DELETE FROM project_item",
-                          "DELETE FROM task", "DELETE FROM task_item", "DELETE FROM time_block",
-                          "DELETE FROM checklist_item", "DELETE FROM session", "DELETE FROM session_segment",
-                          "DELETE FROM item", "DELETE FROM activity_span"}) {
+  for (const char* sql :
+       {"DELETE FROM recurrence", "DELETE FROM recurrence_item", "DELETE FROM recurrence_checklist_item",
+        "DELETE FROM project", "DELETE FROM project_item", "DELETE FROM task", "DELETE FROM task_item",
+        "DELETE FROM time_block", "DELETE FROM checklist_item", "DELETE FROM session", "DELETE FROM session_segment",
+        "DELETE FROM item", "DELETE FROM activity_span"}) {
     VK_TRY(conn.execute(sql));
   }
   VK_TRY(delete_settings(conn));
@@ -227,11 +236,20 @@ Status delete_all_rows(Connection& conn) {
   Status keys_off = conn.exec("PRAGMA foreign_keys = OFF");
   Status deleted = keys_off ? delete_in_order(conn) : keys_off;
   // The file as it is in the write-ahead log is then copied into it (and cut to its size),
-  // as far as no reader still holds the old one.
-  if (deleted) deleted = conn.exec("VACUUM; PRAGMA wal_checkpoint(TRUNCATE)");
+  // as far as no reader still holds the old one. The rows are gone by then: a rebuild that
+  // fails (a full disk) does not make the deletion a failure, it is said on its own line.
+  if (deleted) {
+    Status rebuilt = conn.exec("VACUUM; PRAGMA wal_checkpoint(TRUNCATE)");
+    if (!rebuilt) {
+      std::fprintf(stderr,
+                   "deleting all data: the file could not be rebuilt, deleted rows may remain in its free pages: %s\n",
+                   display_app_error(rebuilt.error()).c_str());
+    }
+  }
   Status restored = conn.exec("PRAGMA foreign_keys = ON");
-  Status secure_restored =
-      conn.exec(std::string("PRAGMA secure_delete = ") + (secure_delete == 2 ? "FAST" : secure_delete ? "ON" : "OFF"));
+  Status secure_restored = conn.exec(std::string("PRAGMA secure_delete = ") + (secure_delete == 2 ? "FAST"
+                                                                               : secure_delete    ? "ON"
+                                                                                                  : "OFF"));
   if (!deleted) return deleted;
   if (!restored) return restored;
   return secure_restored;
