@@ -344,6 +344,16 @@ int run_table(const fs::path& dir, int calls, int64_t now, const std::string& on
       core.call("stats_week", "{\"startDate\":\"" + this_week + "\"}", &first_ms, nullptr, &bytes);
       Row first_row{"stats_week (first, makes the sums)", first_ms, first_ms};
       first_row.bytes = bytes;
+      // The shell's reference, each run a process of its own as the call is the first on its
+      // connection: the week's statements and one more for every project's time of all time.
+      first_row.shell = shell_ms(
+          db,
+          week_sql(this_week) +
+              "\nSELECT t.project_id, SUM(MAX(0, MIN(COALESCE(g.ended_at, s.ended_at), s.ended_at) - g.started_at))"
+              " FROM session s INDEXED BY idx_q_session_task_of CROSS JOIN task t INDEXED BY idx_q_task_of"
+              " ON t.id = s.task_id CROSS JOIN session_segment g ON g.session_id = s.id"
+              " WHERE s.ended_at IS NOT NULL GROUP BY 1;",
+          1);
       rows.push_back(first_row);
     }
     measure("stats_week (this week)", "stats_week", "{\"startDate\":\"" + this_week + "\"}", week_sql(this_week));

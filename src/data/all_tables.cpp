@@ -1,18 +1,20 @@
 #include "data/all_tables.h"
 
-#include "lib/json_text.h"
-#include "stats/project_time.h"
-
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <ostream>
+#include <cstdio>
 #include <numeric>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "db/db.h"
+#include "lib/json_text.h"
+#include "stats/project_time.h"
 
 namespace velkin {
 
@@ -75,7 +77,9 @@ void write_indent(JsonText& out, int spaces) {
 // One column value at the given indentation of its member line.
 Status write_value(JsonText& out, sqlite3_stmt* st, int i, int indent) {
   switch (sqlite3_column_type(st, i)) {
-    case SQLITE_INTEGER: out.integer(sqlite3_column_int64(st, i)); return {};
+    case SQLITE_INTEGER:
+      out.integer(sqlite3_column_int64(st, i));
+      return {};
     case SQLITE_FLOAT: {
       double d = sqlite3_column_double(st, i);
       // The JSON library's shortest form, so numbers read back and look as before.
@@ -106,7 +110,9 @@ Status write_value(JsonText& out, sqlite3_stmt* st, int i, int indent) {
       out.put(']');
       return {};
     }
-    default: out.raw("null"); return {};
+    default:
+      out.raw("null");
+      return {};
   }
 }
 
@@ -144,12 +150,16 @@ Status write_table_rows(Connection& conn, const std::string& table, JsonText& ou
       out.raw(k == 0 ? std::string_view(key).substr(1) : std::string_view(key));
       VK_TRY(write_value(out, st.raw(), order[k], 8));
     }
-    if (order.empty()) out.raw("}");
-    else out.raw("\n      }");
+    if (order.empty())
+      out.raw("}");
+    else
+      out.raw("\n      }");
   }
   if (auto e = st.failure()) return *e;
-  if (any) out.raw("\n    ]");
-  else out.raw("[]");
+  if (any)
+    out.raw("\n    ]");
+  else
+    out.raw("[]");
   return {};
 }
 
@@ -194,17 +204,20 @@ namespace {
 // are on rows deleted a step later, and the spans of sessions go with all spans in step 5.)
 Status delete_in_order(Connection& conn) {
   VK_ASSIGN(auto tx, Transaction::begin(conn));
-  // Without the triggers of the kept project times, which would work for every row and keep
-  // SQLite from clearing their tables whole; they come back with the next weekly statistics.
+  // Without the triggers of the kept project times and item use counts, which would work for
+  // every row and keep SQLite from clearing their tables whole; the times come back with the
+  // next weekly statistics, the counts at the end.
   VK_TRY(forget_project_time(conn));
-  for (const char* sql : {"DELETE FROM recurrence", "DELETE FROM recurrence_item", "DELETE FROM recurrence_checklist_item",
-                          "DELETE FROM project", "DELETE FROM project_item",
-                          "DELETE FROM task", "DELETE FROM task_item", "DELETE FROM time_block",
-                          "DELETE FROM checklist_item", "DELETE FROM session", "DELETE FROM session_segment",
-                          "DELETE FROM item", "DELETE FROM activity_span"}) {
+  VK_TRY(forget_item_use_triggers(conn));
+  for (const char* sql :
+       {"DELETE FROM recurrence", "DELETE FROM recurrence_item", "DELETE FROM recurrence_checklist_item",
+        "DELETE FROM project", "DELETE FROM project_item", "DELETE FROM task", "DELETE FROM task_item",
+        "DELETE FROM time_block", "DELETE FROM checklist_item", "DELETE FROM session", "DELETE FROM session_segment",
+        "DELETE FROM item", "DELETE FROM activity_span"}) {
     VK_TRY(conn.execute(sql));
   }
   VK_TRY(delete_settings(conn));
+  VK_TRY(recount_item_uses(conn));
   return tx.commit();
 }
 
@@ -215,11 +228,31 @@ Status delete_all_rows(Connection& conn) {
   // which takes seconds with years of data; with them off a DELETE without a condition
   // clears a table whole. The keys can only be switched outside a transaction.
   if (conn.in_transaction()) return delete_in_order(conn);
-  VK_TRY(conn.exec("PRAGMA foreign_keys = OFF"));
-  Status deleted = delete_in_order(conn);
+  // No deleted row may stay readable in the file's free pages. Zeroing each page as it is
+  // freed writes the whole file again; rebuilding the file from what is left once the rows
+  // are gone writes only that, and leaves no free page at all.
+  VK_ASSIGN(int64_t secure_delete, conn.query_i64("PRAGMA secure_delete"));
+  VK_TRY(conn.exec("PRAGMA secure_delete = OFF"));
+  Status keys_off = conn.exec("PRAGMA foreign_keys = OFF");
+  Status deleted = keys_off ? delete_in_order(conn) : keys_off;
+  // The file as it is in the write-ahead log is then copied into it (and cut to its size),
+  // as far as no reader still holds the old one. The rows are gone by then: a rebuild that
+  // fails (a full disk) does not make the deletion a failure, it is said on its own line.
+  if (deleted) {
+    Status rebuilt = conn.exec("VACUUM; PRAGMA wal_checkpoint(TRUNCATE)");
+    if (!rebuilt) {
+      std::fprintf(stderr,
+                   "deleting all data: the file could not be rebuilt, deleted rows may remain in its free pages: %s\n",
+                   display_app_error(rebuilt.error()).c_str());
+    }
+  }
   Status restored = conn.exec("PRAGMA foreign_keys = ON");
+  Status secure_restored = conn.exec(std::string("PRAGMA secure_delete = ") + (secure_delete == 2 ? "FAST"
+                                                                               : secure_delete    ? "ON"
+                                                                                                  : "OFF"));
   if (!deleted) return deleted;
-  return restored;
+  if (!restored) return restored;
+  return secure_restored;
 }
 
 }  // namespace velkin

@@ -37,6 +37,11 @@ Status ensure_query_indexes(Connection& conn);
 // Counts every item's links into the connection's temp.item_use (item_id, n) and keeps it
 // current with temporary triggers on the three link tables.
 Status ensure_item_use_counts(Connection& conn);
+// Drops those triggers, as before a bulk deletion that would make them work for each row
+// (and keep SQLite from clearing a link table whole); recount_item_uses counts again and
+// brings them back. Both become part of the caller's transaction.
+Status forget_item_use_triggers(Connection& conn);
+Status recount_item_uses(Connection& conn);
 // The stored version, refused when negative or newer than this program.
 Result<int64_t> checked_schema_version(Connection& conn);
 // Ends sessions (and their open segments) that a crash left open, at their last heartbeat.

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <array>
+
 #include "db/db.h"
 
 namespace velkin {
@@ -323,11 +325,16 @@ Status ensure_query_indexes(Connection& conn) {
   return {};
 }
 
-Status ensure_item_use_counts(Connection& conn) {
+namespace {
+
+constexpr std::array<const char*, 3> kLinkTables = {"task_item", "project_item", "recurrence_item"};
+
+// The counts made again from the links, and the triggers that keep them, where missing.
+std::string item_use_statements() {
   // Every item's number of links, counted once and then kept by the connection's own
   // triggers, so that a use count costs one lookup however many links there are. Temporary:
   // nothing of it is in the file, and the foreign keys' deletions fire the triggers too.
-  static const std::string kCount =
+  std::string sql =
       "CREATE TEMP TABLE IF NOT EXISTS item_use (item_id TEXT PRIMARY KEY, n INTEGER NOT NULL) WITHOUT ROWID;"
       "DELETE FROM temp.item_use;"
       // Each table counted along its index on the item, without sorting.
@@ -335,8 +342,7 @@ Status ensure_item_use_counts(Connection& conn) {
       "SELECT item_id, COUNT(*) AS n FROM main.task_item GROUP BY item_id"
       " UNION ALL SELECT item_id, COUNT(*) FROM main.project_item GROUP BY item_id"
       " UNION ALL SELECT item_id, COUNT(*) FROM main.recurrence_item GROUP BY item_id) GROUP BY item_id;";
-  std::string sql = "BEGIN;" + kCount;
-  for (const char* table : {"task_item", "project_item", "recurrence_item"}) {
+  for (const char* table : kLinkTables) {
     const std::string name = std::string("item_use_") + table;
     const std::string add =
         "INSERT INTO item_use (item_id, n) VALUES (NEW.item_id, 1) ON CONFLICT (item_id) DO UPDATE SET n = n + 1;";
@@ -348,13 +354,30 @@ Status ensure_item_use_counts(Connection& conn) {
     sql += "CREATE TEMP TRIGGER IF NOT EXISTS " + name + "_update AFTER UPDATE OF item_id ON main." + table +
            " BEGIN " + remove + add + " END;";
   }
-  sql += "COMMIT;";
-  if (auto e = conn.exec_raw(sql)) {
+  return sql;
+}
+
+}  // namespace
+
+Status ensure_item_use_counts(Connection& conn) {
+  if (auto e = conn.exec_raw("BEGIN;" + item_use_statements() + "COMMIT;")) {
     if (conn.in_transaction()) (void)conn.exec_raw("ROLLBACK");
     return AppError::internal("database error: " + e->message);
   }
   return {};
 }
+
+Status forget_item_use_triggers(Connection& conn) {
+  std::string sql;
+  for (const char* table : kLinkTables) {
+    for (const char* change : {"_insert", "_delete", "_update"}) {
+      sql += std::string("DROP TRIGGER IF EXISTS temp.item_use_") + table + change + ";";
+    }
+  }
+  return conn.exec(sql);
+}
+
+Status recount_item_uses(Connection& conn) { return conn.exec(item_use_statements()); }
 
 Result<Connection> open_and_migrate(const std::string& path) {
   {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <deque>
 #include <limits>
 #include <optional>
 #include <string_view>
@@ -147,50 +146,75 @@ Status make(Connection& conn) {
 
 Result<std::map<std::optional<std::string>, int64_t>> count_project_time(Connection& conn, int64_t now,
                                                                          bool ended_only) {
-  // Each session comes with its task's project from a covering index, and the segments are
-  // read in one pass and summed here, which costs far less than a search per segment.
+  // Each session comes with its task's project from covering indexes; the segments are read
+  // in one pass and each finds its session in the sessions sorted by id, which costs far
+  // less than a search of the file per segment, and no hash of every id.
   struct SessionEnd {
+    size_t id_at = 0;  // in `ids`
+    uint32_t id_size = 0;
+    uint32_t project = 0;  // in `projects`
     std::optional<int64_t> ended_at;
-    size_t project = 0;  // in `projects`
   };
-  // The maps look up by views of texts kept in deques (whose elements never move), so a row
-  // costs no copy of its ids beyond the first sight of each.
   std::vector<std::optional<std::string>> projects{std::nullopt};
-  std::deque<std::string> texts;
-  std::unordered_map<std::string_view, size_t> project_index;
-  std::unordered_map<std::string_view, SessionEnd> sessions;
-  VK_TRY(conn.each(
-      "SELECT s.id, s.ended_at, t.project_id FROM session s INDEXED BY idx_q_session_task_of\n"
-      "  CROSS JOIN task t INDEXED BY idx_q_task_of ON t.id = s.task_id",
-      {}, [&](const Row& r) {
-        SessionEnd e{r.opt_i64(1), 0};
-        if (ended_only && !e.ended_at) return true;
-        if (!r.is_null(2)) {
-          std::string_view project_id = r.text_view(2);
-          auto it = project_index.find(project_id);
-          if (it == project_index.end()) {
-            projects.emplace_back(std::string(project_id));
-            it = project_index.emplace(texts.emplace_back(project_id), projects.size() - 1).first;
-          }
-          e.project = it->second;
+  std::vector<SessionEnd> sessions;
+  std::string ids;  // every session's id, one after another
+  {
+    std::unordered_map<std::string, uint32_t> project_index;
+    std::string last_project;
+    uint32_t last_index = 0;
+    const std::string sql =
+        "SELECT s.id, s.ended_at, t.project_id FROM session s INDEXED BY idx_q_session_task_of\n"
+        "  CROSS JOIN task t INDEXED BY idx_q_task_of ON t.id = s.task_id" +
+        std::string(ended_only ? " WHERE s.ended_at IS NOT NULL" : "");
+    VK_TRY(conn.each(sql, {}, [&](const Row& r) {
+      SessionEnd e;
+      e.ended_at = r.opt_i64(1);
+      if (!r.is_null(2)) {
+        std::string_view project_id = r.text_view(2);
+        if (last_index == 0 || project_id != last_project) {
+          auto [it, added] = project_index.try_emplace(std::string(project_id), uint32_t(projects.size()));
+          if (added) projects.emplace_back(std::string(project_id));
+          last_project.assign(project_id);
+          last_index = it->second;
         }
-        std::string_view id = r.text_view(0);
-        if (!sessions.count(id)) sessions.emplace(texts.emplace_back(id), e);
-        return true;
-      }));
+        e.project = last_index;
+      }
+      std::string_view id = r.text_view(0);
+      e.id_at = ids.size();
+      e.id_size = uint32_t(id.size());
+      ids.append(id);
+      sessions.push_back(e);
+      return true;
+    }));
+  }
+  auto id_of = [&](const SessionEnd& e) { return std::string_view(ids).substr(e.id_at, e.id_size); };
+  std::sort(sessions.begin(), sessions.end(),
+            [&](const SessionEnd& a, const SessionEnd& b) { return id_of(a) < id_of(b); });
   std::vector<int64_t> project_ms(projects.size(), 0);
-  VK_TRY(conn.each("SELECT session_id, started_at, ended_at FROM session_segment", {}, [&](const Row& r) {
-    auto it = sessions.find(r.text_view(0));
-    if (it == sessions.end()) return true;
-    const int64_t started = r.i64(1);
-    const auto ended = r.opt_i64(2);
-    const auto& s = it->second;
-    // As TASK_STATS_SELECT ends a segment: at the earliest of its end (else its session's,
-    // else now), its session's end (else now) and now, and never before it began.
-    int64_t end = std::min({ended ? *ended : s.ended_at.value_or(now), s.ended_at.value_or(now), now});
-    project_ms[s.project] += std::max<int64_t>(0, end - started);
-    return true;
-  }));
+  // The segments come by their session (the index's order), so each session is looked up once.
+  const SessionEnd* s = nullptr;
+  std::string_view s_id;
+  VK_TRY(conn.each("SELECT session_id, started_at, ended_at FROM session_segment INDEXED BY idx_q_segment_session",
+                   {}, [&](const Row& r) {
+                     std::string_view session_id = r.text_view(0);
+                     if (!s || session_id != s_id) {
+                       auto it = std::lower_bound(
+                           sessions.begin(), sessions.end(), session_id,
+                           [&](const SessionEnd& e, std::string_view key) { return id_of(e) < key; });
+                       s = it != sessions.end() && id_of(*it) == session_id ? &*it : nullptr;
+                       if (!s) return true;
+                       s_id = id_of(*s);
+                     }
+                     const int64_t started = r.i64(1);
+                     const auto ended = r.opt_i64(2);
+                     // As TASK_STATS_SELECT ends a segment: at the earliest of its end (else its
+                     // session's, else now), its session's end (else now) and now, and never
+                     // before it began.
+                     const int64_t session_end = s->ended_at.value_or(now);
+                     int64_t end = std::min({ended ? *ended : session_end, session_end, now});
+                     project_ms[s->project] += std::max<int64_t>(0, end - started);
+                     return true;
+                   }));
   std::map<std::optional<std::string>, int64_t> all;
   for (size_t i = 0; i < projects.size(); ++i) all[projects[i]] += project_ms[i];
   return all;

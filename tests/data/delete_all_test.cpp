@@ -115,6 +115,35 @@ TEST(DataDeleteAll, WithoutAnOpenSessionOnlyStrayLaunchesGo) {
   ASSERT_EQ(r.event_names(), (std::vector<std::string>{"session://state", "tasks://changed"}));
 }
 
+TEST(DataDeleteAll, LeavesNothingOfTheRowsReadableInTheFiles) {
+  TestApp app;
+  int64_t secure_delete = 0;
+  {
+    auto conn = app.db().lock();
+    secure_delete = count_rows(*conn, "PRAGMA secure_delete");
+    // Rows over many pages, all of them in the file itself, not only in its log.
+    exec_sql(*conn,
+             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000)"
+             " INSERT INTO task (id, title, notes, created_at, updated_at)"
+             " SELECT printf('01HTSK%020d', i), 'gone-title-' || i, printf('%.300c', 'q') || 'gone-note', 0, 0"
+             " FROM n");
+    exec_sql(*conn, "PRAGMA wal_checkpoint(TRUNCATE)");
+  }
+  auto r = app.call("data_delete_all");
+  ASSERT_TRUE(r.ok) << r.value;
+
+  for (const char* suffix : {"", "-wal"}) {
+    SCOPED_TRACE(suffix);
+    std::filesystem::path file = app.db_path().string() + suffix;
+    std::string bytes = std::filesystem::exists(file) ? read_text_file(file) : "";
+    EXPECT_EQ(bytes.find("gone-title-"), std::string::npos);
+    EXPECT_EQ(bytes.find("gone-note"), std::string::npos);
+  }
+  auto conn = app.db().lock();
+  EXPECT_EQ(count_rows(*conn, "PRAGMA secure_delete"), secure_delete);
+  EXPECT_EQ(count_rows(*conn, "PRAGMA foreign_keys"), 1);
+}
+
 // A SQL function for a trigger: makes the next start-at-login write fail, so that
 // switching the registration back fails too.
 void break_login_writes(sqlite3_context* ctx, int, sqlite3_value**) {

@@ -144,5 +144,30 @@ TEST(ItemLibrary, UseCountsFollowEveryChangeOfTheLinks) {
   }
 }
 
+// Deleting all data clears the link tables without the counts' triggers, then counts again;
+// a deletion that fails gives the triggers back with everything else.
+TEST(ItemLibrary, UseCountsFollowTheLinksAfterAllDataIsDeletedOrNot) {
+  for (bool fails : {false, true}) {
+    SCOPED_TRACE(fails ? "the deletion fails" : "the deletion succeeds");
+    TestApp app;
+    auto t = make_task_id(app, "t");
+    put_item(app, "A", "command", std::nullopt, std::nullopt, "make");
+    link_task(app, "L1", t, "A", 1);
+    if (fails) run_sql(app, "CREATE TEMP TRIGGER block BEFORE DELETE ON task BEGIN SELECT RAISE(ABORT, 'no'); END");
+    EXPECT_EQ(app.call("data_delete_all").ok, !fails);
+    if (fails) run_sql(app, "DROP TRIGGER temp.block");
+    EXPECT_EQ(app.call("item_library").value.size(), fails ? 1u : 0u);
+
+    auto t2 = make_task_id(app, "t2");
+    put_item(app, "B", "command", std::nullopt, std::nullopt, "make test");
+    if (!fails) put_item(app, "A", "command", std::nullopt, std::nullopt, "make");
+    link_task(app, "L2", t2, "A", 1);
+    link_task(app, "L3", t2, "B", 2);
+    Json got = Json::object();
+    for (const auto& e : app.call("item_library").value) got[e["id"].get<std::string>()] = e["used_in"];
+    EXPECT_EQ(got, Json({{"A", fails ? 2 : 1}, {"B", 1}}));
+  }
+}
+
 }  // namespace
 }  // namespace velkin
