@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <thread>
 
 #include "host/gtk/page_fonts.h"
@@ -281,6 +282,34 @@ TEST_F(GtkHostTest, EventsGoStraightToTheWebProcessInOrderAlsoWhileItIsBusy) {
       ASSERT_EQ(got[i], Json::array({i, 8000})) << label << " " << i;
     }
   }
+}
+
+// The engine's collector would wait for tens of MB of its own heap, while what the dead objects
+// of each event hold outside it piles up: while events arrive, the heap is collected on a timer.
+TEST_F(GtkHostTest, WhileEventsArriveThePagesScriptHeapIsCollected) {
+  ASSERT_TRUE(pump_until([&] { return d().host().pages_take_events_directly(); }, 5000));
+  const char* drop = R"(
+    window.__collected = false;
+    window.__registry = new FinalizationRegistry(() => { window.__collected = true; });
+    (() => { window.__registry.register({ fill: new Array(64).fill(1) }, 0); })();
+    return true;)";
+  auto collected = [&](const char* label) { return run_js(d().view(label), "return window.__collected;") == true; };
+  // With no event, none (after any collection the events of the tests before are due).
+  pump_for(1500);
+  run_js(d().view("main"), drop);
+  pump_for(2500);
+  EXPECT_FALSE(collected("main"));
+  // With a tick now and then, soon.
+  auto next_tick = std::chrono::steady_clock::now();
+  EXPECT_TRUE(pump_until(
+      [&] {
+        if (std::chrono::steady_clock::now() >= next_tick) {
+          (void)d().host().emit("session://tick", {{"elapsed_ms", 1000}});
+          next_tick += std::chrono::milliseconds(200);
+        }
+        return collected("main");
+      },
+      10000));
 }
 
 // Without the page's own first families on the machine, its stacks start at the system font,

@@ -72,6 +72,16 @@ function timer(scope: Page | Locator): Locator {
   return scope.getByRole("timer", { name: "Session timer" });
 }
 
+// The session dot's alpha (it is drawn before the state text), and whether the element carries
+// a style of its own: the dot's steps write none.
+async function dot(el: Locator): Promise<{ alpha: number; style: string | null }> {
+  return el.evaluate((e) => {
+    const colour = getComputedStyle(e, "::before").backgroundColor;
+    const alpha = /\/\s*([\d.]+)\s*\)$/.exec(colour) ?? /^rgba\(.*,\s*([\d.]+)\)$/.exec(colour);
+    return { alpha: alpha ? Number(alpha[1]) : 1, style: e.getAttribute("style") };
+  });
+}
+
 async function shot(name: string, page: Page = browser.page) {
   await page.mouse.move(0, 0);
   await browser.screenshot(name, page);
@@ -102,6 +112,8 @@ describe("the session panel against the real core", () => {
     // The core's clock moves; its next tick reaches the page.
     await core.setClock(NOW + 65_000);
     await eventually("the clock reads 1:05", async () => (await timer(panel).textContent()) === "1:05");
+    // An odd second: the dot at 35 %.
+    expect(await dot(panel.locator(".session-caption"))).toEqual({ alpha: 0.35, style: null });
     await shot("session-panel-light");
 
     await panel.getByRole("button", { name: "Pause" }).click();
@@ -241,6 +253,11 @@ describe("the focus bar page against the real core", () => {
     await region.getByText("Working", { exact: true }).waitFor();
     await core.setClock(NOW + 754_000);
     await eventually("the bar's clock runs", async () => (await timer(region).textContent()) === "12:34");
+    const state = region.locator(".focusbar-state");
+    expect(await dot(state)).toEqual({ alpha: 1, style: null });
+    await core.setClock(NOW + 755_000);
+    await eventually("the bar's clock moves on", async () => (await timer(region).textContent()) === "12:35");
+    expect(await dot(state)).toEqual({ alpha: 0.35, style: null });
     await eventually("the height was sent", async () => heights.length > 0);
     expect(heights[0]).toBeGreaterThanOrEqual(72);
     expect(Number.isInteger(heights[0])).toBe(true);

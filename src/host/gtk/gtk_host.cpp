@@ -134,7 +134,8 @@ void GtkHost::load_page_events() {
 #endif
   origins.push_back(nullptr);
   webkit_web_context_set_web_extensions_directory(web_context_, dir.c_str());
-  webkit_web_context_set_web_extensions_initialization_user_data(web_context_, g_variant_new_strv(origins.data(), -1));
+  webkit_web_context_set_web_extensions_initialization_user_data(
+      web_context_, g_variant_new("(^asu)", origins.data(), options_.script_collection_seconds));
   g_signal_connect(web_context_, "user-message-received", G_CALLBACK(on_web_process_message), this);
 }
 

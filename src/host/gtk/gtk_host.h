@@ -38,6 +38,9 @@ struct GtkHostOptions {
   // Print "drawn LABEL UNIX_MICROSECONDS" on standard error when a page reports its
   // first frame (bench/desktop.sh measures the start with it).
   bool report_drawn = false;
+  // While events reach the pages, their script heap is collected this often (0: only by the
+  // engine's own rule); see page_events/page_events.c.
+  unsigned script_collection_seconds = 60;
 };
 
 // What the page asks of the file and folder picker.

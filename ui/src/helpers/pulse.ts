@@ -3,12 +3,12 @@
 // on a timer or a CSS animation: every change of this page costs milliseconds of software
 // painting, and a step drawn together with the clock's new digits costs no redraw of its
 // own. Both windows show the same elapsed time, so their dots pulse together.
-export const PULSE_LOW = 0.35;
-
-export function pulseOpacity(elapsedMs: number): number {
-  return Math.floor(elapsedMs / 1000) % 2 === 0 ? 1 : PULSE_LOW;
+export function pulseLow(elapsedMs: number): boolean {
+  return Math.floor(elapsedMs / 1000) % 2 === 1;
 }
 
-// The custom property the dot's colour takes its alpha from; none (full) when the dot
-// does not pulse.
-export const PULSE_PROPERTY = "--pulse";
+// The attribute the low step puts on the element the dot stands before (React leaves it
+// alone); its rule sets the alpha the dot's colour takes (session.css). Not that alpha
+// written to the element's own style: each such write left about 4 KB in the engine for
+// good, about 30 MB an hour.
+export const PULSE_LOW_ATTRIBUTE = "data-pulse-low";

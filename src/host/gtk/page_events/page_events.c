@@ -11,11 +11,20 @@
  * the length of the rest; a u64, the page it is for (0: every page); the event's name, a zero
  * byte and the payload's JSON text. A page gets it only while it shows one of the program's own
  * origins (the initialisation data), and in a task of its own through a message channel: the
- * page's promise jobs then run as after any other task. */
+ * page's promise jobs then run as after any other task.
+ *
+ * While events arrive, the pages' script heap is also collected now and then (the second member
+ * of the initialisation data, in seconds; 0: never). The engine's collector waits until its own
+ * heap has grown to 32 MB; a running session's ticks add only a few KB a second to it, yet what
+ * those dead objects hold outside it stays until they are collected: without this, the web
+ * process grew about 0.4 MB a minute for the half hour or more before the engine's first
+ * collection. The engine's public call only hints at a collection and none came; its exported
+ * synchronous one collects (a few ms for these pages). */
 #include <gio/gunixfdlist.h>
 #include <glib-unix.h>
 #include <webkit2/webkit-web-extension.h>
 
+#include <dlfcn.h>
 #include <errno.h>
 #include <stdint.h>
 #include <string.h>
@@ -45,6 +54,8 @@ static char** trusted_origins;
 static GPtrArray* pages;
 static GByteArray* input;
 static int events_fd = -1;
+static guint collect_every;
+static guint collection;
 
 static void delivery_free(gpointer data) {
   Delivery* d = data;
@@ -84,6 +95,37 @@ static void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* pa
   g_object_set_data_full(G_OBJECT(page), kDeliveryKey, d, delivery_free);
 }
 
+typedef void (*CollectNow)(JSContextRef);
+
+static gboolean collect(gpointer data) {
+  (void)data;
+  collection = 0;
+  static CollectNow now;
+  static gboolean looked;
+  if (!looked) {
+    looked = TRUE;
+    now = (CollectNow)dlsym(RTLD_DEFAULT, "JSSynchronousGarbageCollectForDebugging");
+  }
+  if (!now) return G_SOURCE_REMOVE;
+  /* All of this process's pages share one heap: one page's context collects it. */
+  for (guint i = 0; i < pages->len; ++i) {
+    WebKitWebPage* page = g_ptr_array_index(pages, i);
+    if (!g_object_get_data(G_OBJECT(page), kDeliveryKey)) continue;
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    JSGlobalContextRef context = webkit_frame_get_javascript_global_context(webkit_web_page_get_main_frame(page));
+    G_GNUC_END_IGNORE_DEPRECATIONS
+    if (!context) continue;
+    now(context);
+    break;
+  }
+  return G_SOURCE_REMOVE;
+}
+
+/* Once a collection is due: no timer while no event comes. */
+static void collect_later(void) {
+  if (collect_every && !collection) collection = g_timeout_add_seconds(collect_every, collect, NULL);
+}
+
 static void deliver(guint64 page_id, const char* event, const char* payload) {
   for (guint i = 0; i < pages->len; ++i) {
     WebKitWebPage* page = g_ptr_array_index(pages, i);
@@ -94,6 +136,7 @@ static void deliver(guint64 page_id, const char* event, const char* payload) {
     JSCValue* r = jsc_value_function_call(d->deliver, G_TYPE_STRING, event, G_TYPE_STRING, payload, G_TYPE_NONE);
     g_clear_object(&r);
     jsc_context_clear_exception(d->context);
+    collect_later();
   }
 }
 
@@ -154,10 +197,10 @@ static void on_page_created(WebKitWebExtension* extension, WebKitWebPage* page, 
 
 G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(WebKitWebExtension* extension,
                                                                     const GVariant* user_data) {
-  if (!user_data || !g_variant_is_of_type((GVariant*)user_data, G_VARIANT_TYPE_STRING_ARRAY)) return;
+  if (!user_data || !g_variant_is_of_type((GVariant*)user_data, G_VARIANT_TYPE("(asu)"))) return;
   int fds[2];
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) return;
-  trusted_origins = g_variant_dup_strv((GVariant*)user_data, NULL);
+  g_variant_get((GVariant*)user_data, "(^asu)", &trusted_origins, &collect_every);
   pages = g_ptr_array_new();
   input = g_byte_array_new();
   events_fd = fds[0];

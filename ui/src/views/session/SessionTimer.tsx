@@ -1,7 +1,7 @@
 import { useRef, type ReactNode } from "react";
 import { useStore } from "zustand";
 import { clockText } from "../../helpers/durations";
-import { PULSE_PROPERTY, pulseOpacity } from "../../helpers/pulse";
+import { PULSE_LOW_ATTRIBUTE, pulseLow } from "../../helpers/pulse";
 import { sessionStore } from "../../stores/sessionStore";
 import { setText, useDrawnEachTick } from "./sessionClock";
 
@@ -48,9 +48,7 @@ export function DotText({
   const el = useRef<HTMLElement | null>(null);
   useDrawnEachTick(
     (ms) => {
-      if (!el.current) return;
-      if (pulses) el.current.style.setProperty(PULSE_PROPERTY, String(pulseOpacity(ms)));
-      else el.current.style.removeProperty(PULSE_PROPERTY);
+      el.current?.toggleAttribute(PULSE_LOW_ATTRIBUTE, pulses && pulseLow(ms));
     },
     [pulses],
   );
