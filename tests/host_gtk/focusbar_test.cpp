@@ -39,6 +39,13 @@ class FocusBar : public DesktopSuite<FocusBar> {
   Json stored_position() { return call("main", "settings_get")["window.focusbar_position"]; }
 };
 
+bool on_top_of_stack(GdkWindow* w) {
+  GList* stack = gdk_screen_get_window_stack(gdk_screen_get_default());
+  bool top = stack && g_list_last(stack)->data == w;
+  g_list_free_full(stack, g_object_unref);
+  return top;
+}
+
 std::string text(const Rect& r) {
   return std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.width) + "x" +
          std::to_string(r.height);
@@ -77,6 +84,21 @@ TEST_F(FocusBar, FollowsTheSessionInItsPlaceOnTopAndRemembersWhereTheUserPutsIt)
   ASSERT_TRUE(stack);
   EXPECT_EQ(g_list_last(stack)->data, bar_gdk());
   g_list_free_full(stack, g_object_unref);
+  // On top already, a layout leaves its place in the stack alone: a restack has the window
+  // manager send it configure events.
+  int configured = 0;
+  gboolean (*count)(int*) = [](int* n) {
+    ++*n;
+    return FALSE;
+  };
+  gulong counting = g_signal_connect_swapped(bar()->gtk_window(), "configure-event", G_CALLBACK(count), &configured);
+  pump_for(1100);  // past the quiet time after the bar's last move
+  configured = 0;
+  ASSERT_TRUE(layout_focusbar(d().host(), true));
+  pump_for(500);
+  EXPECT_EQ(configured, 0);
+  EXPECT_TRUE(on_top_of_stack(bar_gdk()));
+  g_signal_handler_disconnect(bar()->gtk_window(), counting);
   // Another program's keep-above window comes up over it and takes the focus; the
   // next layout puts the bar back on top and leaves the focus with that window.
   GtkWidget* other = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -84,17 +106,11 @@ TEST_F(FocusBar, FollowsTheSessionInItsPlaceOnTopAndRemembersWhereTheUserPutsIt)
   gtk_window_set_default_size(GTK_WINDOW(other), 400, 300);
   gtk_window_move(GTK_WINDOW(other), (corner.x - 100) / s, (corner.y - 100) / s);
   gtk_widget_show(other);
-  auto on_top = [&](GdkWindow* w) {
-    GList* st = gdk_screen_get_window_stack(gdk_screen_get_default());
-    bool top = st && g_list_last(st)->data == w;
-    g_list_free_full(st, g_object_unref);
-    return top;
-  };
   ASSERT_TRUE(pump_until(
-      [&] { return gtk_window_is_active(GTK_WINDOW(other)) && on_top(gtk_widget_get_window(other)); }, 5000));
+      [&] { return gtk_window_is_active(GTK_WINDOW(other)) && on_top_of_stack(gtk_widget_get_window(other)); }, 5000));
   pump_for(1100);  // past the quiet time that the bar's own appearance began
   ASSERT_TRUE(layout_focusbar(d().host(), true));
-  EXPECT_TRUE(pump_until([&] { return on_top(bar_gdk()); }, 3000));
+  EXPECT_TRUE(pump_until([&] { return on_top_of_stack(bar_gdk()); }, 3000));
   pump_for(200);
   EXPECT_TRUE(gtk_window_is_active(GTK_WINDOW(other)));
   EXPECT_FALSE(gtk_window_is_active(bar()->gtk_window()));

@@ -156,7 +156,7 @@ void GtkHost::system_font_changed() {
 }
 
 GtkHost::~GtkHost() {
-  work_area_watch_.reset();
+  root_watch_.reset();
   if (font_changed_) g_signal_handler_disconnect(gtk_settings_get_default(), font_changed_);
   shutdown();
   tray_.reset();
@@ -187,9 +187,10 @@ void GtkHost::create_windows() {
     shown = shown || config.visible;
   }
   if (!shown) load_hidden_pages();
-  // The work areas are read again only once they may have changed: reading them costs
-  // round trips to the X server, and the focus bar's layout asks every few seconds.
-  work_area_watch_ = std::make_unique<WorkAreaWatch>([this] { monitors_stale_ = true; });
+  // The work areas and the stacking order are read again only once they may have changed:
+  // reading them costs round trips to the X server, and the focus bar's layout asks every
+  // few seconds.
+  root_watch_ = std::make_unique<RootWatch>([this] { monitors_stale_ = true; }, [this] { stacking_stale_ = true; });
   (void)monitors();
 }
 
@@ -303,14 +304,28 @@ Status GtkHost::native_window_set_topmost(const NativeHandle& handle) {
   auto w = window_by_handle(handle);
   if (!w) return AppError::internal("no window of this program has that X11 handle");
   if (on_main_thread()) {
-    w->raise_above();
+    raise_to_top(*w);
     return {};
   }
   std::weak_ptr<GtkAppWindow> weak = w;
-  post_main([weak] {
-    if (auto win = weak.lock(); win && win->gtk_window()) win->raise_above();
+  post_main([this, weak] {
+    if (auto win = weak.lock(); win && win->gtk_window()) raise_to_top(*win);
   });
   return {};
+}
+
+void GtkHost::raise_to_top(GtkAppWindow& window) {
+  // A restack has the window manager send the window configure events, on each of which the
+  // engine asks the X server twice where the window is: four round trips every few seconds.
+  // So the window is restacked only when the window manager's order changed since it was
+  // last seen on top (its own restack changes it too, once), or when the window manager
+  // keeps no order to read.
+  uint64_t xid = window.snapshot().xid;
+  if (stacking_stale_) {
+    stacking_stale_ = false;
+    on_top_ = x11_top_of_stack();
+  }
+  window.raise_above(xid == 0 || on_top_ != xid);
 }
 
 std::vector<Monitor> GtkHost::read_monitors() {

@@ -119,6 +119,8 @@ class GtkHost final : public Host {
   NativeHandle::Kind native_handle_kind() const override { return NativeHandle::Kind::X11; }
   Result<bool> native_window_moving(const NativeHandle& handle) override;
   Status native_window_set_topmost(const NativeHandle& handle) override;
+  // Keeps the window above the others; restacks it only when it may not be on top.
+  void raise_to_top(GtkAppWindow& window);
   Status emit(const std::string& event, const Json& payload) override;
   Status emit_to(const std::string& label, const std::string& event, const Json& payload) override;
   void post_main(std::function<void()> fn) override;
@@ -188,7 +190,11 @@ class GtkHost final : public Host {
   std::vector<Monitor> monitor_cache_;
   // Main thread: the cache is read again on the next look from the main thread.
   bool monitors_stale_ = true;
-  std::unique_ptr<WorkAreaWatch> work_area_watch_;
+  // Main thread: the stacking order changed since it was last read, and whether the window
+  // raised then was on top of it.
+  bool stacking_stale_ = true;
+  uint64_t on_top_ = 0;
+  std::unique_ptr<RootWatch> root_watch_;
   std::vector<std::shared_ptr<PendingDialog>> dialogs_;
   std::optional<int> exit_code_;
   bool exiting_ = false;

@@ -421,13 +421,13 @@ void GtkAppWindow::reload_page() {
   webkit_web_view_reload(view_);
 }
 
-void GtkAppWindow::raise_above() {
+void GtkAppWindow::raise_above(bool restack) {
   GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(window_));
   // Asked again only when the window manager has dropped it (GDK follows its state from
   // the window's properties): each request makes it write the state anew.
   if (!gw || !(gdk_window_get_state(gw) & GDK_WINDOW_STATE_ABOVE)) gtk_window_set_keep_above(window_, TRUE);
   // A restack request only: the window manager raises it without giving it the focus.
-  if (gw && gtk_widget_get_mapped(GTK_WIDGET(window_))) gdk_window_raise(gw);
+  if (restack && gw && gtk_widget_get_mapped(GTK_WIDGET(window_))) gdk_window_raise(gw);
 }
 
 Status GtkAppWindow::on_main(std::function<void()> fn) {

@@ -90,8 +90,8 @@ class GtkAppWindow final : public Window {
   // Main thread: whether a new outer position is one the program asked for.
   bool requested_here(PhysicalPosition p) const;
   void set_moved_by_others(bool on) { moved_by_others_ = on; }
-  // Keep-above and on top of that band, without taking the focus.
-  void raise_above();
+  // Keep-above and, with restack, on top of that band, without taking the focus.
+  void raise_above(bool restack);
   // The view's web process ended (main thread): the page is loaded again, at most
   // kReloadsPerMinute times a minute; a second end within a minute turns the program's engine
   // settings off first.

@@ -16,7 +16,28 @@ uint32_t x11_server_time(GdkWindow* window) {
   return gdk_x11_get_server_time(window);
 }
 
-WorkAreaWatch::WorkAreaWatch(std::function<void()> changed) : changed_(std::move(changed)) {
+uint64_t x11_top_of_stack() {
+  GdkScreen* screen = gdk_screen_get_default();
+  GdkWindow* root = screen ? gdk_screen_get_root_window(screen) : nullptr;
+  if (!root || !GDK_IS_X11_WINDOW(root)) return 0;
+  GdkAtom type = GDK_NONE;
+  gint format = 0;
+  gint length = 0;
+  guchar* data = nullptr;
+  // A list of 32-bit items comes as C longs (Xlib's way); length counts bytes.
+  bool read = gdk_property_get(root, gdk_atom_intern_static_string("_NET_CLIENT_LIST_STACKING"),
+                               gdk_atom_intern_static_string("WINDOW"), 0, 0x10000, FALSE, &type, &format, &length,
+                               &data);
+  uint64_t top = 0;
+  if (read && data && format == 32 && length >= static_cast<gint>(sizeof(long))) {
+    top = reinterpret_cast<const unsigned long*>(data)[length / sizeof(long) - 1];
+  }
+  g_free(data);
+  return top;
+}
+
+RootWatch::RootWatch(std::function<void()> work_areas_changed, std::function<void()> stacking_changed)
+    : work_areas_changed_(std::move(work_areas_changed)), stacking_changed_(std::move(stacking_changed)) {
   screen_ = gdk_screen_get_default();
   if (!screen_) return;
   monitors_changed_ = g_signal_connect(screen_, "monitors-changed", G_CALLBACK(on_screen_changed), this);
@@ -29,7 +50,7 @@ WorkAreaWatch::WorkAreaWatch(std::function<void()> changed) : changed_(std::move
   gdk_window_add_filter(root_, on_root_event, this);
 }
 
-WorkAreaWatch::~WorkAreaWatch() {
+RootWatch::~RootWatch() {
   if (root_) {
     gdk_window_remove_filter(root_, on_root_event, this);
     g_object_unref(root_);
@@ -38,18 +59,21 @@ WorkAreaWatch::~WorkAreaWatch() {
   if (size_changed_) g_signal_handler_disconnect(screen_, size_changed_);
 }
 
-GdkFilterReturn WorkAreaWatch::on_root_event(GdkXEvent* xevent, GdkEvent*, gpointer self) {
+GdkFilterReturn RootWatch::on_root_event(GdkXEvent* xevent, GdkEvent*, gpointer self) {
   auto* e = static_cast<XEvent*>(xevent);
   if (e->type != PropertyNotify) return GDK_FILTER_CONTINUE;
+  auto* watch = static_cast<RootWatch*>(self);
   // Names GDK has seen once are kept, so this asks the server at most once per property.
   const char* name = gdk_x11_get_xatom_name_for_display(gdk_display_get_default(), e->xproperty.atom);
   std::string_view n = name ? name : "";
   if (n == "_NET_WORKAREA" || n == "_NET_CURRENT_DESKTOP" || n.substr(0, 16) == "_GTK_WORKAREAS_D") {
-    static_cast<WorkAreaWatch*>(self)->changed_();
+    watch->work_areas_changed_();
+  } else if (n == "_NET_CLIENT_LIST_STACKING") {
+    watch->stacking_changed_();
   }
   return GDK_FILTER_CONTINUE;
 }
 
-void WorkAreaWatch::on_screen_changed(GdkScreen*, gpointer self) { static_cast<WorkAreaWatch*>(self)->changed_(); }
+void RootWatch::on_screen_changed(GdkScreen*, gpointer self) { static_cast<RootWatch*>(self)->work_areas_changed_(); }
 
 }  // namespace velkin::gtk
