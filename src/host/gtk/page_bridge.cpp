@@ -31,8 +31,13 @@ struct PageReply {
                               std::string_view value_text) {
     // Sent as JSON text: a structured value crossing to the web process loses the
     // order of object members, and the page reads the text itself.
-    std::string text = page_reply_text(ok, value_text);
-    JSCValue* v = jsc_value_new_string(context, text.c_str());
+    auto* text = new std::string(page_reply_text(ok, value_text));
+    // From the bytes and their length, the same string several times faster than from a C
+    // string: the completed list of a busy month runs to tens of MB, all on this thread.
+    GBytes* bytes = g_bytes_new_with_free_func(text->data(), text->size(),
+                                               [](gpointer p) { delete static_cast<std::string*>(p); }, text);
+    JSCValue* v = jsc_value_new_string_from_bytes(context, bytes);
+    g_bytes_unref(bytes);
     webkit_script_message_reply_return_value(reply, v);
     g_object_unref(v);
   }
