@@ -104,9 +104,13 @@ void set_engine_environment() {
   }
   // That allocator keeps less that the web process no longer uses: one arena for all its
   // threads, the heap's free top given back above 32 KB, nothing reserved beyond what is
-  // asked for (a fixed threshold also keeps large blocks in their own mappings, given back
-  // when freed). About 10 MB of the web process after a start, at no measurable CPU.
-  set_engine("GLIBC_TUNABLES", "glibc.malloc.arena_max=1:glibc.malloc.trim_threshold=32768:glibc.malloc.top_pad=0");
+  // asked for. About 10 MB of the web process after a start, at no measurable CPU. Blocks
+  // of 16 KB and more get mappings of their own, given back when freed: the script engine's
+  // heap is made of such blocks, and among the heap's small allocations their freed space
+  // was seldom given back, so every visit to a long list left a few MB for good.
+  set_engine("GLIBC_TUNABLES",
+             "glibc.malloc.arena_max=1:glibc.malloc.trim_threshold=32768:glibc.malloc.top_pad=0:"
+             "glibc.malloc.mmap_threshold=16384");
   // The script engine collects once its heap has grown by a quarter. Left to itself it lets
   // the heap triple first on a machine of 16 GB or more (double below that): with a page
   // that holds a long list, what each view left behind piled up by tens of MB, and memory
