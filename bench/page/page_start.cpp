@@ -9,7 +9,9 @@
 // program's processes (itself and WebKit's) with the review open, after "Later" (the board),
 // after each of six visits to the Completed view (timed) and back, and after every other
 // view, each 3 s after the page went quiet. The program's engine environment is set as the
-// program sets it. Run it under a display: bench/page/start.sh.
+// program sets it. Run it under a display: bench/page/start.sh. With VELKIN_BENCH_TRACE=1 it
+// also prints when each of the start's calls was sent and answered, and the web process's
+// PSS by kind of mapping at each reading.
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -55,6 +57,22 @@ const char* kMarks = R"(
     note("cards", ".board-day .task-card");
     note("review", ".review-dialog .review-row");
   }).observe(document, { childList: true, subtree: true });
+  // With VELKIN_BENCH_TRACE: each call to the host, when it was sent and answered.
+  if (TRACE_ON) {
+    window.__trace = [];
+    const channel = window.webkit.messageHandlers.velkin;
+    const post = channel.postMessage.bind(channel);
+    channel.postMessage = (text) => {
+      const body = JSON.parse(text);
+      const call = { name: body.invoke ?? body.shell ?? `${body.batch.length} calls together`, sent: Date.now() };
+      window.__trace.push(call);
+      return post(text).then((reply) => {
+        call.answered = Date.now();
+        call.chars = reply.length;
+        return reply;
+      });
+    };
+  }
 )";
 
 double epoch_ms() {
@@ -66,8 +84,8 @@ Json run_js(WebKitWebView* view, const std::string& body) {
   return page_script(view, body, nullptr, 30000);
 }
 
-// PSS in MB of this process and every process below it (WebKit's web and network processes).
-double tree_pss_mb() {
+// This process and every process below it (WebKit's web and network processes).
+std::set<int> our_tree() {
   std::map<int, int> parent;
   for (const auto& e : fs::directory_iterator("/proc")) {
     std::string name = e.path().filename();
@@ -90,6 +108,12 @@ double tree_pss_mb() {
       if (ours.count(ppid) && ours.insert(pid).second) grew = true;
     }
   }
+  return ours;
+}
+
+// PSS in MB of our processes.
+double tree_pss_mb() {
+  std::set<int> ours = our_tree();
   double kb = 0;
   for (int pid : ours) {
     std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
@@ -99,6 +123,40 @@ double tree_pss_mb() {
     }
   }
   return kb / 1024;
+}
+
+// The web process's PSS in MB by kind of mapping: the system allocator's heap, anonymous
+// mappings (the allocator's large blocks among them), files, the rest.
+std::string web_mappings() {
+  std::string out;
+  for (int pid : our_tree()) {
+    fs::path proc = "/proc/" + std::to_string(pid);
+    std::ifstream comm(proc / "comm");
+    std::string name;
+    std::getline(comm, name);
+    if (name.rfind("WebKitWebProc", 0) != 0) continue;
+    std::ifstream smaps(proc / "smaps");
+    std::string line, kind;
+    std::map<std::string, double> mb;
+    while (std::getline(smaps, line)) {
+      if (line.rfind("Pss:", 0) == 0) {
+        mb[kind] += std::atof(line.c_str() + 4) / 1024;
+        continue;
+      }
+      // A mapping's first line: range, permissions, offset, device, inode, then its name.
+      std::istringstream f(line);
+      std::string range, perms, offset, dev, inode, path;
+      if (!(f >> range >> perms >> offset >> dev >> inode) || range.find('-') == std::string::npos) continue;
+      std::getline(f, path);
+      path.erase(0, std::min(path.size(), path.find_first_not_of(' ')));
+      kind = path.empty() ? "anonymous" : path == "[heap]" ? "heap" : path[0] == '/' ? "files" : "other";
+    }
+    char text[160];
+    std::snprintf(text, sizeof text, "web process %d: heap %.1f, anonymous %.1f, files %.1f, other %.1f", pid, mb["heap"],
+                  mb["anonymous"], mb["files"], mb["other"]);
+    out += text;
+  }
+  return out;
 }
 
 constexpr int kVisits = 6;  // board, Completed, board, ... each one of them
@@ -119,6 +177,9 @@ double switch_ms(WebKitWebView* view, const std::string& button, const std::stri
                          "return performance.now() - t0;");
   return ms.is_number() ? ms.get<double>() : -1;
 }
+
+// The calls' times and the web process's mappings printed as the bench goes.
+const bool trace = std::getenv("VELKIN_BENCH_TRACE") != nullptr;
 
 // One start of the program on a fresh copy of the folder.
 Start run_once(const fs::path& folder, bool with_review) {
@@ -144,7 +205,9 @@ Start run_once(const fs::path& folder, bool with_review) {
     host.set_quit_loop([] {});
     host.create_windows();
     WebKitWebView* view = host.app_window("main")->web_view();
-    WebKitUserScript* marks = webkit_user_script_new(kMarks, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+    std::string marks_text = kMarks;
+    marks_text.replace(marks_text.find("TRACE_ON"), 8, trace ? "true" : "false");
+    WebKitUserScript* marks = webkit_user_script_new(marks_text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(view), marks);
     webkit_user_script_unref(marks);
@@ -169,10 +232,20 @@ Start run_once(const fs::path& folder, bool with_review) {
     std::printf("start on %s: empty board at %.0f ms, cards at %.0f ms, review at %.0f ms\n", folder.filename().c_str(),
                 s.board, s.cards, s.review);
     std::fflush(stdout);
+    if (trace) {
+      for (const auto& call : run_js(view, "return window.__trace ?? [];")) {
+        auto ms = [&](const char* k) { return call.contains(k) ? call[k].get<double>() - began : -1.0; };
+        std::printf("    %-26s sent at %5.0f ms, answered at %5.0f ms, %9.0f chars\n",
+                    call["name"].get<std::string>().c_str(), ms("sent"), ms("answered"),
+                    call.contains("chars") ? call["chars"].get<double>() : -1.0);
+      }
+    }
     // The engine collects on its own timers; three seconds give it the chance.
     auto settled_pss = [&](int ms = 3000) {
       pump_for(ms);
-      return tree_pss_mb();
+      double v = tree_pss_mb();
+      if (trace) std::printf("    PSS %.1f MB; %s\n", v, web_mappings().c_str());
+      return v;
     };
     if (with_review) {
       s.review_open = settled_pss();

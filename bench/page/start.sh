@@ -5,6 +5,8 @@
 #   bench/page/start.sh [TASKS] [RUNS]      TASKS defaults to 100000, RUNS to 3
 #
 # BIN names another build of the bench program (build-release/velkin_page_start_bench).
+# VELKIN_BENCH_TRACE=1 also prints when each call of the start was sent and answered, and the
+# web process's PSS by kind of mapping (the allocator's heap, anonymous mappings) at each reading.
 #
 # The folders are made once through the core (bench/page/make_folder.py, build/velkin-call)
 # and kept in build/page-bench-data/; each start runs on a fresh copy. On a virtual display
