@@ -119,6 +119,11 @@ void set_engine_environment() {
   // machines, the second that of the others.
   set_engine("JSC_heapGrowthMaxIncrease", "0.25");
   set_engine("JSC_smallHeapGrowthFactor", "1.25");
+  // Marked by two threads, not one per core: each collection (once a minute while a
+  // session's ticks arrive, page_events.c) woke every helper several times, 9 wake-ups a
+  // second of a paused session; with 100,000 tasks the views draw as fast, their memory as
+  // low (one marker alone left more behind after a long list).
+  set_engine("JSC_numberOfGCMarkers", "2");
   if (gtk_gl_wanted()) return;
   // The pages are painted on the CPU (hardware acceleration never), so the engine's DMA-BUF
   // renderer is never used; unless asked for, it is not set up, sparing the EGL start-up in
