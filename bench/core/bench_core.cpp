@@ -368,10 +368,45 @@ int run_table(const fs::path& dir, int calls, int64_t now, const std::string& on
             week_sql(first_month));
     set_note(rows, "stats_week (the first month)", "the week of " + first_month);
 
-    measure("projects_list", "projects_list", "{}",
-            "SELECT p.id, p.name, p.notes, p.color, p.status, p.created_at, p.updated_at, p.sort_order,"
-            " (SELECT COUNT(*) FROM task t WHERE t.project_id=p.id AND t.status='todo') FROM project p"
-            " ORDER BY p.sort_order, p.id;");
+    // The shell counts every open task again; the connection keeps the counts, made at the
+    // first list and followed through its writes.
+    const std::string projects_sql =
+        "SELECT p.id, p.name, p.notes, p.color, p.status, p.created_at, p.updated_at, p.sort_order,"
+        " (SELECT COUNT(*) FROM task t WHERE t.project_id=p.id AND t.status='todo') FROM project p"
+        " ORDER BY p.sort_order, p.id;";
+    if (only.empty() || std::string("projects_list (first").find(only) != std::string::npos) {
+      double first_ms = 0;
+      size_t bytes = 0;
+      core.call("projects_list", "{}", &first_ms, nullptr, &bytes);
+      Row first_row{"projects_list (first, makes the counts)", first_ms, first_ms};
+      first_row.bytes = bytes;
+      first_row.shell = shell_ms(db, projects_sql, 1);
+      rows.push_back(first_row);
+    }
+    measure("projects_list", "projects_list", "{}", projects_sql);
+    {
+      // An open task with a project, closed and opened again by turns before each call.
+      std::string task_id;
+      sqlite3* h = nullptr;
+      sqlite3_open_v2(db.c_str(), &h, SQLITE_OPEN_READONLY, nullptr);
+      sqlite3_stmt* st = nullptr;
+      sqlite3_prepare_v2(h, "SELECT id FROM task WHERE status = 'todo' AND project_id IS NOT NULL LIMIT 1", -1, &st,
+                         nullptr);
+      if (sqlite3_step(st) == SQLITE_ROW) task_id = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+      sqlite3_finalize(st);
+      sqlite3_close(h);
+      if (!task_id.empty()) {
+        int writes = 0;
+        auto toggle = [&] {
+          ++writes;
+          BenchApp::run(*core.db().lock(),
+                        "UPDATE task SET status = CASE status WHEN 'todo' THEN 'done' ELSE 'todo' END WHERE id = ?1",
+                        {task_id});
+        };
+        measure("projects_list (after a write)", "projects_list", "{}", "", toggle);
+        if (writes % 2 != 0) toggle();  // open again, as it was
+      }
+    }
 
     const std::string task_cols =
         "id,title,notes,status,sort_order,planned_minutes,next_step,completed_at,created_at,updated_at,project_id,"

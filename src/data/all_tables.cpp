@@ -14,6 +14,7 @@
 
 #include "db/db.h"
 #include "lib/json_text.h"
+#include "projects/open_task_counts.h"
 #include "stats/project_time.h"
 
 namespace velkin {
@@ -204,11 +205,13 @@ namespace {
 // are on rows deleted a step later, and the spans of sessions go with all spans in step 5.)
 Status delete_in_order(Connection& conn) {
   VK_ASSIGN(auto tx, Transaction::begin(conn));
-  // Without the triggers of the kept project times and item use counts, which would work for
-  // every row and keep SQLite from clearing their tables whole; the times come back with the
-  // next weekly statistics, the counts at the end.
+  // Without the triggers of the kept project times, item use counts and open-task counts,
+  // which would work for every row and keep SQLite from clearing their tables whole; the
+  // times come back with the next weekly statistics, the open-task counts with the next
+  // project list, the use counts at the end.
   VK_TRY(forget_project_time(conn));
   VK_TRY(forget_item_use_triggers(conn));
+  VK_TRY(forget_open_task_counts(conn));
   for (const char* sql :
        {"DELETE FROM recurrence", "DELETE FROM recurrence_item", "DELETE FROM recurrence_checklist_item",
         "DELETE FROM project", "DELETE FROM project_item", "DELETE FROM task", "DELETE FROM task_item",

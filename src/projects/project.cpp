@@ -5,6 +5,7 @@
 #include "lib/sort_order.h"
 #include "lib/ulid.h"
 #include "lib/white_space.h"
+#include "projects/open_task_counts.h"
 #include "stats/project_time.h"
 
 namespace velkin {
@@ -74,7 +75,12 @@ Result<Project> project_required(Connection& conn, const std::string& id) {
 }
 
 Result<std::vector<Project>> list_projects(Connection& conn) {
-  return conn.query_all<Project>(std::string(kProjectSelect) + " ORDER BY p.sort_order,p.id", {}, map_project_row);
+  // The counts the connection keeps, one row per project, not every open task counted again.
+  VK_TRY(keep_open_task_counts(conn));
+  return conn.query_all<Project>(
+      "SELECT p.id, p.name, p.notes, p.color, p.status, p.created_at, p.updated_at, p.sort_order, " +
+          std::string(kKeptOpenTaskCount) + " FROM project p ORDER BY p.sort_order,p.id",
+      {}, map_project_row);
 }
 
 Result<std::optional<std::string>> project_color(Connection& conn, const std::string& id) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
+
 #include "launcher/launches.h"
 #include "projects/project.h"
 #include "tasks/task_helpers.h"
@@ -147,6 +150,88 @@ TEST_F(Projects, OpenTaskCountCountsOpenTasksOnly) {
   ASSERT_TRUE(app.call("task_complete", {{"id", a}}).ok);
   EXPECT_EQ(app.call("projects_list").value[0]["open_task_count"], 1);
   EXPECT_EQ(patch(id, Json::object()).value["open_task_count"], 1);
+}
+
+// The list's counts, which the connection keeps through its writes, against a count of the
+// rows after each write.
+TEST_F(Projects, OpenTaskCountsFollowEveryWrite) {
+  std::string p = create("P")["id"], q = create("Q")["id"];
+  std::string a, b, done;
+  auto counts = [&] {
+    std::map<std::string, int64_t> out;
+    for (const auto& project : app.call("projects_list").value) out[project["id"]] = project["open_task_count"];
+    return out;
+  };
+  auto recount = [&] {
+    std::map<std::string, int64_t> out;
+    auto conn = app.db().lock();
+    EXPECT_TRUE(conn->each("SELECT p.id, (SELECT COUNT(*) FROM task t WHERE t.project_id = p.id AND t.status = 'todo')"
+                           " FROM project p",
+                           {}, [&](const Row& r) {
+                             out[r.text(0)] = r.i64(1);
+                             return true;
+                           })
+                    .ok());
+    return out;
+  };
+  auto sql = [&](const std::string& s) { return [this, s] { run_sql(app, s); }; };
+  auto call = [&](const char* name, Json args) {
+    return [this, name, args] { ASSERT_TRUE(app.call(name, args).ok) << name << " " << dump_json(args); };
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> write;
+  };
+  const std::vector<Step> steps = {
+      {"no tasks yet", [] {}},
+      {"open tasks in both projects and in none",
+       [&] {
+         a = make_task_id(app, "a", {{"project_id", p}});
+         b = make_task_id(app, "b", {{"project_id", p}});
+         done = make_task_id(app, "done", {{"project_id", q}});
+         make_task_id(app, "loose");
+       }},
+      {"a task completed", [&] { call("task_complete", {{"id", done}})(); }},
+      {"a task completed again", [&] { call("task_complete", {{"id", done}})(); }},
+      {"a done task moved", [&] { run_sql(app, "UPDATE task SET project_id = ?1 WHERE id = ?2", {p, done}); }},
+      {"a done task opened again", [&] { call("task_uncomplete", {{"id", done}})(); }},
+      {"an open task moved", [&] { call("task_move_project", {{"id", a}, {"projectId", q}})(); }},
+      {"an open task taken out of its project",
+       [&] { call("task_update", {{"id", b}, {"patch", {{"project_id", nullptr}}}})(); }},
+      {"a task put back in one", [&] { call("task_update", {{"id", b}, {"patch", {{"project_id", q}}}})(); }},
+      {"a task cleared from open", [&] { run_sql(app, "UPDATE task SET status = 'archived' WHERE id = ?1", {a}); }},
+      {"a write that changes neither", [&] { run_sql(app, "UPDATE task SET status = status, title = 'x'"); }},
+      {"a task deleted", [&] { call("task_delete", {{"id", b}})(); }},
+      {"a write rolled back",
+       [&] {
+         auto conn = app.db().lock();
+         auto tx = Transaction::begin(*conn);
+         ASSERT_TRUE(tx.ok());
+         ASSERT_TRUE(conn->execute("UPDATE task SET status = 'todo', project_id = ?1", {q}).ok());
+       }},
+      {"a write of another connection",
+       [&] {
+         auto other = Connection::open(app.db_path().string());
+         ASSERT_TRUE(other.ok());
+         ASSERT_TRUE(other->exec("INSERT INTO task (id, title, status, sort_order, created_at, updated_at, project_id)"
+                                 " VALUES ('T-other', 'other', 'todo', 1, 0, 0, '" + q + "')")
+                         .ok());
+       }},
+      {"every task into one project", sql("UPDATE task SET project_id = '" + p + "'")},
+      {"a project deleted", [&] { call("project_delete", {{"id", p}})(); }},
+      {"everything deleted", [&] { call("data_delete_all", Json::object())(); }},
+      {"a task after that",
+       [&] {
+         q = create("Q again")["id"];
+         make_task_id(app, "c", {{"project_id", q}});
+       }},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.write();
+    EXPECT_EQ(counts(), recount());
+  }
+  EXPECT_EQ(counts(), (std::map<std::string, int64_t>{{q, 1}}));
 }
 
 TEST_F(Projects, ReorderArithmetic) {

@@ -1,0 +1,85 @@
+#include "projects/open_task_counts.h"
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace velkin {
+
+namespace {
+
+// What one task row (NEW or OLD) adds to its project's count: one while it is open and has
+// a project.
+std::string counted(std::string_view row) {
+  const std::string r(row);
+  return r + ".status = 'todo' AND " + r + ".project_id IS NOT NULL";
+}
+
+std::string add(std::string_view row) {
+  return "INSERT INTO project_open_count (project_id, n) SELECT " + std::string(row) + ".project_id, 1 WHERE " +
+         counted(row) + " ON CONFLICT (project_id) DO UPDATE SET n = n + 1;";
+}
+
+std::string take(std::string_view row) {
+  const std::string r(row);
+  return "UPDATE project_open_count SET n = n - 1 WHERE " + counted(r) + " AND project_id = " + r + ".project_id;";
+}
+
+constexpr std::array<std::string_view, 3> kTriggers = {"project_open_insert", "project_open_delete",
+                                                       "project_open_update"};
+
+Result<bool> current(Connection& conn) {
+  VK_ASSIGN(int64_t there,
+            conn.query_i64("SELECT COUNT(*) FROM sqlite_temp_master WHERE name = 'project_open_count_of'"));
+  if (there == 0) return false;
+  VK_ASSIGN(int64_t version, conn.query_i64("PRAGMA data_version"));
+  VK_ASSIGN(int64_t made_at, conn.query_i64("SELECT COALESCE(MAX(data_version), -1) FROM project_open_count_of"));
+  return version == made_at;
+}
+
+Status make(Connection& conn) {
+  VK_TRY(forget_open_task_counts(conn));
+  VK_TRY(conn.exec(
+      "CREATE TEMP TABLE project_open_count (project_id TEXT PRIMARY KEY, n INTEGER NOT NULL) WITHOUT ROWID"));
+  VK_TRY(conn.exec("CREATE TEMP TABLE project_open_count_of (data_version INTEGER NOT NULL)"));
+  VK_TRY(conn.exec("CREATE TEMP TRIGGER project_open_insert AFTER INSERT ON main.task BEGIN " + add("NEW") + " END"));
+  VK_TRY(conn.exec("CREATE TEMP TRIGGER project_open_delete AFTER DELETE ON main.task BEGIN " + take("OLD") + " END"));
+  // A write that leaves both the task's openness and its project as they were changes no count.
+  VK_TRY(conn.exec(
+      "CREATE TEMP TRIGGER project_open_update AFTER UPDATE OF status, project_id ON main.task"
+      " WHEN (OLD.status = 'todo') IS NOT (NEW.status = 'todo') OR OLD.project_id IS NOT NEW.project_id BEGIN " +
+      take("OLD") + add("NEW") + " END"));
+  // Along the index of the open tasks by project: the open ones alone.
+  VK_TRY(conn.exec(
+      "INSERT INTO project_open_count (project_id, n) SELECT project_id, COUNT(*)"
+      " FROM main.task INDEXED BY idx_q_task_open_project WHERE status = 'todo' AND project_id IS NOT NULL"
+      " GROUP BY project_id"));
+  // Read after the counts, in their transaction: the version of the file they were made of.
+  VK_ASSIGN(int64_t version, conn.query_i64("PRAGMA data_version"));
+  VK_TRY(conn.execute("INSERT INTO project_open_count_of (data_version) VALUES (?1)", {version}));
+  return {};
+}
+
+}  // namespace
+
+Status keep_open_task_counts(Connection& conn) {
+  if (conn.in_transaction()) {
+    VK_ASSIGN(bool ok, current(conn));
+    if (!ok) VK_TRY(make(conn));
+    return {};
+  }
+  VK_ASSIGN(auto tx, Transaction::begin(conn));
+  VK_ASSIGN(bool ok, current(conn));
+  if (ok) return {};
+  VK_TRY(make(conn));
+  return tx.commit();
+}
+
+Status forget_open_task_counts(Connection& conn) {
+  for (auto name : kTriggers) VK_TRY(conn.exec("DROP TRIGGER IF EXISTS temp." + std::string(name)));
+  VK_TRY(conn.exec("DROP TABLE IF EXISTS temp.project_open_count"));
+  VK_TRY(conn.exec("DROP TABLE IF EXISTS temp.project_open_count_of"));
+  return {};
+}
+
+}  // namespace velkin
