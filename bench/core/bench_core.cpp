@@ -378,7 +378,7 @@ int run_table(const fs::path& dir, int calls, int64_t now, const std::string& on
       double first_ms = 0;
       size_t bytes = 0;
       core.call("projects_list", "{}", &first_ms, nullptr, &bytes);
-      Row first_row{"projects_list (first, makes the counts)", first_ms, first_ms};
+      Row first_row{"projects_list (first, counts made)", first_ms, first_ms};
       first_row.bytes = bytes;
       first_row.shell = shell_ms(db, projects_sql, 1);
       rows.push_back(first_row);

@@ -226,14 +226,15 @@ int run_table(const fs::path& dir, int calls, int64_t now, const std::string& on
 
   if (!wanted("project_delete data_delete_all")) return 0;
   const std::string in_project = read_one(db, "SELECT COUNT(*) FROM task WHERE project_id = '" + largest + "'");
-  // As after a look at the statistics: the connection keeps the projects' all-time sums, which
-  // the deletion must keep right.
+  // As after a look at the statistics and the project list: the connection keeps the
+  // projects' all-time sums and open-task counts, which the deletion must keep right.
   const std::string week = "{\"startDate\":\"" + monday_of(now, 0) + "\"}";
   core.call("stats_week", week);
+  core.call("projects_list", "{}");
   double ms = 0;
   core.call("project_delete", "{\"id\":\"" + largest + "\"}", &ms);
   print_row("project_delete (largest project, once)", ms, ms, -1,
-            in_project + " tasks; goal under 1000 ms at 100k, statistics shown before");
+            in_project + " tasks; goal under 1000 ms at 100k, statistics and projects shown before");
   core.call("stats_week", week, &ms);
   print_row("stats_week (after it)", ms, ms, -1, "");
   const std::string all_tasks = read_one(db, "SELECT COUNT(*) FROM task");

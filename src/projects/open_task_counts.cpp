@@ -1,6 +1,7 @@
 #include "projects/open_task_counts.h"
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,13 @@ std::string take(std::string_view row) {
   return "UPDATE project_open_count SET n = n - 1 WHERE " + counted(r) + " AND project_id = " + r + ".project_id;";
 }
 
+// A write that leaves both the task's openness and its project as they were changes no count.
+std::string update_trigger() {
+  return "CREATE TEMP TRIGGER project_open_update AFTER UPDATE OF status, project_id ON main.task"
+         " WHEN (OLD.status = 'todo') IS NOT (NEW.status = 'todo') OR OLD.project_id IS NOT NEW.project_id BEGIN " +
+         take("OLD") + add("NEW") + " END";
+}
+
 constexpr std::array<std::string_view, 3> kTriggers = {"project_open_insert", "project_open_delete",
                                                        "project_open_update"};
 
@@ -44,11 +52,7 @@ Status make(Connection& conn) {
   VK_TRY(conn.exec("CREATE TEMP TABLE project_open_count_of (data_version INTEGER NOT NULL)"));
   VK_TRY(conn.exec("CREATE TEMP TRIGGER project_open_insert AFTER INSERT ON main.task BEGIN " + add("NEW") + " END"));
   VK_TRY(conn.exec("CREATE TEMP TRIGGER project_open_delete AFTER DELETE ON main.task BEGIN " + take("OLD") + " END"));
-  // A write that leaves both the task's openness and its project as they were changes no count.
-  VK_TRY(conn.exec(
-      "CREATE TEMP TRIGGER project_open_update AFTER UPDATE OF status, project_id ON main.task"
-      " WHEN (OLD.status = 'todo') IS NOT (NEW.status = 'todo') OR OLD.project_id IS NOT NEW.project_id BEGIN " +
-      take("OLD") + add("NEW") + " END"));
+  VK_TRY(conn.exec(update_trigger()));
   // Along the index of the open tasks by project: the open ones alone.
   VK_TRY(conn.exec(
       "INSERT INTO project_open_count (project_id, n) SELECT project_id, COUNT(*)"
@@ -73,6 +77,29 @@ Status keep_open_task_counts(Connection& conn) {
   if (ok) return {};
   VK_TRY(make(conn));
   return tx.commit();
+}
+
+Status take_open_tasks_out_of_project(Connection& conn, const std::string& project_id,
+                                      const std::function<Status()>& write) {
+  std::optional<Transaction> tx;
+  if (!conn.in_transaction()) {
+    VK_ASSIGN(auto t, Transaction::begin(conn));
+    tx.emplace(std::move(t));
+  }
+  VK_ASSIGN(bool ok, current(conn));
+  if (!ok) {
+    VK_TRY(forget_open_task_counts(conn));
+    VK_TRY(write());
+  } else {
+    // Its open tasks all become tasks without a project, which are not counted. (The
+    // trigger's drop is part of the transaction, undone with it.)
+    VK_TRY(conn.exec("DROP TRIGGER temp.project_open_update"));
+    VK_TRY(write());
+    VK_TRY(conn.execute("DELETE FROM project_open_count WHERE project_id = ?1", {project_id}));
+    VK_TRY(conn.exec(update_trigger()));
+  }
+  if (tx) return tx->commit();
+  return {};
 }
 
 Status forget_open_task_counts(Connection& conn) {

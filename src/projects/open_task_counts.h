@@ -9,6 +9,9 @@
 // cascade of a project's deletion). A write by another connection changes the file's
 // data_version, and the counts are made again.
 
+#include <functional>
+#include <string>
+
 #include "db/connection.h"
 #include "lib/result.h"
 
@@ -23,6 +26,14 @@ Status keep_open_task_counts(Connection& conn);
 // keep_open_task_counts has run in the same transaction or before it on this connection.
 inline constexpr const char* kKeptOpenTaskCount =
     "COALESCE((SELECT c.n FROM temp.project_open_count c WHERE c.project_id = p.id), 0)";
+
+// Runs `write`, which must do no more to task than take every task of `project_id` out of it
+// (as the project's deletion does), without the triggers' work for each of them: when the
+// counts are kept and current, the project's count goes in one step; otherwise they are
+// dropped, to be made at the next read. Outside a transaction it runs in one of its own;
+// inside one it becomes part of it.
+Status take_open_tasks_out_of_project(Connection& conn, const std::string& project_id,
+                                      const std::function<Status()>& write);
 
 // Drops the counts and their triggers, as before a bulk deletion that would make the
 // triggers work for each row; the next keep_open_task_counts makes them again.

@@ -210,11 +210,14 @@ Result<Project> reorder_project(Connection& conn, const Clock& clock, const std:
 
 Status delete_project_row(Connection& conn, const std::string& id) {
   // Its tasks lose their project (the key's ON DELETE SET NULL): the kept all-time sums of
-  // the statistics follow that in one step rather than once for each task.
+  // the statistics and the open-task counts follow that in one step rather than once for
+  // each task.
   return take_tasks_out_of_project(conn, id, [&]() -> Status {
-    VK_ASSIGN(int64_t deleted, conn.execute("DELETE FROM project WHERE id=?1", {id}));
-    if (deleted == 0) return AppError::not_found("project");
-    return {};
+    return take_open_tasks_out_of_project(conn, id, [&]() -> Status {
+      VK_ASSIGN(int64_t deleted, conn.execute("DELETE FROM project WHERE id=?1", {id}));
+      if (deleted == 0) return AppError::not_found("project");
+      return {};
+    });
   });
 }
 

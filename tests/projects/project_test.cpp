@@ -217,8 +217,12 @@ TEST_F(Projects, OpenTaskCountsFollowEveryWrite) {
                                  " VALUES ('T-other', 'other', 'todo', 1, 0, 0, '" + q + "')")
                          .ok());
        }},
+      {"a project that is not there, not deleted",
+       [&] { ASSERT_FALSE(app.call("project_delete", {{"id", "P-none"}}).ok); }},
       {"every task into one project", sql("UPDATE task SET project_id = '" + p + "'")},
       {"a project deleted", [&] { call("project_delete", {{"id", p}})(); }},
+      {"a task in the other one completed after that",
+       [&] { call("task_complete", {{"id", make_task_id(app, "d", {{"project_id", q}})}})(); }},
       {"everything deleted", [&] { call("data_delete_all", Json::object())(); }},
       {"a task after that",
        [&] {
