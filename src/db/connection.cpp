@@ -296,4 +296,29 @@ void Transaction::rollback() {
   if (c_->in_transaction()) (void)c_->exec_raw("ROLLBACK");
 }
 
+Status within_transaction(Connection& c, const std::function<Status()>& work) {
+  if (c.in_transaction()) return work();
+  VK_ASSIGN(auto tx, Transaction::begin(c));
+  VK_TRY(work());
+  return tx.commit();
+}
+
+Result<bool> kept_tables_current(Connection& c, std::string_view marker) {
+  VK_ASSIGN(int64_t there, c.query_i64("SELECT COUNT(*) FROM sqlite_temp_master WHERE type = 'table' AND name = ?1",
+                                       {std::string(marker)}));
+  if (there == 0) return false;
+  VK_ASSIGN(int64_t version, c.query_i64("PRAGMA data_version"));
+  VK_ASSIGN(int64_t made_at,
+            c.query_i64("SELECT COALESCE(MAX(data_version), -1) FROM temp." + std::string(marker)));
+  return version == made_at;
+}
+
+Status mark_kept_tables(Connection& c, std::string_view marker) {
+  const std::string table = "temp." + std::string(marker);
+  VK_TRY(c.exec("CREATE TABLE " + table + " (data_version INTEGER NOT NULL)"));
+  VK_ASSIGN(int64_t version, c.query_i64("PRAGMA data_version"));
+  VK_TRY(c.execute("INSERT INTO " + table + " (data_version) VALUES (?1)", {version}));
+  return {};
+}
+
 }  // namespace velkin

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -199,5 +200,16 @@ class Transaction {
   Connection* c_;
   bool active_;
 };
+
+// Runs `work` in the caller's transaction when there is one (it becomes part of it, and is
+// undone with it), else in one of its own, committed when `work` succeeds.
+Status within_transaction(Connection& c, const std::function<Status()>& work);
+
+// For the tables a connection keeps of its own (temporary sums and counts that its triggers
+// follow): whether those marked `marker` are there and were made of the file as this
+// connection sees it now (another connection's write changes the file's data_version), and
+// the mark, made after them in their transaction.
+Result<bool> kept_tables_current(Connection& c, std::string_view marker);
+Status mark_kept_tables(Connection& c, std::string_view marker);
 
 }  // namespace velkin

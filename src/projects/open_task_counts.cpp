@@ -1,7 +1,6 @@
 #include "projects/open_task_counts.h"
 
 #include <array>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -36,20 +35,12 @@ std::string update_trigger() {
 constexpr std::array<std::string_view, 3> kTriggers = {"project_open_insert", "project_open_delete",
                                                        "project_open_update"};
 
-Result<bool> current(Connection& conn) {
-  VK_ASSIGN(int64_t there,
-            conn.query_i64("SELECT COUNT(*) FROM sqlite_temp_master WHERE name = 'project_open_count_of'"));
-  if (there == 0) return false;
-  VK_ASSIGN(int64_t version, conn.query_i64("PRAGMA data_version"));
-  VK_ASSIGN(int64_t made_at, conn.query_i64("SELECT COALESCE(MAX(data_version), -1) FROM project_open_count_of"));
-  return version == made_at;
-}
+constexpr std::string_view kMarker = "project_open_count_of";
 
 Status make(Connection& conn) {
   VK_TRY(forget_open_task_counts(conn));
   VK_TRY(conn.exec(
       "CREATE TEMP TABLE project_open_count (project_id TEXT PRIMARY KEY, n INTEGER NOT NULL) WITHOUT ROWID"));
-  VK_TRY(conn.exec("CREATE TEMP TABLE project_open_count_of (data_version INTEGER NOT NULL)"));
   VK_TRY(conn.exec("CREATE TEMP TRIGGER project_open_insert AFTER INSERT ON main.task BEGIN " + add("NEW") + " END"));
   VK_TRY(conn.exec("CREATE TEMP TRIGGER project_open_delete AFTER DELETE ON main.task BEGIN " + take("OLD") + " END"));
   VK_TRY(conn.exec(update_trigger()));
@@ -58,54 +49,39 @@ Status make(Connection& conn) {
       "INSERT INTO project_open_count (project_id, n) SELECT project_id, COUNT(*)"
       " FROM main.task INDEXED BY idx_q_task_open_project WHERE status = 'todo' AND project_id IS NOT NULL"
       " GROUP BY project_id"));
-  // Read after the counts, in their transaction: the version of the file they were made of.
-  VK_ASSIGN(int64_t version, conn.query_i64("PRAGMA data_version"));
-  VK_TRY(conn.execute("INSERT INTO project_open_count_of (data_version) VALUES (?1)", {version}));
-  return {};
+  return mark_kept_tables(conn, kMarker);
 }
 
 }  // namespace
 
 Status keep_open_task_counts(Connection& conn) {
-  if (conn.in_transaction()) {
-    VK_ASSIGN(bool ok, current(conn));
-    if (!ok) VK_TRY(make(conn));
-    return {};
-  }
-  VK_ASSIGN(auto tx, Transaction::begin(conn));
-  VK_ASSIGN(bool ok, current(conn));
-  if (ok) return {};
-  VK_TRY(make(conn));
-  return tx.commit();
+  return within_transaction(conn, [&]() -> Status {
+    VK_ASSIGN(bool ok, kept_tables_current(conn, kMarker));
+    return ok ? Status{} : make(conn);
+  });
 }
 
 Status take_open_tasks_out_of_project(Connection& conn, const std::string& project_id,
                                       const std::function<Status()>& write) {
-  std::optional<Transaction> tx;
-  if (!conn.in_transaction()) {
-    VK_ASSIGN(auto t, Transaction::begin(conn));
-    tx.emplace(std::move(t));
-  }
-  VK_ASSIGN(bool ok, current(conn));
-  if (!ok) {
-    VK_TRY(forget_open_task_counts(conn));
-    VK_TRY(write());
-  } else {
+  return within_transaction(conn, [&]() -> Status {
+    VK_ASSIGN(bool ok, kept_tables_current(conn, kMarker));
+    if (!ok) {
+      VK_TRY(forget_open_task_counts(conn));
+      return write();
+    }
     // Its open tasks all become tasks without a project, which are not counted. (The
     // trigger's drop is part of the transaction, undone with it.)
     VK_TRY(conn.exec("DROP TRIGGER temp.project_open_update"));
     VK_TRY(write());
     VK_TRY(conn.execute("DELETE FROM project_open_count WHERE project_id = ?1", {project_id}));
-    VK_TRY(conn.exec(update_trigger()));
-  }
-  if (tx) return tx->commit();
-  return {};
+    return conn.exec(update_trigger());
+  });
 }
 
 Status forget_open_task_counts(Connection& conn) {
   for (auto name : kTriggers) VK_TRY(conn.exec("DROP TRIGGER IF EXISTS temp." + std::string(name)));
   VK_TRY(conn.exec("DROP TABLE IF EXISTS temp.project_open_count"));
-  VK_TRY(conn.exec("DROP TABLE IF EXISTS temp.project_open_count_of"));
+  VK_TRY(conn.exec("DROP TABLE IF EXISTS temp." + std::string(kMarker)));
   return {};
 }
 

@@ -65,7 +65,6 @@ std::vector<std::string> keeping_statements() {
   // hangs on it. (A REPLACE that removes a row fires no delete trigger; no write here uses one.)
   return {
       "CREATE TEMP TABLE stats_project_time (project_key PRIMARY KEY, closed_ms INTEGER NOT NULL)",
-      "CREATE TEMP TABLE stats_project_time_of (data_version INTEGER NOT NULL)",
       "CREATE TEMP TRIGGER stats_pt_segment_insert AFTER INSERT ON session_segment BEGIN\n" + segment("NEW", "") +
           "END",
       "CREATE TEMP TRIGGER stats_pt_segment_delete AFTER DELETE ON session_segment BEGIN\n" + segment("OLD", "-") +
@@ -105,24 +104,15 @@ std::string statement_of(std::string_view trigger) {
   return {};
 }
 
-Result<bool> kept(Connection& conn) {
-  VK_ASSIGN(int64_t n, conn.query_i64("SELECT COUNT(*) FROM sqlite_temp_master WHERE name = 'stats_project_time_of'"));
-  return n > 0;
-}
+constexpr std::string_view kMarker = "stats_project_time_of";
 
 // True when the sums are there and of the file as this connection sees it now.
-Result<bool> current(Connection& conn) {
-  VK_ASSIGN(bool there, kept(conn));
-  if (!there) return false;
-  VK_ASSIGN(int64_t version, conn.query_i64("PRAGMA data_version"));
-  VK_ASSIGN(int64_t made_at, conn.query_i64("SELECT COALESCE(MAX(data_version), -1) FROM stats_project_time_of"));
-  return version == made_at;
-}
+Result<bool> current(Connection& conn) { return kept_tables_current(conn, kMarker); }
 
 Status drop_all(Connection& conn) {
   for (auto name : kTriggers) VK_TRY(conn.exec("DROP TRIGGER IF EXISTS temp." + std::string(name)));
   VK_TRY(conn.exec("DROP TABLE IF EXISTS temp.stats_project_time"));
-  VK_TRY(conn.exec("DROP TABLE IF EXISTS temp.stats_project_time_of"));
+  VK_TRY(conn.exec("DROP TABLE IF EXISTS temp." + std::string(kMarker)));
   return {};
 }
 
@@ -136,10 +126,7 @@ Status make(Connection& conn) {
     VK_TRY(conn.execute("INSERT INTO stats_project_time (project_key, closed_ms) VALUES (" + key("?1") + ", ?2)",
                         {project_id, ms}));
   }
-  // Read after the sums, in their transaction: the version of the file they were made of.
-  VK_ASSIGN(int64_t version, conn.query_i64("PRAGMA data_version"));
-  VK_TRY(conn.execute("INSERT INTO stats_project_time_of (data_version) VALUES (?1)", {version}));
-  return {};
+  return mark_kept_tables(conn, kMarker);
 }
 
 }  // namespace
@@ -221,16 +208,10 @@ Result<std::map<std::optional<std::string>, int64_t>> count_project_time(Connect
 }
 
 Status keep_project_time(Connection& conn) {
-  if (conn.in_transaction()) {
+  return within_transaction(conn, [&]() -> Status {
     VK_ASSIGN(bool ok, current(conn));
-    if (!ok) VK_TRY(make(conn));
-    return {};
-  }
-  VK_ASSIGN(auto tx, Transaction::begin(conn));
-  VK_ASSIGN(bool ok, current(conn));
-  if (ok) return {};
-  VK_TRY(make(conn));
-  return tx.commit();
+    return ok ? Status{} : make(conn);
+  });
 }
 
 Result<std::optional<std::map<std::optional<std::string>, int64_t>>> kept_project_time(Connection& conn,
@@ -261,16 +242,12 @@ Result<std::optional<std::map<std::optional<std::string>, int64_t>>> kept_projec
 
 Status take_tasks_out_of_project(Connection& conn, const std::string& project_id,
                                  const std::function<Status()>& write) {
-  std::optional<Transaction> tx;
-  if (!conn.in_transaction()) {
-    VK_ASSIGN(auto t, Transaction::begin(conn));
-    tx.emplace(std::move(t));
-  }
-  VK_ASSIGN(bool ok, current(conn));
-  if (!ok) {
-    VK_TRY(drop_all(conn));
-    VK_TRY(write());
-  } else {
+  return within_transaction(conn, [&]() -> Status {
+    VK_ASSIGN(bool ok, current(conn));
+    if (!ok) {
+      VK_TRY(drop_all(conn));
+      return write();
+    }
     // The project's sum is its tasks' time, which all becomes time without a project. (The
     // trigger's drop is part of the transaction, undone with it.)
     VK_TRY(conn.exec("DROP TRIGGER temp." + std::string(kTaskUpdate)));
@@ -278,10 +255,8 @@ Status take_tasks_out_of_project(Connection& conn, const std::string& project_id
     VK_TRY(conn.execute(add("SELECT " + key("NULL") + ", closed_ms FROM stats_project_time WHERE project_key = ?1"),
                         {project_id}));
     VK_TRY(conn.execute("DELETE FROM stats_project_time WHERE project_key = ?1", {project_id}));
-    VK_TRY(conn.exec(statement_of(kTaskUpdate)));
-  }
-  if (tx) return tx->commit();
-  return {};
+    return conn.exec(statement_of(kTaskUpdate));
+  });
 }
 
 Status forget_project_time(Connection& conn) { return drop_all(conn); }
