@@ -77,6 +77,15 @@ struct Core : BenchApp {
   }
 };
 
+// The pages the core's connection read from the file since the last look: those SQLite's
+// page cache did not hold.
+int pages_read(Core& core) {
+  int current = 0, highest = 0;
+  auto conn = core.db().lock();
+  sqlite3_db_status(conn->raw(), SQLITE_DBSTATUS_CACHE_MISS, &current, &highest, 1);
+  return current;
+}
+
 // This process's own peak resident memory (its address space's high-water mark).
 double own_peak_mb() {
   std::ifstream in("/proc/self/status");
@@ -103,6 +112,7 @@ struct Row {
   double cpu50 = -1;
   double shell = -1;
   size_t bytes = 0;
+  double pages = -1;  // read from the file, past SQLite's page cache, p50 of the calls
   std::string note;
 };
 
@@ -113,14 +123,15 @@ void set_note(std::vector<Row>& rows, const std::string& label, const std::strin
 }
 
 void print_rows(const std::vector<Row>& rows) {
-  std::printf("%-34s %10s %10s %10s %12s %12s  %s\n", "command", "p50 ms", "p99 ms", "cpu p50", "sqlite3 ms",
-              "answer B", "");
+  std::printf("%-34s %10s %10s %10s %12s %12s %10s  %s\n", "command", "p50 ms", "p99 ms", "cpu p50", "sqlite3 ms",
+              "answer B", "pages", "");
   for (const auto& r : rows) {
-    char shell[32] = "-", cpu[32] = "-";
+    char shell[32] = "-", cpu[32] = "-", pages[32] = "-";
     if (r.shell >= 0) std::snprintf(shell, sizeof shell, "%.2f", r.shell);
     if (r.cpu50 >= 0) std::snprintf(cpu, sizeof cpu, "%.2f", r.cpu50);
-    std::printf("%-34s %10.2f %10.2f %10s %12s %12zu  %s\n", r.label.c_str(), r.p50, r.p99, cpu, shell, r.bytes,
-                r.note.c_str());
+    if (r.pages >= 0) std::snprintf(pages, sizeof pages, "%.0f", r.pages);
+    std::printf("%-34s %10.2f %10.2f %10s %12s %12zu %10s  %s\n", r.label.c_str(), r.p50, r.p99, cpu, shell, r.bytes,
+                pages, r.note.c_str());
   }
   std::fflush(stdout);
 }
@@ -259,17 +270,20 @@ int run_table(const fs::path& dir, int calls, int64_t now, const std::string& on
       if (!only.empty() && label.find(only) == std::string::npos) return;
       if (before) before();
       core.call(name, args);  // warm
-      std::vector<double> t, cpu;
+      std::vector<double> t, cpu, pages;
       size_t bytes = 0;
       for (int i = 0; i < calls; ++i) {
         double ms = 0, c = 0;
         if (before) before();
+        (void)pages_read(core);
         core.call(name, args, &ms, &c, &bytes);
+        pages.push_back(static_cast<double>(pages_read(core)));
         t.push_back(ms);
         cpu.push_back(c);
       }
       Row r{label, percentile(t, 0.5), percentile(t, 0.99)};
       r.cpu50 = percentile(cpu, 0.5);
+      r.pages = percentile(pages, 0.5);
       r.bytes = bytes;
       if (!sql.empty()) r.shell = shell_ms(db, sql, std::max(5, calls / 4));
       rows.push_back(r);
