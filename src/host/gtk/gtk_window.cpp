@@ -417,6 +417,15 @@ void GtkAppWindow::page_process_ended(int reason) {
 }
 
 void GtkAppWindow::reload_page() {
+  // A process that ended before the view's first load was committed left nothing to reload:
+  // a reload would only start an empty process of the view's own, and the view stayed blank.
+  // So the page is asked for again; one not asked for yet loads as usual, in the shared process.
+  if (!webkit_back_forward_list_get_current_item(webkit_web_view_get_back_forward_list(view_))) {
+    if (!page_requested_) return;
+    reloads_.push_back(g_get_monotonic_time());
+    webkit_web_view_load_uri(view_, host_.page_url(config_).c_str());
+    return;
+  }
   reloads_.push_back(g_get_monotonic_time());
   webkit_web_view_reload(view_);
 }
