@@ -45,6 +45,7 @@ web_engine_env() {
   tr '\0' '\n' </proc/"$web"/environ | grep -oE '^(Malloc|GLIBC_TUNABLES|JSC_heapGrowthMaxIncrease|JSC_smallHeapGrowthFactor|JSC_numberOfGCMarkers|WEBKIT_DISABLE_DMABUF_RENDERER|__EGL_VENDOR_LIBRARY_FILENAMES)=' |
     tr -d '=' | sort | tr '\n' ' ' || true
 }
+web_started() { grep -q libvelkin-page-events "/proc/$1/maps" 2>/dev/null; }
 ended_lines() { grep -c "the page's process ended" "$log" || true; }
 
 # A packager dropped the vendor's library and left its description: the program sees the
@@ -74,7 +75,7 @@ ok "with the user's GDK_GL=always or gles the page is drawn"
 launch "$bin" GDK_GL=always
 end=$((SECONDS + 30))
 until web=$(web_process) && [ -n "$web" ]; do [ $SECONDS -lt $end ] || fail "no web process"; done
-until grep -q libvelkin-page-events "/proc/$web/maps" 2>/dev/null; do
+until web_started "$web"; do
   [ $SECONDS -lt $end ] && kill -0 "$web" 2>/dev/null || fail "the web process never loaded the page events library"
 done
 kill -KILL "$web"
@@ -101,10 +102,13 @@ engine="$(web_engine_env)"
 for name in Malloc GLIBC_TUNABLES JSC_heapGrowthMaxIncrease JSC_smallHeapGrowthFactor JSC_numberOfGCMarkers WEBKIT_DISABLE_DMABUF_RENDERER; do
   grep -qw "$name" <<<"$engine" || fail "the program's engine setting $name is not in the web process ($engine)"
 done
+# Whether a web process other than $1 runs and has started: one ended before it told the
+# program its pid takes the program down with it, so none is ended before it loads the
+# program's page library.
 next_web() {
   local before=$1 now
   now=$(web_process) || return 1
-  [ -n "$now" ] && [ "$now" != "$before" ]
+  [ -n "$now" ] && [ "$now" != "$before" ] && web_started "$now"
 }
 kill_web() {
   local web
@@ -119,13 +123,13 @@ kill_web || fail "the page was not loaded again after its process ended a second
 wait_for 30 page_drawn "$main" "$out/page.png" || fail "the page is blank after the engine's defaults (see $out/page.png)"
 [ -z "$(web_engine_env)" ] || fail "the new web process still has $(web_engine_env)"
 ok "after a second end within a minute the page is drawn with the engine's own settings, said in one line"
+next_or_waiting() { grep -q "reloading in [0-9]* s" "$log" || next_web "$1"; }
 # Ending on, it waits out the minute: no view is loaded again more than three times in it.
 for try in 1 2 3 4; do
   grep -q "reloading in [0-9]* s" "$log" && break
   web=$(web_process) || break
   kill -KILL "$web"
-  wait_for 10 bash -c "! kill -0 $web 2>/dev/null" || true
-  sleep 1
+  wait_for 15 next_or_waiting "$web" || true
 done
 grep -q "reloading in [0-9]* s" "$log" || fail "a web process that kept ending was loaded again each time"
 for label in main focusbar; do
