@@ -122,6 +122,7 @@ kill_web || fail "the page was not loaded again after its process ended a second
 [ "$(grep -c "start again with the engine's own settings" "$log")" -eq 1 ] || fail "no single line about the engine's own settings"
 wait_for 30 page_drawn "$main" "$out/page.png" || fail "the page is blank after the engine's defaults (see $out/page.png)"
 [ -z "$(web_engine_env)" ] || fail "the new web process still has $(web_engine_env)"
+[ "$(web_processes)" -le 1 ] || fail "after the ends the views have $(web_processes) web processes, not one"
 ok "after a second end within a minute the page is drawn with the engine's own settings, said in one line"
 next_or_waiting() { grep -q "reloading in [0-9]* s" "$log" || next_web "$1"; }
 # Ending on, it waits out the minute: no view is loaded again more than three times in it.
