@@ -2,7 +2,8 @@
 # The real program when its engine settings cannot work: its EGL vendor's library missing
 # beside the vendor file, the user's GDK_GL, all of them turned off by VELKIN_ENGINE_DEFAULTS,
 # a web process that ends as the first page loads, and one that keeps ending. Each time the
-# page is drawn, and a web process that ends is loaded again only a few times a minute. Output goes to test-output/engine-fallback/.
+# page is drawn, and a web process that ends is loaded again only a few times a minute.
+# Output goes to test-output/engine-fallback/.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -70,8 +71,8 @@ ok "with the user's GDK_GL=always or gles the page is drawn"
 
 # A web process that ends while the first page loads, as the GL driver's threads have it do on a
 # busy machine: there is nothing to reload yet, and the page is loaded all the same. It is
-# ended once it has loaded the program's page library, before any page has started (polled
-# without a pause: that takes a few ms).
+# ended once it has loaded the program's page library, before its first page is committed
+# (polled without a pause: that takes a few ms).
 launch "$bin" GDK_GL=always
 end=$((SECONDS + 30))
 until web=$(web_process) && [ -n "$web" ]; do [ $SECONDS -lt $end ] || fail "no web process"; done
