@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The real program when its engine settings cannot work: its EGL vendor's library missing
 # beside the vendor file, the user's GDK_GL, all of them turned off by VELKIN_ENGINE_DEFAULTS,
-# and a web process that keeps ending. Each time the page is drawn, and a web process that
-# ends is loaded again only a few times a minute. Output goes to test-output/engine-fallback/.
+# a web process that ends as the first page loads, and one that keeps ending. Each time the
+# page is drawn, and a web process that ends is loaded again only a few times a minute.
+# Output goes to test-output/engine-fallback/.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -14,22 +15,30 @@ rm -f "$out"/*
 start_openbox "$out/openbox.log" || fail "openbox did not start"
 pids+=($wm)
 
-# Starts program $1 with the environment entries after it on fresh folders; sets `app` and
-# `main`, and waits for its page.
-start() {
+# Starts program $1 with the environment entries after it on fresh folders; sets `app`.
+launch() {
   local program=$1 home="$tmp/home-$RANDOM"
   shift
   env XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" "$@" "$program" >"$log" 2>&1 &
   app=$!
   pids+=($app)
+}
+# Waits for the page of the program's window; sets `main`. The arguments name the start.
+wait_page() {
   main=$(wait_window 30 --onlyvisible --name '^Velkin$') || fail "no window \"Velkin\" ($*)"
   wait_for 30 page_drawn "$main" "$out/page.png" || fail "the page is blank ($*; see $out/page.png)"
+}
+start() {
+  launch "$@"
+  shift
+  wait_page "$@"
 }
 stop() {
   kill -TERM "$app"
   wait "$app" || fail "the program ended with $? after SIGTERM"
 }
 web_process() { ps --ppid "$app" -o pid=,comm= | awk '$2 == "WebKitWebProces" { print $1; exit }'; }
+web_processes() { ps --ppid "$app" -o pid=,comm= | awk '$2 == "WebKitWebProces" { n++ } END { print n + 0 }'; }
 # The variable names of the program's engine settings in the web process's environment.
 web_engine_env() {
   local web
@@ -37,6 +46,7 @@ web_engine_env() {
   tr '\0' '\n' </proc/"$web"/environ | grep -oE '^(Malloc|GLIBC_TUNABLES|JSC_heapGrowthMaxIncrease|JSC_smallHeapGrowthFactor|JSC_numberOfGCMarkers|WEBKIT_DISABLE_DMABUF_RENDERER|__EGL_VENDOR_LIBRARY_FILENAMES)=' |
     tr -d '=' | sort | tr '\n' ' ' || true
 }
+web_started() { grep -q libvelkin-page-events "/proc/$1/maps" 2>/dev/null; }
 ended_lines() { grep -c "the page's process ended" "$log" || true; }
 
 # A packager dropped the vendor's library and left its description: the program sees the
@@ -59,6 +69,25 @@ for gl in always gles; do
 done
 ok "with the user's GDK_GL=always or gles the page is drawn"
 
+# A web process that ends while the first page loads, as the GL driver's threads have it do on a
+# busy machine: there is nothing to reload yet, and the page is loaded all the same. It is
+# ended once it has loaded the program's page library, before its first page is committed
+# (polled without a pause: that takes a few ms).
+launch "$bin" GDK_GL=always
+end=$((SECONDS + 30))
+until web=$(web_process) && [ -n "$web" ]; do [ $SECONDS -lt $end ] || fail "no web process"; done
+until web_started "$web"; do
+  [ $SECONDS -lt $end ] && kill -0 "$web" 2>/dev/null || fail "the web process never loaded the page events library"
+done
+kill -KILL "$web"
+wait_page "the web process ended as the page loaded"
+[ "$(ended_lines)" -ge 1 ] || fail "the program did not see its web process end"
+# The focus bar's view, whose page was not asked for yet, starts no empty process of its own:
+# its page loads later into the one the views share.
+[ "$(web_processes)" -le 1 ] || fail "after the end the views have $(web_processes) web processes, not one"
+stop
+ok "a web process that ends as the first page loads is started again with the page in it"
+
 # One variable turns every engine setting of the program off.
 start "$bin" VELKIN_ENGINE_DEFAULTS=1
 [ -z "$(web_engine_env)" ] || fail "with VELKIN_ENGINE_DEFAULTS=1 the web process has $(web_engine_env)"
@@ -74,10 +103,13 @@ engine="$(web_engine_env)"
 for name in Malloc GLIBC_TUNABLES JSC_heapGrowthMaxIncrease JSC_smallHeapGrowthFactor JSC_numberOfGCMarkers WEBKIT_DISABLE_DMABUF_RENDERER; do
   grep -qw "$name" <<<"$engine" || fail "the program's engine setting $name is not in the web process ($engine)"
 done
+# Whether a web process other than $1 runs and has started: one ended before it told the
+# program its pid takes the program down with it, so none is ended before it loads the
+# program's page library.
 next_web() {
   local before=$1 now
   now=$(web_process) || return 1
-  [ -n "$now" ] && [ "$now" != "$before" ]
+  [ -n "$now" ] && [ "$now" != "$before" ] && web_started "$now"
 }
 kill_web() {
   local web
@@ -91,14 +123,15 @@ kill_web || fail "the page was not loaded again after its process ended a second
 [ "$(grep -c "start again with the engine's own settings" "$log")" -eq 1 ] || fail "no single line about the engine's own settings"
 wait_for 30 page_drawn "$main" "$out/page.png" || fail "the page is blank after the engine's defaults (see $out/page.png)"
 [ -z "$(web_engine_env)" ] || fail "the new web process still has $(web_engine_env)"
+[ "$(web_processes)" -le 1 ] || fail "after the ends the views have $(web_processes) web processes, not one"
 ok "after a second end within a minute the page is drawn with the engine's own settings, said in one line"
+next_or_waiting() { grep -q "reloading in [0-9]* s" "$log" || next_web "$1"; }
 # Ending on, it waits out the minute: no view is loaded again more than three times in it.
 for try in 1 2 3 4; do
   grep -q "reloading in [0-9]* s" "$log" && break
   web=$(web_process) || break
   kill -KILL "$web"
-  wait_for 10 bash -c "! kill -0 $web 2>/dev/null" || true
-  sleep 1
+  wait_for 15 next_or_waiting "$web" || true
 done
 grep -q "reloading in [0-9]* s" "$log" || fail "a web process that kept ending was loaded again each time"
 for label in main focusbar; do

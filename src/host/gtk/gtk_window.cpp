@@ -417,8 +417,14 @@ void GtkAppWindow::page_process_ended(int reason) {
 }
 
 void GtkAppWindow::reload_page() {
+  // The page is loaded anew, not reloaded: a view reloaded after its process ended starts a
+  // process of its own, so the views no longer shared one, and a process that ended before the
+  // view's first page was committed left nothing to reload (the view stayed blank). Loaded,
+  // a view starts again in the process of the view it is related to, as at the start. One
+  // whose page was not asked for yet loads it when it is.
+  if (!page_requested_) return;
   reloads_.push_back(g_get_monotonic_time());
-  webkit_web_view_reload(view_);
+  webkit_web_view_load_uri(view_, host_.page_url(config_).c_str());
 }
 
 void GtkAppWindow::raise_above(bool restack) {
