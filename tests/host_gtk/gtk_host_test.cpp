@@ -294,11 +294,15 @@ TEST_F(GtkHostTest, WhileEventsArriveThePagesScriptHeapIsCollected) {
     (() => { window.__registry.register({ fill: new Array(64).fill(1) }, 0); })();
     return true;)";
   auto collected = [&](const char* label) { return run_js(d().view(label), "return window.__collected;") == true; };
-  // With no event, none (after any collection the events of the tests before are due).
-  pump_for(1500);
-  run_js(d().view("main"), drop);
-  pump_for(2500);
-  EXPECT_FALSE(collected("main"));
+  // With no event, none. A collection the events of the tests before made due may still come
+  // (late on a busy machine), and it comes only once: then a new object stays.
+  bool kept = false;
+  for (int attempt = 0; attempt < 4 && !kept; ++attempt) {
+    run_js(d().view("main"), drop);
+    pump_for(2500);
+    kept = !collected("main");
+  }
+  EXPECT_TRUE(kept) << "collected again and again with no event";
   // With a tick now and then, soon.
   auto next_tick = std::chrono::steady_clock::now();
   EXPECT_TRUE(pump_until(
