@@ -47,6 +47,8 @@ export function DropList<T extends Task>({
 
   // Where the list was at its last measure, and the tasks that measure was for.
   const place = useRef<{ rect: DOMRect; tasks: readonly T[] } | null>(null);
+  // The cards the last render drew.
+  const drawn = useRef<Range>(NOTHING);
   const windowFor = useCallback(
     (rect: DOMRect) =>
       shownRange({
@@ -70,7 +72,9 @@ export function DropList<T extends Task>({
     const next = windowFor(rect);
     setRange((r) => {
       const n = keep && r.end > r.start ? { start: Math.min(r.start, next.start), end: Math.max(r.end, next.end) } : next;
-      return n.start === r.start && n.end === r.end ? r : n;
+      const same = (a: Range) => n.start === a.start && n.end === a.end;
+      // Drawn again also when only a window guessed in the render differs.
+      return same(r) && same(drawn.current) ? r : n;
     });
   }, [tasks, windowFor]);
 
@@ -91,6 +95,7 @@ export function DropList<T extends Task>({
   // was, so the first cards come with this render, not one render and one layout later.
   const last = place.current;
   const shown = range.end <= range.start && last && last.tasks !== tasks ? windowFor(last.rect) : range;
+  drawn.current = shown;
   const start = Math.min(shown.start, tasks.length);
   const end = Math.min(shown.end, tasks.length);
   // Kept while only the drag over the list changes: its cards need not render again. Each
