@@ -463,4 +463,32 @@ describe("the main window against the real core", () => {
     await settled(page);
     expect(await dialog.count()).toBe(0);
   });
+
+  it("draws a long day's cards with its first load as far as the window reaches, and more as the pane scrolls", async () => {
+    for (let i = 1; i <= 40; i++) await createTask({ title: `Task ${i}`, scheduled_date: TODAY });
+    const page = await openMain();
+    await card("Task 1").waitFor();
+    await browser.quiet();
+    await settled(page);
+    // The column's cards in the document, and where the window and its 240 px margin end.
+    const drawn = () =>
+      page.locator(`.board-day[data-date="${TODAY}"] .task-drop-zone`).evaluate((list) => ({
+        reach: window.innerHeight + 240,
+        cards: Array.from(list.querySelectorAll(":scope > .task-card")).map((c) => {
+          const r = c.getBoundingClientRect();
+          return { title: c.querySelector(".task-title")?.textContent, top: r.top, bottom: r.bottom };
+        }),
+      }));
+    const first = await drawn();
+    // From the first card on, each card that starts within reach and none past it.
+    expect(first.cards.map((c) => c.title)).toEqual(first.cards.map((_, i) => `Task ${i + 1}`));
+    expect(first.cards.length).toBeLessThan(40);
+    const last = first.cards[first.cards.length - 1];
+    expect(last.top).toBeLessThanOrEqual(first.reach + 1);
+    expect(last.bottom + 8).toBeGreaterThan(first.reach - 1);
+
+    await page.locator(".middle-pane").evaluate((el) => (el.scrollTop += 1000));
+    const next = `Task ${first.cards.length + 1}`;
+    await eventually("the next cards are drawn", async () => (await drawn()).cards.some((c) => c.title === next));
+  });
 });

@@ -45,24 +45,38 @@ export function DropList<T extends Task>({
     [setNodeRef],
   );
 
+  // Where the list was at its last measure, and the tasks that measure was for.
+  const place = useRef<{ rect: DOMRect; tasks: readonly T[] } | null>(null);
+  // The cards the last render drew.
+  const drawn = useRef<Range>(NOTHING);
+  const windowFor = useCallback(
+    (rect: DOMRect) =>
+      shownRange({
+        rect,
+        view: { width: window.innerWidth, height: window.innerHeight },
+        margin: MARGIN,
+        heights: tasks.map((t) => heights.current.get(t.id)),
+        estimate: guessHeight(heights.current.values(), estimate),
+        gap: CARD_GAP,
+      }),
+    [tasks, estimate],
+  );
+
   const update = useCallback(() => {
     const el = node.current;
     if (!el) return;
     // A running drag or a focused card keeps what is rendered: neither may lose its card.
     const keep = dragState.getState().dragging || el.contains(document.activeElement);
-    const next = shownRange({
-      rect: el.getBoundingClientRect(),
-      view: { width: window.innerWidth, height: window.innerHeight },
-      margin: MARGIN,
-      heights: tasks.map((t) => heights.current.get(t.id)),
-      estimate: guessHeight(heights.current.values(), estimate),
-      gap: CARD_GAP,
-    });
+    const rect = el.getBoundingClientRect();
+    place.current = { rect, tasks };
+    const next = windowFor(rect);
     setRange((r) => {
       const n = keep && r.end > r.start ? { start: Math.min(r.start, next.start), end: Math.max(r.end, next.end) } : next;
-      return n.start === r.start && n.end === r.end ? r : n;
+      const same = (a: Range) => n.start === a.start && n.end === a.end;
+      // Drawn again also when only a window guessed in the render differs.
+      return same(r) && same(drawn.current) ? r : n;
     });
-  }, [tasks, estimate]);
+  }, [tasks, windowFor]);
 
   // Measure what was rendered, then let the window decide again.
   useLayoutEffect(() => {
@@ -77,10 +91,25 @@ export function DropList<T extends Task>({
 
   useLayoutEffect(() => watchWindow(update), [update]);
 
-  const start = Math.min(range.start, tasks.length);
-  const end = Math.min(range.end, tasks.length);
-  // Kept while only the drag over the list changes: its cards need not render again.
-  const cards = useMemo(() => tasks.slice(start, end).map(renderCard), [tasks, start, end, renderCard]);
+  // Tasks just came to a list that shows none: its window is taken from where the list last
+  // was, so the first cards come with this render, not one render and one layout later.
+  const last = place.current;
+  const shown = range.end <= range.start && last && last.tasks !== tasks ? windowFor(last.rect) : range;
+  drawn.current = shown;
+  const start = Math.min(shown.start, tasks.length);
+  const end = Math.min(shown.end, tasks.length);
+  // Kept while only the drag over the list changes: its cards need not render again. Each
+  // card is kept too while its task and renderCard stay, so a window that grows or moves
+  // renders only the cards it adds.
+  const made = useRef<{ render: (task: T) => ReactNode; cards: WeakMap<T, ReactNode> } | null>(null);
+  const cards = useMemo(() => {
+    if (made.current?.render !== renderCard) made.current = { render: renderCard, cards: new WeakMap() };
+    const kept = made.current.cards;
+    return tasks.slice(start, end).map((t) => {
+      if (!kept.has(t)) kept.set(t, renderCard(t));
+      return kept.get(t);
+    });
+  }, [tasks, start, end, renderCard]);
   const guess = guessHeight(heights.current.values(), estimate);
   const space = (from: number, to: number) => {
     let h = 0;

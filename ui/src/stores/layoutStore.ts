@@ -21,6 +21,10 @@ export interface LayoutState {
   save<K extends LayoutKey>(key: K, value: LayoutValues[K]): Promise<boolean>;
 }
 
+// The layout controls are off while a load or save runs and until the first load: one
+// value, so a view does not draw again when a load starts before anything was loaded.
+export const layoutLocked = (s: LayoutState): boolean => s.busy || !s.loaded;
+
 export const layoutStore = createStore<LayoutState>()((set, get) => ({
   values: { "ui.sidebar_collapsed": false, "ui.right_panel_collapsed": false, "ui.right_panel_tab": "calendar" },
   loaded: false,

@@ -16,7 +16,7 @@ import { Icon, type IconName } from "../../components/Icon";
 import { Overlay } from "../../components/Overlay";
 import { projectColorVars } from "../../helpers/colors";
 import { byOrder, projectRoute } from "../../helpers/order";
-import { layoutStore } from "../../stores/layoutStore";
+import { layoutLocked, layoutStore } from "../../stores/layoutStore";
 import { projectsStore } from "../../stores/projectsStore";
 import { ErrorText } from "../../components/ErrorText";
 
@@ -26,8 +26,7 @@ const isNarrow = () => window.innerWidth < NARROW_PX;
 
 export function Sidebar({ view, navigate }: { view: string; navigate: (view: string) => void }) {
   const setting = useStore(layoutStore, (s) => s.values["ui.sidebar_collapsed"]);
-  const busy = useStore(layoutStore, (s) => s.busy);
-  const loaded = useStore(layoutStore, (s) => s.loaded);
+  const locked = useStore(layoutStore, layoutLocked);
   const projects = useStore(projectsStore, (s) => s.projects);
   const [narrow, setNarrow] = useState(isNarrow);
   // A choice made here holds, also in a narrow window, until the next resize.
@@ -65,7 +64,7 @@ export function Sidebar({ view, navigate }: { view: string; navigate: (view: str
           title={toggleLabel}
           aria-label={toggleLabel}
           aria-expanded={!collapsed}
-          disabled={busy || !loaded}
+          disabled={locked}
           onClick={() => void toggle()}
         >
           <Icon name="sidebar" />

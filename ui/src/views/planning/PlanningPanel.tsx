@@ -6,7 +6,7 @@ import { useDropTarget } from "../../dnd/DropList";
 import { CALENDAR_TAB, TASKS_TAB } from "../../dnd/rules";
 import { groupTasks } from "../../helpers/grouping";
 import { useToday } from "../../helpers/useToday";
-import { layoutStore, type PanelTab } from "../../stores/layoutStore";
+import { layoutLocked, layoutStore, type PanelTab } from "../../stores/layoutStore";
 import { projectsStore } from "../../stores/projectsStore";
 import { tasksStore } from "../../stores/tasksStore";
 import { DayCalendar } from "./DayCalendar";
@@ -23,15 +23,13 @@ async function revealCalendar() {
 
 export function PlanningPanel({ navigate, openTask }: { navigate: (view: string) => void; openTask: (id: string) => void }) {
   const values = useStore(layoutStore, (s) => s.values);
-  const busy = useStore(layoutStore, (s) => s.busy);
-  const loaded = useStore(layoutStore, (s) => s.loaded);
+  const disabled = useStore(layoutStore, layoutLocked);
   const tasks = useStore(tasksStore, (s) => s.tasks);
   const projects = useStore(projectsStore, (s) => s.projects);
   const today = useToday();
   const { overdue, unscheduledCount } = useMemo(() => groupTasks(tasks, projects, today), [tasks, projects, today]);
   const collapsed = values["ui.right_panel_collapsed"];
   const tab = values["ui.right_panel_tab"];
-  const disabled = busy || !loaded;
 
   // Holding a card over the Calendar tab opens the calendar under it.
   const timer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);

@@ -1,4 +1,4 @@
-import { useEffect, useState, type FormEvent } from "react";
+import { useEffect, useMemo, useState, type FormEvent } from "react";
 import { useStore } from "zustand";
 import type { ReviewAction, Task } from "../../bridge/types";
 import { Overlay } from "../../components/Overlay";
@@ -50,9 +50,20 @@ export function ReviewPrompt() {
   return null;
 }
 
-function dayText(day: string): string {
-  if (day === addDays(todayText(), -1)) return "Yesterday";
+function dayText(day: string, yesterday: string): string {
+  if (day === yesterday) return "Yesterday";
   return localText(noonOf(day), { weekday: "short", day: "numeric", month: "short" });
+}
+
+// The texts of each day in the list, made once per day rather than once per row: a review
+// can hold hundreds of tasks over a few days.
+function dayTexts(tasks: Task[], yesterday: string): Map<string, { text: string; title: string }> {
+  const texts = new Map<string, { text: string; title: string }>();
+  for (const t of tasks) {
+    const day = t.scheduled_date;
+    if (day && !texts.has(day)) texts.set(day, { text: dayText(day, yesterday), title: localText(noonOf(day), NUMERIC_DATE) });
+  }
+  return texts;
 }
 
 function ReviewDialog({ tasks }: { tasks: Task[] }) {
@@ -63,6 +74,9 @@ function ReviewDialog({ tasks }: { tasks: Task[] }) {
     Object.fromEntries(tasks.map((t) => [t.id, "today" as const])),
   );
   const one = tasks.length === 1;
+  const yesterday = addDays(todayText(), -1);
+  const days = useMemo(() => dayTexts(tasks, yesterday), [tasks, yesterday]);
+  const byId = useMemo(() => new Map(projects.map((p) => [p.id, p])), [projects]);
 
   function submit(e: FormEvent) {
     e.preventDefault();
@@ -79,7 +93,8 @@ function ReviewDialog({ tasks }: { tasks: Task[] }) {
       </p>
       <ul className="review-list">
         {tasks.map((t) => {
-          const project = t.project_id ? projects.find((p) => p.id === t.project_id) : undefined;
+          const project = t.project_id ? byId.get(t.project_id) : undefined;
+          const day = t.scheduled_date ? days.get(t.scheduled_date) : undefined;
           return (
             <li key={t.id} className="review-row">
               <div className="review-task">
@@ -87,11 +102,11 @@ function ReviewDialog({ tasks }: { tasks: Task[] }) {
                 <span className="review-meta muted">
                   <span className="project-dot" style={projectColorVars(project?.color)} />
                   {project ? project.name : "No project"}
-                  {t.scheduled_date && (
+                  {t.scheduled_date && day && (
                     <>
                       {" · "}
-                      <time dateTime={t.scheduled_date} title={localText(noonOf(t.scheduled_date), NUMERIC_DATE)}>
-                        {dayText(t.scheduled_date)}
+                      <time dateTime={t.scheduled_date} title={day.title}>
+                        {day.text}
                       </time>
                     </>
                   )}
