@@ -34,7 +34,7 @@ web_process() { ps --ppid "$app" -o pid=,comm= | awk '$2 == "WebKitWebProces" { 
 web_engine_env() {
   local web
   web=$(web_process) || return 1
-  tr '\0' '\n' </proc/"$web"/environ | grep -oE '^(Malloc|GLIBC_TUNABLES|JSC_heapGrowthMaxIncrease|JSC_smallHeapGrowthFactor|JSC_numberOfGCMarkers|WEBKIT_DISABLE_DMABUF_RENDERER|__EGL_VENDOR_LIBRARY_FILENAMES)=' |
+  tr '\0' '\n' </proc/"$web"/environ | grep -oE '^(Malloc|GLIBC_TUNABLES|JSC_heapGrowthMaxIncrease|JSC_smallHeapGrowthFactor|JSC_numberOfGCMarkers|JSC_useConcurrentJIT|WEBKIT_DISABLE_DMABUF_RENDERER|__EGL_VENDOR_LIBRARY_FILENAMES)=' |
     tr -d '=' | sort | tr '\n' ' ' || true
 }
 ended_lines() { grep -c "the page's process ended" "$log" || true; }
@@ -71,7 +71,7 @@ ok "VELKIN_ENGINE_DEFAULTS=1 starts the engine with none of the program's settin
 # most three times a minute.
 start "$bin"
 engine="$(web_engine_env)"
-for name in Malloc GLIBC_TUNABLES JSC_heapGrowthMaxIncrease JSC_smallHeapGrowthFactor JSC_numberOfGCMarkers WEBKIT_DISABLE_DMABUF_RENDERER; do
+for name in Malloc GLIBC_TUNABLES JSC_heapGrowthMaxIncrease JSC_smallHeapGrowthFactor JSC_numberOfGCMarkers JSC_useConcurrentJIT WEBKIT_DISABLE_DMABUF_RENDERER; do
   grep -qw "$name" <<<"$engine" || fail "the program's engine setting $name is not in the web process ($engine)"
 done
 next_web() {
