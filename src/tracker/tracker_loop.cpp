@@ -9,6 +9,7 @@
 #include "host/host.h"
 #include "items/open_state.h"
 #include "items/workspace.h"
+#include "lib/background_thread.h"
 #include "lib/case_map.h"
 #include "lib/clock.h"
 #include "lib/ulid.h"
@@ -282,6 +283,8 @@ std::chrono::steady_clock::time_point next_tracker_deadline(std::chrono::steady_
 
 void tracker_loop(Host& host, StopChannel::Receiver stop) {
   using steady = std::chrono::steady_clock;
+  // Its samples are taken on its own clock: a few ms late under load changes none of them.
+  mark_background_thread();
   SampleCache cache;
   auto deadline = steady::now() + std::chrono::seconds(1);
   bool following = true;  // the first tick a second after start

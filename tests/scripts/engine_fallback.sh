@@ -43,7 +43,7 @@ web_processes() { ps --ppid "$app" -o pid=,comm= | awk '$2 == "WebKitWebProces" 
 web_engine_env() {
   local web
   web=$(web_process) || return 1
-  tr '\0' '\n' </proc/"$web"/environ | grep -oE '^(Malloc|GLIBC_TUNABLES|JSC_heapGrowthMaxIncrease|JSC_smallHeapGrowthFactor|JSC_numberOfGCMarkers|WEBKIT_DISABLE_DMABUF_RENDERER|__EGL_VENDOR_LIBRARY_FILENAMES)=' |
+  tr '\0' '\n' </proc/"$web"/environ | grep -oE '^(Malloc|GLIBC_TUNABLES|JSC_heapGrowthMaxIncrease|JSC_smallHeapGrowthFactor|JSC_numberOfGCMarkers|JSC_useConcurrentJIT|WEBKIT_DISABLE_DMABUF_RENDERER|__EGL_VENDOR_LIBRARY_FILENAMES)=' |
     tr -d '=' | sort | tr '\n' ' ' || true
 }
 web_started() { grep -q libvelkin-page-events "/proc/$1/maps" 2>/dev/null; }
@@ -100,7 +100,7 @@ ok "VELKIN_ENGINE_DEFAULTS=1 starts the engine with none of the program's settin
 # most three times a minute.
 start "$bin"
 engine="$(web_engine_env)"
-for name in Malloc GLIBC_TUNABLES JSC_heapGrowthMaxIncrease JSC_smallHeapGrowthFactor JSC_numberOfGCMarkers WEBKIT_DISABLE_DMABUF_RENDERER; do
+for name in Malloc GLIBC_TUNABLES JSC_heapGrowthMaxIncrease JSC_smallHeapGrowthFactor JSC_numberOfGCMarkers JSC_useConcurrentJIT WEBKIT_DISABLE_DMABUF_RENDERER; do
   grep -qw "$name" <<<"$engine" || fail "the program's engine setting $name is not in the web process ($engine)"
 done
 # Whether a web process other than $1 runs and has started: one ended before it told the

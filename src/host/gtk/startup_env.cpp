@@ -124,6 +124,11 @@ void set_engine_environment() {
   // second of a paused session; with 100,000 tasks the views draw as fast, their memory as
   // low (one marker alone left more behind after a long list).
   set_engine("JSC_numberOfGCMarkers", "2");
+  // The page's scripts compiled on the web process's main thread, where they run, not by
+  // compiler threads. Each compilation woke a compiler thread and then the main thread with
+  // its result: for minutes after a start, 2 to 3 wake-ups a second with no session, more
+  // than all else the program does then. The compiled code is the same.
+  set_engine("JSC_useConcurrentJIT", "0");
   if (gtk_gl_wanted()) return;
   // The pages are painted on the CPU (hardware acceleration never), so the engine's DMA-BUF
   // renderer is never used; unless asked for, it is not set up, sparing the EGL start-up in
