@@ -88,6 +88,20 @@ wait_page "the web process ended as the page loaded"
 stop
 ok "a web process that ends as the first page loads is started again with the page in it"
 
+# A web process that drew a page with GL and ended: a view composited with GL stayed blank in
+# the next process about half the times its process ended early (its page loaded and drew all
+# the same). The views go on painted on the CPU, said in one line.
+start "$bin" GDK_GL=gles
+web=$(web_process) && [ -n "$web" ] || fail "no web process"
+kill -KILL "$web"
+# Its last frame may still be shown: drawn counts once the program has seen the end.
+ended_once() { [ "$(ended_lines)" -ge 1 ]; }
+wait_for 15 ended_once || fail "the program did not see its web process end"
+wait_page "the web process drew with GL and ended"
+[ "$(grep -c "its views are drawn on the CPU from now on" "$log")" -eq 1 ] || fail "no single line about drawing on the CPU"
+stop
+ok "a web process that drew with GL and ended is followed by one painting on the CPU, and the page is drawn"
+
 # One variable turns every engine setting of the program off.
 start "$bin" VELKIN_ENGINE_DEFAULTS=1
 [ -z "$(web_engine_env)" ] || fail "with VELKIN_ENGINE_DEFAULTS=1 the web process has $(web_engine_env)"

@@ -210,6 +210,7 @@ void GtkHost::use_engine_defaults() {
   engine_defaults_ = true;
   clear_engine_environment();
   set_engine_settings(settings_, false);
+  if (pages_on_cpu_) webkit_settings_set_hardware_acceleration_policy(settings_, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   std::fprintf(stderr,
                "velkin: the page's process ended twice within a minute; its views start again with the engine's own "
                "settings (%s=1 starts them so from the first)\n",
@@ -218,6 +219,19 @@ void GtkHost::use_engine_defaults() {
   for (auto& w : windows_) {
     if (webkit_web_view_get_uri(w->web_view())) webkit_web_view_terminate_web_process(w->web_view());
   }
+}
+
+void GtkHost::paint_pages_on_cpu() {
+  if (pages_on_cpu_ ||
+      webkit_settings_get_hardware_acceleration_policy(settings_) == WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER) {
+    return;
+  }
+  // Mesa's software GL has crashed in the web process's compositing threads at start on a
+  // busy machine, and a view composited with GL when its process ended stayed blank in the
+  // next one although its page loaded and drew. Painted on the CPU, the next one shows it.
+  pages_on_cpu_ = true;
+  webkit_settings_set_hardware_acceleration_policy(settings_, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  std::fprintf(stderr, "velkin: the page's process ended while it drew with GL; its views are drawn on the CPU from now on\n");
 }
 
 void GtkHost::set_ready() {

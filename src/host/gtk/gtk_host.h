@@ -74,6 +74,9 @@ class GtkHost final : public Host {
   // The web processes started from now on get the engine's own defaults, none of the
   // program's engine settings; says so once on standard error (main thread).
   void use_engine_defaults();
+  // After a web process that drew with GL ended: the next ones paint on the CPU, also with
+  // the engine's defaults; says so once on standard error (main thread).
+  void paint_pages_on_cpu();
   // Page calls that arrive before this are held, then handled in order.
   void set_ready();
   // Ends pending dialogs and the blocking pool, waiting a bounded time for its jobs; after
@@ -184,6 +187,7 @@ class GtkHost final : public Host {
   std::string page_style_;
   gulong font_changed_ = 0;
   bool engine_defaults_ = false;
+  bool pages_on_cpu_ = false;
   std::vector<std::shared_ptr<GtkAppWindow>> windows_;  // main thread only after creation
   mutable std::mutex mutex_;
   std::map<std::string, std::shared_ptr<GtkAppWindow>> by_label_;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "host/gtk/file_drop.h"
 #include "host/gtk/gtk_host.h"
@@ -131,6 +132,11 @@ void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason
   if (auto w = lookup(data)) w->page_process_ended(static_cast<int>(reason));
 }
 
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  if (event != WEBKIT_LOAD_COMMITTED) return;
+  if (auto w = lookup(data)) w->page_committed();
+}
+
 constexpr gint64 kMinute = 60 * G_USEC_PER_SEC;
 
 void forget_before(std::deque<gint64>& times, gint64 since) {
@@ -249,6 +255,7 @@ void GtkAppWindow::build(WebKitWebView* related, WebKitWebContext* context, WebK
   connect(view_, "decide-policy", on_decide_policy, host, label);
   connect(view_, "create", on_create, host, label);
   connect(view_, "web-process-terminated", on_web_process_terminated, host, label);
+  connect(view_, "load-changed", on_load_changed, host, label);
   g_signal_connect(view_, "button-press-event", G_CALLBACK(on_press), nullptr);
   if (config_.drag_drop) {
     watch_file_drops(view_, [host, label](const Json& payload) { (void)host->emit_to(label, kFileDropEvent, payload); });
@@ -386,10 +393,15 @@ void GtkAppWindow::begin_user_move() {
 
 void GtkAppWindow::page_process_ended(int reason) {
   gint64 now = g_get_monotonic_time();
+  const bool committed = std::exchange(committed_, false);
   // Ended by the host itself, to start again with other engine settings: not an end of its own.
   if (reason != WEBKIT_WEB_PROCESS_TERMINATED_BY_API) {
     forget_before(process_ends_, now - kMinute);
     process_ends_.push_back(now);
+    // One that had a page committed and drew with GL: the next paint on the CPU (asked before
+    // the engine's defaults, which may draw with GL again). Before the commit the next one
+    // draws its page with GL as well; painted on the CPU it stayed blank.
+    if (committed) host_.paint_pages_on_cpu();
     // One that ends again at once ends for what the engine was set to (a GL library it cannot
     // start, say): reloading it as it was would only end it again.
     if (process_ends_.size() >= 2) host_.use_engine_defaults();

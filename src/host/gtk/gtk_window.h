@@ -96,6 +96,7 @@ class GtkAppWindow final : public Window {
   // kReloadsPerMinute times a minute; a second end within a minute turns the program's engine
   // settings off first.
   void page_process_ended(int reason);
+  void page_committed() { committed_ = true; }
   static constexpr size_t kReloadsPerMinute = 3;
 
  private:
@@ -120,6 +121,7 @@ class GtkAppWindow final : public Window {
   void reload_page();
   // When the web process last ended and the page was last reloaded, monotonic µs (main thread).
   std::deque<gint64> process_ends_;
+  bool committed_ = false;  // a page committed in the view's present web process
   std::deque<gint64> reloads_;
   guint reload_timer_ = 0;
   // What the window was when last hidden (main thread only).
