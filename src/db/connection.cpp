@@ -321,4 +321,11 @@ Status mark_kept_tables(Connection& c, std::string_view marker) {
   return {};
 }
 
+Status drop_kept_tables(Connection& c, std::string_view marker, std::string_view table,
+                        std::span<const std::string_view> triggers) {
+  for (auto name : triggers) VK_TRY(c.exec("DROP TRIGGER IF EXISTS temp." + std::string(name)));
+  VK_TRY(c.exec("DROP TABLE IF EXISTS temp." + std::string(table)));
+  return c.exec("DROP TABLE IF EXISTS temp." + std::string(marker));
+}
+
 }  // namespace velkin

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <memory>
@@ -211,5 +212,8 @@ Status within_transaction(Connection& c, const std::function<Status()>& work);
 // the mark, made after them in their transaction.
 Result<bool> kept_tables_current(Connection& c, std::string_view marker);
 Status mark_kept_tables(Connection& c, std::string_view marker);
+// Drops such kept tables: their triggers, their table and their mark.
+Status drop_kept_tables(Connection& c, std::string_view marker, std::string_view table,
+                        std::span<const std::string_view> triggers);
 
 }  // namespace velkin

@@ -79,10 +79,7 @@ Status take_open_tasks_out_of_project(Connection& conn, const std::string& proje
 }
 
 Status forget_open_task_counts(Connection& conn) {
-  for (auto name : kTriggers) VK_TRY(conn.exec("DROP TRIGGER IF EXISTS temp." + std::string(name)));
-  VK_TRY(conn.exec("DROP TABLE IF EXISTS temp.project_open_count"));
-  VK_TRY(conn.exec("DROP TABLE IF EXISTS temp." + std::string(kMarker)));
-  return {};
+  return drop_kept_tables(conn, kMarker, "project_open_count", kTriggers);
 }
 
 }  // namespace velkin

@@ -13,12 +13,15 @@ namespace velkin {
 namespace {
 
 // The column order differs from the field order; map_project_row reads by position.
-constexpr std::string_view kProjectSelect =
-    "SELECT p.id, p.name, p.notes, p.color, p.status, p.created_at, p.updated_at, p.sort_order, "
-    "(SELECT COUNT(*) FROM task t WHERE t.project_id=p.id AND t.status='todo') FROM project p";
+// A project row, with `open_count` as its open-task count.
+std::string project_select(std::string_view open_count) {
+  return "SELECT p.id, p.name, p.notes, p.color, p.status, p.created_at, p.updated_at, p.sort_order, " +
+         std::string(open_count) + " FROM project p";
+}
+const std::string kProjectSelect =
+    project_select("(SELECT COUNT(*) FROM task t WHERE t.project_id=p.id AND t.status='todo')");
 // The same row without its open-task count, which grows with the project's tasks.
-constexpr std::string_view kProjectRowSelect =
-    "SELECT p.id, p.name, p.notes, p.color, p.status, p.created_at, p.updated_at, p.sort_order, 0 FROM project p";
+const std::string kProjectRowSelect = project_select("0");
 
 Project map_project_row(const Row& r) {
   Project p;
@@ -59,12 +62,12 @@ Json serialize_projects(const std::vector<Project>& projects) {
 }
 
 Result<std::optional<Project>> get_project(Connection& conn, const std::string& id) {
-  return conn.query_optional<Project>(std::string(kProjectSelect) + " WHERE p.id=?1", {id}, map_project_row);
+  return conn.query_optional<Project>(kProjectSelect + " WHERE p.id=?1", {id}, map_project_row);
 }
 
 Result<bool> project_exists(Connection& conn, const std::string& id) {
   VK_ASSIGN(auto found,
-            conn.query_optional<Project>(std::string(kProjectRowSelect) + " WHERE p.id=?1", {id}, map_project_row));
+            conn.query_optional<Project>(kProjectRowSelect + " WHERE p.id=?1", {id}, map_project_row));
   return found.has_value();
 }
 
@@ -77,10 +80,8 @@ Result<Project> project_required(Connection& conn, const std::string& id) {
 Result<std::vector<Project>> list_projects(Connection& conn) {
   // The counts the connection keeps, one row per project, not every open task counted again.
   VK_TRY(keep_open_task_counts(conn));
-  return conn.query_all<Project>(
-      "SELECT p.id, p.name, p.notes, p.color, p.status, p.created_at, p.updated_at, p.sort_order, " +
-          std::string(kKeptOpenTaskCount) + " FROM project p ORDER BY p.sort_order,p.id",
-      {}, map_project_row);
+  return conn.query_all<Project>(project_select(kKeptOpenTaskCount) + " ORDER BY p.sort_order,p.id", {},
+                                 map_project_row);
 }
 
 Result<std::optional<std::string>> project_color(Connection& conn, const std::string& id) {

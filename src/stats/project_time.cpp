@@ -109,12 +109,7 @@ constexpr std::string_view kMarker = "stats_project_time_of";
 // True when the sums are there and of the file as this connection sees it now.
 Result<bool> current(Connection& conn) { return kept_tables_current(conn, kMarker); }
 
-Status drop_all(Connection& conn) {
-  for (auto name : kTriggers) VK_TRY(conn.exec("DROP TRIGGER IF EXISTS temp." + std::string(name)));
-  VK_TRY(conn.exec("DROP TABLE IF EXISTS temp.stats_project_time"));
-  VK_TRY(conn.exec("DROP TABLE IF EXISTS temp." + std::string(kMarker)));
-  return {};
-}
+Status drop_all(Connection& conn) { return drop_kept_tables(conn, kMarker, "stats_project_time", kTriggers); }
 
 Status make(Connection& conn) {
   VK_TRY(drop_all(conn));

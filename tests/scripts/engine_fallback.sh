@@ -39,12 +39,16 @@ stop() {
 }
 web_process() { ps --ppid "$app" -o pid=,comm= | awk '$2 == "WebKitWebProces" { print $1; exit }'; }
 web_processes() { ps --ppid "$app" -o pid=,comm= | awk '$2 == "WebKitWebProces" { n++ } END { print n + 0 }'; }
+# The program's engine settings that every start without GDK_GL has, and the one it sets only
+# when the EGL vendor's library is there.
+engine_settings=(Malloc GLIBC_TUNABLES JSC_heapGrowthMaxIncrease JSC_smallHeapGrowthFactor JSC_numberOfGCMarkers
+  JSC_useConcurrentJIT WEBKIT_DISABLE_DMABUF_RENDERER)
 # The variable names of the program's engine settings in the web process's environment.
 web_engine_env() {
-  local web
+  local web names
   web=$(web_process) || return 1
-  tr '\0' '\n' </proc/"$web"/environ | grep -oE '^(Malloc|GLIBC_TUNABLES|JSC_heapGrowthMaxIncrease|JSC_smallHeapGrowthFactor|JSC_numberOfGCMarkers|JSC_useConcurrentJIT|WEBKIT_DISABLE_DMABUF_RENDERER|__EGL_VENDOR_LIBRARY_FILENAMES)=' |
-    tr -d '=' | sort | tr '\n' ' ' || true
+  names=$(IFS='|'; echo "${engine_settings[*]}|__EGL_VENDOR_LIBRARY_FILENAMES")
+  tr '\0' '\n' </proc/"$web"/environ | grep -oE "^($names)=" | tr -d '=' | sort | tr '\n' ' ' || true
 }
 web_started() { grep -q libvelkin-page-events "/proc/$1/maps" 2>/dev/null; }
 ended_lines() { grep -c "the page's process ended" "$log" || true; }
@@ -114,7 +118,7 @@ ok "VELKIN_ENGINE_DEFAULTS=1 starts the engine with none of the program's settin
 # most three times a minute.
 start "$bin"
 engine="$(web_engine_env)"
-for name in Malloc GLIBC_TUNABLES JSC_heapGrowthMaxIncrease JSC_smallHeapGrowthFactor JSC_numberOfGCMarkers JSC_useConcurrentJIT WEBKIT_DISABLE_DMABUF_RENDERER; do
+for name in "${engine_settings[@]}"; do
   grep -qw "$name" <<<"$engine" || fail "the program's engine setting $name is not in the web process ($engine)"
 done
 # Whether a web process other than $1 runs and has started: one ended before it told the

@@ -59,10 +59,11 @@ gboolean let_tooltips_pass_the_pointer(GSignalInvocationHint*, guint, const GVal
 // painted by the web process on the CPU, without GL compositing: with software GL every
 // animated frame cost a full composite on a dozen threads, and the GL start-up slowed the
 // first paint. Nothing on the page draws 3D, canvas or video, so no drawing is handed to GL
-// either (a few MB of the web process each).
-void set_engine_settings(WebKitSettings* settings, bool on) {
+// either (a few MB of the web process each). With `on_cpu` the pages are painted on the CPU
+// in any case.
+void set_engine_settings(WebKitSettings* settings, bool on, bool on_cpu) {
   WebKitSettings* defaults = webkit_settings_new();
-  webkit_settings_set_hardware_acceleration_policy(settings, on && !gtk_gl_wanted()
+  webkit_settings_set_hardware_acceleration_policy(settings, (on && !gtk_gl_wanted()) || on_cpu
                                                                  ? WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER
                                                                  : webkit_settings_get_hardware_acceleration_policy(defaults));
   webkit_settings_set_enable_webgl(settings, on ? FALSE : webkit_settings_get_enable_webgl(defaults));
@@ -114,7 +115,7 @@ GtkHost::GtkHost(const AppContext& context, GtkHostOptions options)
   webkit_settings_set_enable_developer_extras(settings_, options_.dev_page);
   webkit_settings_set_enable_write_console_messages_to_stdout(settings_, options_.dev_page);
   engine_defaults_ = engine_defaults_wanted();
-  if (!engine_defaults_) set_engine_settings(settings_, true);
+  if (!engine_defaults_) set_engine_settings(settings_, true, false);
   page_style_ = page_font_style(font_family_installed, system_font_family());
   // The pages follow a change of the desktop's font while the program runs, as system-ui does.
   font_changed_ = g_signal_connect_swapped(gtk_settings_get_default(), "notify::gtk-font-name",
@@ -209,8 +210,7 @@ void GtkHost::use_engine_defaults() {
   if (engine_defaults_) return;
   engine_defaults_ = true;
   clear_engine_environment();
-  set_engine_settings(settings_, false);
-  if (pages_on_cpu_) webkit_settings_set_hardware_acceleration_policy(settings_, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  set_engine_settings(settings_, false, pages_on_cpu_);
   std::fprintf(stderr,
                "velkin: the page's process ended twice within a minute; its views start again with the engine's own "
                "settings (%s=1 starts them so from the first)\n",
@@ -230,7 +230,7 @@ void GtkHost::paint_pages_on_cpu() {
   // busy machine, and a view composited with GL when its process ended stayed blank in the
   // next one although its page loaded and drew. Painted on the CPU, the next one shows it.
   pages_on_cpu_ = true;
-  webkit_settings_set_hardware_acceleration_policy(settings_, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  set_engine_settings(settings_, !engine_defaults_, true);
   std::fprintf(stderr, "velkin: the page's process ended while it drew with GL; its views are drawn on the CPU from now on\n");
 }
 
