@@ -1,7 +1,8 @@
 /* The reference for bench/desktop.sh: a bare GTK + WebKitGTK window with a line of
  * static text, nothing else. With --two it opens a second, small window as a related
  * view (one web process), as the program does with its focus bar; with --tick each page
- * changes a text once a second. Like the program,
+ * changes a text once a second; with --cpu the views are painted on the CPU (hardware
+ * acceleration never), as the program's are. Like the program,
  * the page reports its first frame: a message after the first requestAnimationFrame,
  * printed as "drawn <label> <unix microseconds>" on standard error.
  *
@@ -25,6 +26,7 @@ static const char* kTickPage =
     "let n=0;setInterval(()=>{document.getElementById('t').textContent=String(++n);},1000);"
     "</script></body></html>";
 static const char* page = NULL;
+static int on_cpu = 0;
 
 static void on_drawn(WebKitUserContentManager* ucm, WebKitJavascriptResult* r, gpointer label) {
   (void)ucm;
@@ -42,6 +44,9 @@ static WebKitWebView* open_window(const char* label, int w, int h, WebKitWebView
   WebKitWebView* view =
       related ? WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "user-content-manager", ucm, NULL))
               : WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", ucm, NULL));
+  if (on_cpu)
+    webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(view),
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), NULL);
   webkit_web_view_load_html(view, page, "about:blank");
@@ -56,6 +61,7 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; i++) {
     if (strcmp(argv[i], "--two") == 0) two = 1;
     if (strcmp(argv[i], "--tick") == 0) page = kTickPage;
+    if (strcmp(argv[i], "--cpu") == 0) on_cpu = 1;
   }
   /* Maximised, as the program's main window is. */
   WebKitWebView* first = open_window("bare", 800, 600, NULL);

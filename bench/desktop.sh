@@ -20,7 +20,9 @@
 #   the figure with pages shared among the program's own processes only is printed too;
 # - CPU over SECS seconds (60) of all those processes with no session, a session running
 #   and the session paused (beside the reference idle, and for the running session beside
-#   the reference with both its windows changing a text once a second, as the clock does);
+#   the reference with both its windows changing a text once a second, as the clock does;
+#   that reference also painted on the CPU with the engine settings the program sets, as the
+#   program's views are painted);
 #   the session is started on the page (a task typed into today's column and its Start
 #   button clicked with xdotool) and paused through the tray menu on the bus, each phase
 #   measured from 5 s after its start;
@@ -198,8 +200,9 @@ proc_names() {
 }
 median() { sort -n | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 
-# More variables for the next start of the program (its own session bus).
+# More variables for the next start of the program (its own session bus), and of the reference.
 start_env=()
+bare_env=()
 # Starts a program with fresh folders; $1: velkin|bare, then its arguments. Sets $app, $log, $t_exec.
 start() {
   local kind=$1
@@ -212,7 +215,7 @@ start() {
   if [ "$kind" = velkin ]; then
     in_cgroup "$cg" env "${start_env[@]}" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" VELKIN_REPORT_DRAWN=1 "$bin" "$@" >"$log" 2>&1 &
   else
-    in_cgroup "$cg" env XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" "$tmp/bare" "$@" >"$log" 2>&1 &
+    in_cgroup "$cg" env "${bare_env[@]}" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" "$tmp/bare" "$@" >"$log" 2>&1 &
   fi
   app=$!
   pids+=($app)
@@ -271,6 +274,20 @@ wait_drawn bare-second
 sleep 2
 bare_cpu_tick=$(cpu_pct "$app" "$tmp/wake-bare-tick")
 stop
+# The same painted as the program paints: on the CPU, with the engine settings the program
+# sets for itself (no DMA-BUF renderer, no GL in this process, scripts compiled where they run).
+bare_env=(WEBKIT_DISABLE_DMABUF_RENDERER=1 GDK_GL=disable JSC_useConcurrentJIT=0 JSC_numberOfGCMarkers=2)
+start bare --two --tick --cpu
+wait_drawn bare-second
+sleep 2
+bare_cpu_tick_cpu=$(cpu_pct "$app" "$tmp/wake-bare-tick-cpu")
+stop
+start bare --two --cpu
+wait_drawn bare-second
+sleep 5
+bare_cpu_idle_cpu=$(cpu_pct "$app" "$tmp/wake-bare-cpu")
+stop
+bare_env=()
 
 # ---- the program ----
 v_start=$(median <"$tmp/start-velkin")
@@ -446,6 +463,11 @@ wake() { awk '$1 == "total" {print $2}' "$1"; }
 row "wake-ups a second, session running" "$(wake "$tmp/wake-run")" "$(wake "$tmp/wake-bare-tick")" "<= 12"
 row "wake-ups a second, session paused" "$(wake "$tmp/wake-pause")" "$(wake "$tmp/wake-bare")" "<= 6"
 row "wake-ups a second, no session" "$(wake "$tmp/wake-none")" "$(wake "$tmp/wake-bare")" "<= 2"
+echo "  beside the reference painted on the CPU as the program's views are:"
+row "  CPU, session running / ticking, % of a core" "$v_cpu_run" "$bare_cpu_tick_cpu" ""
+row "  CPU, no session / idle, % of a core" "$v_cpu_none" "$bare_cpu_idle_cpu" ""
+row "  wake-ups a second, session running / ticking" "$(wake "$tmp/wake-run")" "$(wake "$tmp/wake-bare-tick-cpu")" ""
+row "  wake-ups a second, no session / idle" "$(wake "$tmp/wake-none")" "$(wake "$tmp/wake-bare-cpu")" ""
 if [ -n "${long_secs:-}" ]; then
   slope() { awk '$1 == "slope" {print $2}' "$1"; }
   row "anon memory, MB a minute ($long_min min), main shown" "$(slope "$tmp/long-shown")" "$(slope "$tmp/long-bare")" "< 0.05"
@@ -475,6 +497,8 @@ wake_detail "paused" "$tmp/wake-pause"
 wake_detail "no session" "$tmp/wake-none"
 wake_detail "bare, ticking" "$tmp/wake-bare-tick"
 wake_detail "bare" "$tmp/wake-bare"
+wake_detail "bare CPU, ticking" "$tmp/wake-bare-tick-cpu"
+wake_detail "bare CPU" "$tmp/wake-bare-cpu"
 if [ -n "${long_secs:-}" ]; then
   long_line() { awk '$1 == "slope" {printf "%s MB to %s MB, %s samples", $4, $6, $8}' "$1"; }
   echo "Long phase, anonymous memory of all processes, every $long_every s: main shown $(long_line "$tmp/long-shown");"
