@@ -36,3 +36,24 @@ TEST(StartupEnvironment, SetsOnlyWhatIsUnsetAndTakesItBack) {
   // Also taken back when the program ends before the windows were built.
   EXPECT_EQ(g_getenv(kOwn), nullptr);
 }
+
+// GTK reads GDK_GL as a list of flags; only "always" has it draw every window with GL.
+TEST(StartupEnvironment, TellsWhenGtkDrawsEveryWindowWithGl) {
+  const struct {
+    const char* value;
+    bool always;
+  } cases[] = {
+      {nullptr, false},      {"", false},       {"disable", false},        {"gles", false},
+      {"always", true},      {"ALWAYS", true},  {"gles,always", true},     {"legacy:always", true},
+      {"alwaysx", false},    {"all", true},
+  };
+  for (const auto& c : cases) {
+    if (c.value) {
+      g_setenv("GDK_GL", c.value, TRUE);
+    } else {
+      g_unsetenv("GDK_GL");
+    }
+    EXPECT_EQ(gtk_draws_every_window_with_gl(), c.always) << (c.value ? c.value : "(unset)");
+  }
+  g_unsetenv("GDK_GL");
+}

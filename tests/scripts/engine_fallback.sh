@@ -52,6 +52,9 @@ web_engine_env() {
 }
 web_started() { grep -q libvelkin-page-events "/proc/$1/maps" 2>/dev/null; }
 ended_lines() { grep -c "the page's process ended" "$log" || true; }
+# A page's last frame may still be shown after its process ended: drawn counts once the
+# program has seen the end.
+ended_once() { [ "$(ended_lines)" -ge 1 ]; }
 
 # A packager dropped the vendor's library and left its description: the program sees the
 # library is not there and the engine takes the system's GL, at once.
@@ -72,6 +75,18 @@ for gl in always gles; do
   stop
 done
 ok "with the user's GDK_GL=always or gles the page is drawn"
+
+# Where GTK draws every window with GL, a view painted on the CPU shows nothing: after its web
+# process ended (as the GL driver has it do at start now and then), the page is composited
+# with GL again and shown.
+start "$bin" GDK_GL=always
+web=$(web_process) && [ -n "$web" ] || fail "no web process"
+kill -KILL "$web"
+wait_for 15 ended_once || fail "the program did not see its web process end (GDK_GL=always)"
+wait_page "GDK_GL=always, after its web process ended"
+grep -q "drawn on the CPU" "$log" && fail "with GDK_GL=always the views were painted on the CPU"
+stop
+ok "with GDK_GL=always a web process that ended is followed by one compositing with GL, and the page is drawn"
 
 # A web process that ends while the first page loads, as the GL driver's threads have it do on a
 # busy machine: there is nothing to reload yet, and the page is loaded all the same. It is
@@ -98,8 +113,6 @@ ok "a web process that ends as the first page loads is started again with the pa
 start "$bin" GDK_GL=gles
 web=$(web_process) && [ -n "$web" ] || fail "no web process"
 kill -KILL "$web"
-# Its last frame may still be shown: drawn counts once the program has seen the end.
-ended_once() { [ "$(ended_lines)" -ge 1 ]; }
 wait_for 15 ended_once || fail "the program did not see its web process end"
 wait_page "the web process drew with GL and ended"
 [ "$(grep -c "its views are drawn on the CPU from now on" "$log")" -eq 1 ] || fail "no single line about drawing on the CPU"

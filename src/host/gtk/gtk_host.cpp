@@ -222,7 +222,9 @@ void GtkHost::use_engine_defaults() {
 }
 
 void GtkHost::paint_pages_on_cpu() {
-  if (pages_on_cpu_ ||
+  // Where GTK draws the windows with GL the views stay composited with GL: painted on the
+  // CPU they showed nothing at all, while composited anew the next process's page showed.
+  if (pages_on_cpu_ || gtk_draws_every_window_with_gl() ||
       webkit_settings_get_hardware_acceleration_policy(settings_) == WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER) {
     return;
   }

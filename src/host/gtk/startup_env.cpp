@@ -48,6 +48,11 @@ bool gtk_gl_wanted() {
   return v && std::string_view(v) != "disable";
 }
 
+bool gtk_draws_every_window_with_gl() {
+  const GDebugKey always{"always", 1};
+  return g_parse_debug_string(g_getenv("GDK_GL"), &always, 1) != 0;
+}
+
 namespace {
 
 // Whether the file names an EGL vendor library that is there and loads: only the vendor's

@@ -39,6 +39,10 @@ bool engine_defaults_wanted();
 // stays blank, so the engine keeps its own way of drawing.
 bool gtk_gl_wanted();
 
+// Whether GDK_GL's flags hold "always" (as GTK reads them): GTK then draws every window with
+// GL, and a view painted on the CPU shows nothing, whatever the engine's renderer.
+bool gtk_draws_every_window_with_gl();
+
 // The first file `name` in the program's engine folders (engine/ beside the program in its
 // build folder, else its library folder as installed) that `usable` accepts; empty when none.
 std::string find_engine_file(const std::string& program_dir, const std::filesystem::path& name,
