@@ -268,25 +268,24 @@ bare_pss2=$(pss_mb "$app")
 read -r bare_quiet2 bare_alone2 <<<"$(pss_alone_mb "$app")"
 bare_others2=$(engine_mappers "$app")
 stop
+# One phase of the reference with both windows: $1 gets its CPU, $3 its wake-ups, measured
+# from $2 s after it drew; its arguments follow.
+bare_phase() {
+  local var=$1 settle=$2 wakes=$3
+  shift 3
+  start bare --two "$@"
+  wait_drawn bare-second
+  sleep "$settle"
+  printf -v "$var" '%s' "$(cpu_pct "$app" "$wakes")"
+  stop
+}
 # The reference for a running session: both windows change a text once a second.
-start bare --two --tick
-wait_drawn bare-second
-sleep 2
-bare_cpu_tick=$(cpu_pct "$app" "$tmp/wake-bare-tick")
-stop
+bare_phase bare_cpu_tick 2 "$tmp/wake-bare-tick" --tick
 # The same painted as the program paints: on the CPU, with the engine settings the program
 # sets for itself (no DMA-BUF renderer, no GL in this process, scripts compiled where they run).
 bare_env=(WEBKIT_DISABLE_DMABUF_RENDERER=1 GDK_GL=disable JSC_useConcurrentJIT=0 JSC_numberOfGCMarkers=2)
-start bare --two --tick --cpu
-wait_drawn bare-second
-sleep 2
-bare_cpu_tick_cpu=$(cpu_pct "$app" "$tmp/wake-bare-tick-cpu")
-stop
-start bare --two --cpu
-wait_drawn bare-second
-sleep 5
-bare_cpu_idle_cpu=$(cpu_pct "$app" "$tmp/wake-bare-cpu")
-stop
+bare_phase bare_cpu_tick_cpu 2 "$tmp/wake-bare-tick-cpu" --tick --cpu
+bare_phase bare_cpu_idle_cpu 5 "$tmp/wake-bare-cpu" --cpu
 bare_env=()
 
 # ---- the program ----
