@@ -8,7 +8,8 @@
 // the cards and the daily review (big folder; its review is due), and the PSS of the
 // program's processes (itself and WebKit's) with the review open, after "Later" (the board),
 // after each of six visits to the Completed view (timed) and back, and after every other
-// view, each 3 s after the page went quiet. The program's engine environment is set as the
+// view, each 3 s after the page went quiet (12 s for the review and the board after it, once
+// the start's long answers are let go). The program's engine environment is set as the
 // program sets it. Run it under a display: bench/page/start.sh. With VELKIN_BENCH_TRACE=1 it
 // also prints when each of the start's calls was sent and answered, and the web process's
 // PSS by kind of mapping at each reading.
@@ -248,7 +249,9 @@ Start run_once(const fs::path& folder, bool with_review) {
       return v;
     };
     if (with_review) {
-      s.review_open = settled_pss();
+      // With the review open, at rest as the board below: the start's long answers (the
+      // completed list may come after the review) let go first.
+      s.review_open = settled_pss(12000);
       run_js(view, "[...document.querySelectorAll('.review-dialog button')].find((b) => b.textContent === 'Later')?.click();");
       pump_until([&] { return run_js(view, "return document.querySelector('.review-dialog') === null;") == Json(true); }, 10000);
       // The board at rest: the answers of the reload after Later (the completed list alone is
@@ -335,7 +338,9 @@ int main(int argc, char** argv) {
     visits.push_back(median(x));
   }
   double board = med(big, &Start::after_later);
-  std::printf("  PSS: review open %.0f MB, the board after Later %.0f MB   reference\n", med(big, &Start::review_open), board);
+  double review_open = med(big, &Start::review_open);
+  std::printf("  PSS: review open %.0f MB, the board after Later %.0f MB   reference\n", review_open, board);
+  std::printf("       closing the review gave back %.0f MB\n", review_open - board);
   std::printf("       back on the board after each visit to Completed:");
   for (double v : visits) std::printf(" %.0f (%+.0f)", v, v - board);
   std::printf(" MB\n");
