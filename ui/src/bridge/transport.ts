@@ -41,7 +41,7 @@ interface Reply {
   error?: unknown;
 }
 
-// A call waiting in `together` for its message to go.
+// A call held by `together` or `afterTurn` until its message goes.
 interface Gathered {
   body: Record<string, unknown>;
   ok: (value: unknown) => void;
@@ -129,8 +129,8 @@ export class WebKitTransport implements Transport {
 
   invoke(command: string, args?: Record<string, unknown>): Promise<unknown> {
     const body = args === undefined ? { invoke: command } : { invoke: command, args };
-    const gathering = this.gathering ?? this.deferring;
-    if (gathering) return new Promise((ok, fail) => gathering.push({ body, ok, fail }));
+    const collecting = this.collecting;
+    if (collecting) return new Promise((ok, fail) => collecting.push({ body, ok, fail }));
     return this.send(body);
   }
 
@@ -139,36 +139,32 @@ export class WebKitTransport implements Transport {
   }
 
   together<T>(make: () => T): T {
-    // Nested: the calls join the outer message (or wait with those made after the turn).
-    if (this.gathering || this.deferring) return make();
-    const calls: Gathered[] = [];
-    this.gathering = calls;
-    try {
-      return make();
-    } finally {
-      this.gathering = null;
-      this.sendAll(calls);
-    }
+    return this.collect(make, (calls) => this.sendAll(calls));
   }
 
-  private gathering: Gathered[] | null = null;
-
   afterTurn<T>(make: () => T): T {
-    // Nested: the calls go with the outer ones.
-    if (this.gathering || this.deferring) return make();
-    const calls: Gathered[] = [];
-    this.deferring = calls;
-    try {
-      return make();
-    } finally {
-      this.deferring = null;
+    return this.collect(make, (calls) => {
       // The host runs calls in the order they come: a call made a few microtasks later (the
       // session's state at start) is not held behind a list of tens of MB.
       if (calls.length > 0) setTimeout(() => calls.forEach((c) => this.send(c.body).then(c.ok, c.fail)), 0);
+    });
+  }
+
+  // Runs `make` with the calls it makes held, then hands them to `send`. Nested, the calls
+  // go with the outer ones.
+  private collect<T>(make: () => T, send: (calls: Gathered[]) => void): T {
+    if (this.collecting) return make();
+    const calls: Gathered[] = [];
+    this.collecting = calls;
+    try {
+      return make();
+    } finally {
+      this.collecting = null;
+      send(calls);
     }
   }
 
-  private deferring: Gathered[] | null = null;
+  private collecting: Gathered[] | null = null;
 
   private sendAll(calls: Gathered[]): void {
     if (calls.length === 0) return;
