@@ -5,13 +5,14 @@
 //   velkin_page_start_bench BIG_FOLDER SMALL_FOLDER [RUNS]
 //
 // For each start it prints when, after the program began, the page showed the empty board,
-// the cards and the daily review (big folder; its review is due), and the PSS of the
-// program's processes (itself and WebKit's) with the review open, after "Later" (the board),
-// after each of six visits to the Completed view (timed) and back, and after every other
-// view, each 3 s after the page went quiet. The program's engine environment is set as the
-// program sets it. Run it under a display: bench/page/start.sh. With VELKIN_BENCH_TRACE=1 it
-// also prints when each of the start's calls was sent and answered, and the web process's
-// PSS by kind of mapping at each reading.
+// the cards and the daily review (big folder; its review is due), and the PSS and the
+// anonymous memory of the program's processes (itself and WebKit's) with the review open,
+// after "Later" (the board), after each of six visits (VISITS) to the Completed view (timed)
+// and back, and after every other view, each 3 s after the page went quiet (12 s for the
+// review and the board after it, once the start's long answers are let go). The program's
+// engine environment is set as the program sets it. Run it under a display:
+// bench/page/start.sh. With VELKIN_BENCH_TRACE=1 it also prints when each of the start's
+// calls was sent and answered, and the web process's PSS by kind of mapping at each reading.
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -111,18 +112,24 @@ std::set<int> our_tree() {
   return ours;
 }
 
-// PSS in MB of our processes.
-double tree_pss_mb() {
-  std::set<int> ours = our_tree();
-  double kb = 0;
-  for (int pid : ours) {
+// The memory of our processes in MB: PSS, and the anonymous memory among it, which is
+// the program's own whatever else runs on the machine (a library's pages count for less in
+// PSS while other programs map them too).
+struct Memory {
+  double pss = -1, anon = -1;
+};
+
+Memory tree_memory() {
+  Memory m{0, 0};
+  for (int pid : our_tree()) {
     std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
     std::string line;
     while (std::getline(rollup, line)) {
-      if (line.rfind("Pss:", 0) == 0) kb += std::atof(line.c_str() + 4);
+      if (line.rfind("Pss:", 0) == 0) m.pss += std::atof(line.c_str() + 4) / 1024;
+      if (line.rfind("Anonymous:", 0) == 0) m.anon += std::atof(line.c_str() + 10) / 1024;
     }
   }
-  return kb / 1024;
+  return m;
 }
 
 // The web process's PSS in MB by kind of mapping: the system allocator's heap, anonymous
@@ -159,13 +166,14 @@ std::string web_mappings() {
   return out;
 }
 
-constexpr int kVisits = 6;  // board, Completed, board, ... each one of them
+// Visits to the Completed view (VISITS, 6 unless set), each from the board and back.
+const int kVisits = std::getenv("VISITS") ? std::max(2, std::atoi(std::getenv("VISITS"))) : 6;
 
 struct Start {
   double board = -1, cards = -1, review = -1;           // ms after the program began
   double completed = -1;                                 // ms to draw the Completed view, the slowest visit
-  double review_open = -1, after_later = -1, after_views = -1;  // MB
-  std::vector<double> after_visit;                       // MB, back on the board after each visit
+  Memory review_open, after_later, after_views;
+  std::vector<Memory> after_visit;                       // back on the board after each visit
 };
 
 // Clicks a navigation button and answers the ms until `shown` is in the page, laid out.
@@ -241,35 +249,39 @@ Start run_once(const fs::path& folder, bool with_review) {
       }
     }
     // The engine collects on its own timers; three seconds give it the chance.
-    auto settled_pss = [&](int ms = 3000) {
+    auto settled = [&](int ms = 3000) {
       pump_for(ms);
-      double v = tree_pss_mb();
-      if (trace) std::printf("    PSS %.1f MB; %s\n", v, web_mappings().c_str());
+      Memory v = tree_memory();
+      if (trace) std::printf("    PSS %.1f MB, anonymous %.1f MB; %s\n", v.pss, v.anon, web_mappings().c_str());
       return v;
     };
     if (with_review) {
-      s.review_open = settled_pss();
+      // With the review open, at rest as the board below: the start's long answers (the
+      // completed list may come after the review) let go first.
+      s.review_open = settled(12000);
       run_js(view, "[...document.querySelectorAll('.review-dialog button')].find((b) => b.textContent === 'Later')?.click();");
       pump_until([&] { return run_js(view, "return document.querySelector('.review-dialog') === null;") == Json(true); }, 10000);
       // The board at rest: the answers of the reload after Later (the completed list alone is
       // tens of MB) held on the host's side until the engine lets them go, some seconds on.
-      s.after_later = settled_pss(12000);
+      s.after_later = settled(12000);
       const std::string board = ".week-board .board-day";
       for (int i = 0; i < kVisits; ++i) {
         s.completed = std::max(s.completed, switch_ms(view, "Completed", ".completed .completed-row"));
         switch_ms(view, "Home", board);
-        s.after_visit.push_back(settled_pss());
+        s.after_visit.push_back(settled());
       }
       for (const char* v : {"Stats", "Settings", "No project"}) {
         run_js(view, std::string("document.querySelector('nav button[aria-label=\"") + v + "\"]').click();");
         pump_for(1000);
       }
       switch_ms(view, "Home", board);
-      s.after_views = settled_pss();
-      std::printf("  PSS: review open %.0f MB, the board %.0f MB, back on the board after each visit to Completed",
-                  s.review_open, s.after_later);
-      for (double v : s.after_visit) std::printf(" %.0f", v);
-      std::printf(" MB, after every view %.0f MB\n", s.after_views);
+      s.after_views = settled();
+      for (auto [kind, f] : {std::pair{"PSS", &Memory::pss}, std::pair{"anonymous", &Memory::anon}}) {
+        std::printf("  %s: review open %.0f MB, the board %.0f MB, back on the board after each visit to Completed", kind,
+                    s.review_open.*f, s.after_later.*f);
+        for (const Memory& v : s.after_visit) std::printf(" %.0f", v.*f);
+        std::printf(" MB, after every view %.0f MB\n", s.after_views.*f);
+      }
       std::fflush(stdout);
     }
     // Calls still in flight end before the program does.
@@ -327,25 +339,36 @@ int main(int argc, char** argv) {
   double completed = med(big, &Start::completed);
   std::printf("  Completed view drawn in %.0f ms (the slowest of %d visits)   goal < 150 ms: %s\n", completed, kVisits,
               verdict(completed, 150));
-  // Each visit's figure: the median over the starts of the PSS back on the board after it.
-  std::vector<double> visits;
-  for (int i = 0; i < kVisits; ++i) {
-    std::vector<double> x;
-    for (const auto& s : big) x.push_back(i < static_cast<int>(s.after_visit.size()) ? s.after_visit[i] : -1);
-    visits.push_back(median(x));
+  // The same figures from PSS and from the anonymous memory alone.
+  for (auto [kind, f] : {std::pair{"PSS", &Memory::pss}, std::pair{"anonymous", &Memory::anon}}) {
+    auto mem = [&](Memory Start::*m) {
+      std::vector<double> x;
+      for (const auto& s : big) x.push_back(s.*m.*f);
+      return median(x);
+    };
+    // Each visit's figure: the median over the starts of the memory back on the board after it.
+    std::vector<double> visits;
+    for (int i = 0; i < kVisits; ++i) {
+      std::vector<double> x;
+      for (const auto& s : big) x.push_back(i < static_cast<int>(s.after_visit.size()) ? s.after_visit[i].*f : -1);
+      visits.push_back(median(x));
+    }
+    double board = mem(&Start::after_later);
+    double review_open = mem(&Start::review_open);
+    std::printf("  %s: review open %.0f MB, the board after Later %.0f MB   reference\n", kind, review_open, board);
+    std::printf("       closing the review gave back %.0f MB\n", review_open - board);
+    std::printf("       back on the board after each visit to Completed:");
+    for (double v : visits) std::printf(" %.0f (%+.0f)", v, v - board);
+    std::printf(" MB\n");
+    double first = visits.front() - board;
+    double later = *std::max_element(visits.begin() + 1, visits.end()) - visits.front();
+    // Memory moves by a MB or two between two readings of the same page.
+    std::printf("       after the first visit %+.0f MB   goal within 20 MB of the board: %s\n", first,
+                below(first, 20));
+    std::printf("       later visits add at most %+.0f MB over the first   goal nothing (under 3 MB): %s\n", later,
+                below(later, 3));
+    std::printf("       after every other view and back to Home %.0f MB\n", mem(&Start::after_views));
   }
-  double board = med(big, &Start::after_later);
-  std::printf("  PSS: review open %.0f MB, the board after Later %.0f MB   reference\n", med(big, &Start::review_open), board);
-  std::printf("       back on the board after each visit to Completed:");
-  for (double v : visits) std::printf(" %.0f (%+.0f)", v, v - board);
-  std::printf(" MB\n");
-  double first = visits.front() - board;
-  double later = *std::max_element(visits.begin() + 1, visits.end()) - visits.front();
-  // PSS moves by a MB or two between two readings of the same page.
-  std::printf("       after the first visit %+.0f MB   goal within 20 MB of the board: %s\n", first,
-              below(first, 20));
-  std::printf("       later visits add at most %+.0f MB over the first   goal nothing (under 3 MB): %s\n", later,
-              below(later, 3));
-  std::printf("       after every other view and back to Home %.0f MB\n\n", med(big, &Start::after_views));
+  std::printf("\n");
   return 0;
 }

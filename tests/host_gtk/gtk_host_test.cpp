@@ -148,6 +148,34 @@ TEST_F(GtkHostTest, ABatchAnswersEachCallAsItWouldAnswerItAlone) {
   EXPECT_EQ(page_call(v, {{"batch", Json::array()}}), Json({{"ok", true}, {"value", Json::array()}}));
 }
 
+TEST_F(GtkHostTest, AShortAnswerIsNotHeldBehindALongOne) {
+  // Calls taken in one turn of the main loop, as the page's calls of one moment arrive: the
+  // long answer (over 1 MB) goes after the short one made behind it, and is whole.
+  Json many = Json::array();
+  for (int i = 0; i < 4000; ++i) many.push_back({{"invoke", "settings_get"}});
+  std::vector<std::string> order;
+  std::string long_text, short_text;
+  // Answered as a value or as its text, whichever the command makes.
+  auto call = [&](const Json& message, const char* name, std::string& text) {
+    auto done = [&, name](bool ok, std::string t) {
+      EXPECT_TRUE(ok) << name;
+      order.push_back(name);
+      text = std::move(t);
+    };
+    d().host().handle_page_message("main", "velkin://localhost/index.html", dump_json(message),
+                                   [done](bool ok, Json v) { done(ok, dump_json(v)); }, done);
+  };
+  call({{"batch", many}}, "long", long_text);
+  call({{"invoke", "settings_get"}}, "short", short_text);
+  call({{"invoke", "settings_get"}}, "short again", short_text);
+  ASSERT_TRUE(pump_until([&] { return order.size() == 3; }, 10000)) << ::testing::PrintToString(order);
+  EXPECT_EQ(order, (std::vector<std::string>{"short", "short again", "long"}));
+  ASSERT_GT(long_text.size(), size_t{1} << 20);
+  Json list = Json::parse(long_text);
+  ASSERT_EQ(list.size(), many.size());
+  EXPECT_EQ(list.back(), Json({{"ok", true}, {"value", Json::parse(short_text)}}));
+}
+
 TEST_F(GtkHostTest, ArgumentsAreReadAsEveryHostReadsThem) {
   const std::string deep = std::string(100000, '[') + std::string(100000, ']');
   struct Case {

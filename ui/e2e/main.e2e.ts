@@ -441,6 +441,13 @@ describe("the main window against the real core", () => {
     await page.goto(core.url + "/");
     const dialog = page.getByRole("dialog", { name: "Review unfinished tasks" });
     await dialog.waitFor();
+    // The session's state, which the review waits for, is asked before the completed list,
+    // which can run to tens of MB.
+    await browser.quiet();
+    const started = await browser.sent();
+    expect(started).toContain("tasks_list_completed");
+    expect(started.indexOf("session_current")).toBeGreaterThanOrEqual(0);
+    expect(started.indexOf("session_current")).toBeLessThan(started.indexOf("tasks_list_completed"));
     await dialog.getByText("These tasks were planned for an earlier day. Choose what to do with each one.").waitFor();
     const plumber = dialog.getByRole("group", { name: "Plan for Call the plumber" });
     expect(await plumber.getByRole("button", { name: "Bring to today" }).getAttribute("aria-pressed")).toBe("true");

@@ -1,6 +1,8 @@
 #include "host/gtk/page_bridge.h"
 
 #include <algorithm>
+#include <functional>
+#include <string>
 #include <string_view>
 
 #include "commands/dispatch.h"
@@ -129,6 +131,30 @@ const std::vector<ShellCommand>& shell_commands() {
   return kCommands;
 }
 
+namespace {
+
+// Answers written as text from this many bytes on wait for the calls queued behind them.
+constexpr size_t kLongAnswer = size_t{1} << 20;
+
+// A long answer goes to the page once the calls that came meanwhile have run (the engine
+// hands them over at a higher priority): making it a page value takes the main thread for
+// tens of ms, and the short answers behind it (the session's state, the daily review) need
+// not wait for that. Each call is still answered once; only the order of answers changes.
+std::function<void(bool, std::string)> long_answers_last(std::function<void(bool, std::string)> reply_text) {
+  return [reply_text = std::move(reply_text)](bool ok, std::string text) {
+    if (text.size() < kLongAnswer) {
+      reply_text(ok, std::move(text));
+      return;
+    }
+    auto* fn = new std::function<void()>([reply_text, ok, text = std::move(text)]() mutable {
+      reply_text(ok, std::move(text));
+    });
+    g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, run_posted, fn, free_posted);
+  };
+}
+
+}  // namespace
+
 bool GtkHost::trusted_page(const std::string& uri) const {
   if (starts_with(uri, std::string(kPageOrigin) + "/")) return true;
 #ifdef VELKIN_DEV_PAGE
@@ -145,6 +171,7 @@ void GtkHost::handle_page_message(const std::string& label, const std::string& p
     reply(false, Json("calls are accepted only from the program's own page"));
     return;
   }
+  if (reply_text) reply_text = long_answers_last(std::move(reply_text));
   if (auto calls = read_page_batch(message)) {
     auto answer = std::make_shared<std::function<void(std::string)>>(
         [reply = std::move(reply), reply_text = std::move(reply_text)](std::string list) {

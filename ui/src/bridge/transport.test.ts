@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it } from "vitest";
-import { setTransport, together, WebKitTransport } from "./transport";
+import { afterTurn, setTransport, together, WebKitTransport } from "./transport";
 
 // The page side of the desktop bridge, over a scripted message handler.
 function fakeWindow() {
@@ -138,6 +138,41 @@ describe("WebKitTransport", () => {
       { invoke: "tasks_list" },
       { batch: [{ invoke: "x" }, { invoke: "y" }] },
       { batch: [{ invoke: "x" }, { invoke: "y" }] },
+    ]);
+  });
+
+  it("sends the calls made after the turn behind the others of that turn, each settled by its own answer", async () => {
+    fakeWindow();
+    const sent: string[] = [];
+    const t = new WebKitTransport(
+      { label: "main", platform: "linux", version: "0.2.0" },
+      {
+        postMessage: async (m: string) => {
+          sent.push(m);
+          const name = JSON.parse(m).invoke as string;
+          return JSON.stringify(name === "refused" ? { ok: false, error: "no" } : { ok: true, value: name });
+        },
+      },
+    );
+    setTransport(t);
+    const first = t.invoke("tasks_list");
+    const late = afterTurn(() => [t.invoke("tasks_list_completed", { before: 5 }), t.invoke("refused")]);
+    // Made after them in the same turn, one of them only after a few microtasks.
+    const soon = t.invoke("board_week");
+    const afterMicrotasks = Promise.resolve()
+      .then(() => undefined)
+      .then(() => t.invoke("session_current"));
+    await expect(first).resolves.toBe("tasks_list");
+    await expect(late[0]).resolves.toBe("tasks_list_completed");
+    await expect(late[1]).rejects.toBe("no");
+    await expect(soon).resolves.toBe("board_week");
+    await expect(afterMicrotasks).resolves.toBe("session_current");
+    expect(sent.map((m) => JSON.parse(m))).toEqual([
+      { invoke: "tasks_list" },
+      { invoke: "board_week" },
+      { invoke: "session_current" },
+      { invoke: "tasks_list_completed", args: { before: 5 } },
+      { invoke: "refused" },
     ]);
   });
 });

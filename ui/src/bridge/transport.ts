@@ -23,6 +23,9 @@ export interface Transport {
   // Runs `make`; the calls it makes travel to the host in one message and back in one,
   // each answered as if it had gone alone. A transport without it sends them one by one.
   together?<T>(make: () => T): T;
+  // Runs `make`; the calls it makes leave after those made in the rest of this turn of the
+  // event loop. A transport without it sends them at once.
+  afterTurn?<T>(make: () => T): T;
 }
 
 // What the desktop host injects at document start, before any page script runs.
@@ -38,7 +41,7 @@ interface Reply {
   error?: unknown;
 }
 
-// A call waiting in `together` for its message to go.
+// A call held by `together` or `afterTurn` until its message goes.
 interface Gathered {
   body: Record<string, unknown>;
   ok: (value: unknown) => void;
@@ -126,8 +129,8 @@ export class WebKitTransport implements Transport {
 
   invoke(command: string, args?: Record<string, unknown>): Promise<unknown> {
     const body = args === undefined ? { invoke: command } : { invoke: command, args };
-    const gathering = this.gathering;
-    if (gathering) return new Promise((ok, fail) => gathering.push({ body, ok, fail }));
+    const collecting = this.collecting;
+    if (collecting) return new Promise((ok, fail) => collecting.push({ body, ok, fail }));
     return this.send(body);
   }
 
@@ -136,19 +139,32 @@ export class WebKitTransport implements Transport {
   }
 
   together<T>(make: () => T): T {
-    // Nested: the calls join the outer message.
-    if (this.gathering) return make();
+    return this.collect(make, (calls) => this.sendAll(calls));
+  }
+
+  afterTurn<T>(make: () => T): T {
+    return this.collect(make, (calls) => {
+      // The host runs calls in the order they come: a call made a few microtasks later (the
+      // session's state at start) is not held behind a list of tens of MB.
+      if (calls.length > 0) setTimeout(() => calls.forEach((c) => this.send(c.body).then(c.ok, c.fail)), 0);
+    });
+  }
+
+  // Runs `make` with the calls it makes held, then hands them to `send`. Nested, the calls
+  // go with the outer ones.
+  private collect<T>(make: () => T, send: (calls: Gathered[]) => void): T {
+    if (this.collecting) return make();
     const calls: Gathered[] = [];
-    this.gathering = calls;
+    this.collecting = calls;
     try {
       return make();
     } finally {
-      this.gathering = null;
-      this.sendAll(calls);
+      this.collecting = null;
+      send(calls);
     }
   }
 
-  private gathering: Gathered[] | null = null;
+  private collecting: Gathered[] | null = null;
 
   private sendAll(calls: Gathered[]): void {
     if (calls.length === 0) return;
@@ -235,4 +251,11 @@ export function setTransport(t: Transport): void {
 export function together<T>(make: () => T): T {
   const t = getTransport();
   return t.together ? t.together(make) : make();
+}
+
+// The calls `make` makes go to the host after the others of this turn, where the transport
+// orders them so.
+export function afterTurn<T>(make: () => T): T {
+  const t = getTransport();
+  return t.afterTurn ? t.afterTurn(make) : make();
 }

@@ -2,7 +2,7 @@ import { createStore } from "zustand/vanilla";
 import { shallow } from "zustand/vanilla/shallow";
 import { api } from "../bridge/api";
 import { errorText } from "../bridge/errors";
-import { together } from "../bridge/transport";
+import { afterTurn, together } from "../bridge/transport";
 import type { BoardTask, LaunchRecord, LaunchResult, NewTask, Task, TaskPatch, WorkspaceItem } from "../bridge/types";
 import { enabledUnique } from "../helpers/entries";
 import { renumberAround, replaceById } from "../helpers/order";
@@ -86,7 +86,9 @@ export const tasksStore = createStore<TasksState>()((set, get) => {
       let completed: Task[];
       let lists: WorkspaceItem[][];
       try {
-        [tasks, completed] = await Promise.all([api.tasksList(), api.tasksListCompleted(bound)]);
+        // The completed list (tens of MB in a busy month) goes last, so that the calls made
+        // beside it, the session's state at start among them, are answered first.
+        [tasks, completed] = await Promise.all([api.tasksList(), afterTurn(() => api.tasksListCompleted(bound))]);
         if (gen !== generation) return;
         // One message for them all: a list of thousands of open tasks stays one round trip.
         lists = await Promise.all(together(() => tasks.map((t) => api.workspaceGet(t.id))));
