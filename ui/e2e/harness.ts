@@ -360,6 +360,22 @@ export async function letGo(page: Page, key = "Space"): Promise<void> {
   await page.locator(".drag-preview:not(.drag-settling)").waitFor({ state: "detached" });
 }
 
+// For a moment after a drag ends the drag's pointer sensor stops every click (the one the
+// release makes), until a timer of its own; on a busy machine a click made next fell into it
+// and was lost. A click that reaches the body says it is over.
+export async function clicksReachThePage(page: Page): Promise<void> {
+  await eventually("clicks reach the page again after the drag", () =>
+    page.evaluate(() => {
+      let reached = false;
+      const note = () => (reached = true);
+      document.body.addEventListener("click", note);
+      document.body.dispatchEvent(new MouseEvent("click", { bubbles: true }));
+      document.body.removeEventListener("click", note);
+      return reached;
+    }),
+  );
+}
+
 // Polls until check() answers true, for at most `ms`.
 export async function eventually(what: string, check: () => Promise<boolean>, ms = 5_000): Promise<void> {
   const end = Date.now() + ms;

@@ -1,6 +1,6 @@
 import type { Locator, Page } from "playwright-core";
 import { afterEach, beforeEach, expect } from "vitest";
-import { Browser, Core, endTest, eventually, overArea, startAt } from "./harness";
+import { Browser, clicksReachThePage, Core, endTest, eventually, overArea, startAt } from "./harness";
 
 export let core: Core;
 export let browser: Browser;
@@ -68,19 +68,7 @@ export async function drag(page: Page, from: { x: number; y: number }, to: { x: 
   if (typeof ready === "string") await overArea(page, ready);
   else await ready();
   await page.mouse.up();
-  // For a moment after a drop the drag's pointer sensor stops every click (the one the release
-  // makes), until a timer of its own; on a busy machine a click the test made next fell into it
-  // and was lost. A click that reaches the body says it is over.
-  await eventually("clicks reach the page again after the drop", () =>
-    page.evaluate(() => {
-      let reached = false;
-      const note = () => (reached = true);
-      document.body.addEventListener("click", note);
-      document.body.dispatchEvent(new MouseEvent("click", { bubbles: true }));
-      document.body.removeEventListener("click", note);
-      return reached;
-    }),
-  );
+  await clicksReachThePage(page);
 }
 
 // Grabs a card by its title line (not its controls).

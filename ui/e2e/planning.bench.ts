@@ -7,7 +7,7 @@
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, it } from "vitest";
 import { doneTasks } from "./benchData";
-import { Browser, Core } from "./harness";
+import { Browser, clicksReachThePage, Core } from "./harness";
 
 // The real clock (the page's timings need it), and the data in the current week.
 const TODAY = new Date().toISOString().slice(0, 10);
@@ -98,7 +98,7 @@ async function dragCosts(page: Page, title: string, to: { x: number; y: number }
   await card.scrollIntoViewIfNeeded();
   const box = (await card.locator(".task-title").boundingBox())!;
   const from = { x: box.x + Math.min(20, box.width / 2), y: box.y + box.height / 2 };
-  return page.evaluate(
+  const costs = await page.evaluate(
     async ({ from, to, steps }) => {
       const w = window as unknown as { __settle: () => Promise<void> };
       const init = (x: number, y: number, buttons: number) => ({
@@ -139,6 +139,9 @@ async function dragCosts(page: Page, title: string, to: { x: number; y: number }
     },
     { from, to, steps },
   );
+  // The bench clicks a tab next.
+  await clicksReachThePage(page);
+  return costs;
 }
 
 // Until the page has every answer it asked for (a refresh asks for each task's workspace).
