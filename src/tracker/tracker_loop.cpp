@@ -107,10 +107,12 @@ int64_t saturating_sub(int64_t a, int64_t b) {
 }
 
 // Takes Db, then Tracker, for the plan only; `following` tells whether there is a context.
-Result<std::optional<TrackerPlan>> plan_under_locks(Db& db, Tracker& tracker, bool& following) {
+// With one, the idle time is asked for first: the desktop answers while the plan is read.
+Result<std::optional<TrackerPlan>> plan_under_locks(Db& db, Tracker& tracker, Idle& idle, bool& following) {
   auto conn = db.lock();
   auto t = tracker.lock();
   following = t->context.has_value();
+  if (following) idle.ask_idle();
   return plan_tracker_tick(*conn, *t);
 }
 
@@ -246,12 +248,9 @@ bool tracker_step(Host& host, SampleCache& cache) {
   auto launcher = reg.get<Launcher>();
   if (!sessions || !db || !clock || !tracker || !idle || !foreground || !launcher) return false;
 
-  // With a context, the idle time is asked for before the plan is read: the desktop answers
-  // meanwhile. Asked with no lock held, as a window listing may hold the desktop's connection.
-  if (tracker->lock()->context) idle->ask_idle();
   // Diagnostics are written with no lock held.
   bool following = false;
-  auto plan = plan_under_locks(*db, *tracker, following);
+  auto plan = plan_under_locks(*db, *tracker, *idle, following);
   if (!plan) {
     diag(plan.error());
     return following;
