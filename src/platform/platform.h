@@ -65,9 +65,6 @@ class Idle {
   virtual ~Idle() = default;
   // Milliseconds since the last keyboard or mouse input; none when the system cannot tell.
   virtual std::optional<uint32_t> idle_ms() = 0;
-  // Tells that idle_ms comes next, in a moment: a system that answers it over a connection
-  // may send the question now and not wait for its answer then.
-  virtual void ask_idle() {}
 };
 
 // An entry of a task's or project's workspace (items/workspace.h).

@@ -107,12 +107,10 @@ int64_t saturating_sub(int64_t a, int64_t b) {
 }
 
 // Takes Db, then Tracker, for the plan only; `following` tells whether there is a context.
-// With one, the idle time is asked for first: the desktop answers while the plan is read.
-Result<std::optional<TrackerPlan>> plan_under_locks(Db& db, Tracker& tracker, Idle& idle, bool& following) {
+Result<std::optional<TrackerPlan>> plan_under_locks(Db& db, Tracker& tracker, bool& following) {
   auto conn = db.lock();
   auto t = tracker.lock();
   following = t->context.has_value();
-  if (following) idle.ask_idle();
   return plan_tracker_tick(*conn, *t);
 }
 
@@ -250,7 +248,7 @@ bool tracker_step(Host& host, SampleCache& cache) {
 
   // Diagnostics are written with no lock held.
   bool following = false;
-  auto plan = plan_under_locks(*db, *tracker, *idle, following);
+  auto plan = plan_under_locks(*db, *tracker, following);
   if (!plan) {
     diag(plan.error());
     return following;

@@ -85,83 +85,59 @@ TEST(LinuxDesktop, ListsForegroundAndIdle) {
   EXPECT_LT(*idle, 24u * 3600u * 1000u);
 }
 
-// The tracker's second: the idle time (asked for ahead while the tracker reads its plan, or
-// at once), then the foreground window, whose questions went out with the idle time's on the
-// guess that the window in front stays. The first second a new window is in front already
-// tells its own title and program; a new title, seconds of the idle time alone and a window
-// that goes are seen as well.
+// The tracker's second: the idle time, then the foreground window, whose questions went out
+// with the idle time's on the guess that the window in front stays. The first second a new
+// window is in front already tells its own title and program; a new title, seconds of the
+// idle time alone and a window that goes are seen as well.
 TEST(LinuxDesktop, TheTrackersSecondTellsTheWindowNowInFront) {
   Display_ x;
   ASSERT_TRUE(x.d) << "no display";
   ASSERT_TRUE(eventually([&] { return !x.root_list("_NET_SUPPORTING_WM_CHECK").empty(); })) << "no window manager";
-  for (bool ahead : {true, false}) {
-    SCOPED_TRACE(ahead ? "asked ahead" : "asked at once");
-    Program editor("fake-editor");
-    Program viewer("fake-viewer");
-    XWindow one = x.create({.net_name = "One", .pid = editor.pid});
-    XWindow two = x.create({.net_name = "Two", .pid = viewer.pid});
-    PlatformServices p = make_linux_platform();
-    auto second = [&] {
-      if (ahead) p.idle->ask_idle();
-      (void)p.idle->idle_ms();
-      return p.foreground->foreground_window();
-    };
-    std::optional<ForegroundWindow> front;
-    auto comes_to_front = [&](XWindow w) {
-      x.activate(w);
-      return eventually([&] {
-        front = second();
-        return front && front->handle == w;
-      });
-    };
-
-    ASSERT_TRUE(comes_to_front(one));
-    EXPECT_EQ(front->title, "One");
-    EXPECT_EQ(front->pid, static_cast<uint32_t>(editor.pid));
-    front = second();
-    ASSERT_TRUE(front);
-    EXPECT_EQ(front->title, "One");
-    x.set_net_name(one, "One, edited");
-    EXPECT_TRUE(eventually([&] {
-      front = second();
-      return front && front->title == "One, edited";
-    }));
-
-    ASSERT_TRUE(comes_to_front(two));
-    EXPECT_EQ(front->title, "Two");
-    EXPECT_EQ(front->pid, static_cast<uint32_t>(viewer.pid));
-    for (int i = 0; i < 3; ++i) {
-      if (ahead) p.idle->ask_idle();
-      ASSERT_TRUE(p.idle->idle_ms());
-    }
-    front = second();
-    ASSERT_TRUE(front);
-    EXPECT_EQ(front->handle, two);
-    EXPECT_EQ(front->title, "Two");
-
-    XDestroyWindow(x.d, two);
-    XFlush(x.d);
-    EXPECT_TRUE(eventually([&] {
-      front = second();
-      return !front || front->handle != two;
-    }));
-  }
-}
-
-// An idle time asked for ahead and not taken at once is asked for again: the answer then
-// tells the time since the last input as it is now, not as it was when first asked.
-TEST(LinuxDesktop, AnIdleTimeAskedLongAgoIsAskedAgain) {
-  Display_ x;
-  ASSERT_TRUE(x.d) << "no display";
+  Program editor("fake-editor");
+  Program viewer("fake-viewer");
+  XWindow one = x.create({.net_name = "One", .pid = editor.pid});
+  XWindow two = x.create({.net_name = "Two", .pid = viewer.pid});
   PlatformServices p = make_linux_platform();
-  auto before = p.idle->idle_ms();
-  ASSERT_TRUE(before);
-  p.idle->ask_idle();
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-  auto later = p.idle->idle_ms();
-  ASSERT_TRUE(later);
-  // Nothing gives input to this display meanwhile.
-  EXPECT_GE(*later, *before + 1400) << *before << " then " << *later;
+  auto second = [&] {
+    (void)p.idle->idle_ms();
+    return p.foreground->foreground_window();
+  };
+  std::optional<ForegroundWindow> front;
+  auto comes_to_front = [&](XWindow w) {
+    x.activate(w);
+    return eventually([&] {
+      front = second();
+      return front && front->handle == w;
+    });
+  };
+
+  ASSERT_TRUE(comes_to_front(one));
+  EXPECT_EQ(front->title, "One");
+  EXPECT_EQ(front->pid, static_cast<uint32_t>(editor.pid));
+  front = second();
+  ASSERT_TRUE(front);
+  EXPECT_EQ(front->title, "One");
+  x.set_net_name(one, "One, edited");
+  EXPECT_TRUE(eventually([&] {
+    front = second();
+    return front && front->title == "One, edited";
+  }));
+
+  ASSERT_TRUE(comes_to_front(two));
+  EXPECT_EQ(front->title, "Two");
+  EXPECT_EQ(front->pid, static_cast<uint32_t>(viewer.pid));
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(p.idle->idle_ms());
+  front = second();
+  ASSERT_TRUE(front);
+  EXPECT_EQ(front->handle, two);
+  EXPECT_EQ(front->title, "Two");
+
+  XDestroyWindow(x.d, two);
+  XFlush(x.d);
+  EXPECT_TRUE(eventually([&] {
+    front = second();
+    return !front || front->handle != two;
+  }));
 }
 
 TEST(LinuxDesktop, TitlesCutToWholeCharacters) {

@@ -35,7 +35,6 @@ struct TrackerLoop : ::testing::Test {
 TEST_F(TrackerLoop, WithoutASessionNoPlatformCall) {
   EXPECT_TRUE(steps.track().empty());
   EXPECT_EQ(fake_idle(app).calls(), 0);
-  EXPECT_EQ(fake_idle(app).asks(), 0);
   EXPECT_EQ(fake_foreground(app).foreground_calls(), 0);
   EXPECT_FALSE(tracker_state(app).open_span);
 }
@@ -322,7 +321,6 @@ TEST(TrackerThreads, WithoutASessionTheLoopsSleepUntilOneOpens) {
     // Its first pass finds no session; then it sleeps with nothing due for a day or ever.
     EXPECT_TRUE(tx.wait_receiver_sleeping_until(std::chrono::steady_clock::now() + std::chrono::seconds(60)));
     EXPECT_EQ(fake_idle(app).calls(), 0);
-    EXPECT_EQ(fake_idle(app).asks(), 0);
     // Only the session's opening can wake it.
     ASSERT_TRUE(app.call("session_start", {{"taskId", task}, {"mode", "open"}}).ok);
     EXPECT_TRUE(c.follows(app));

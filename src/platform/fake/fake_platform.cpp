@@ -94,16 +94,6 @@ int FakeIdle::calls() {
   return calls_;
 }
 
-void FakeIdle::ask_idle() {
-  std::lock_guard lock(mutex_);
-  ++asks_;
-}
-
-int FakeIdle::asks() {
-  std::lock_guard lock(mutex_);
-  return asks_;
-}
-
 void FakeIdle::set(std::optional<uint32_t> ms) {
   std::lock_guard lock(mutex_);
   ms_ = ms;

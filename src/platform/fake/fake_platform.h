@@ -63,10 +63,8 @@ class FakeWindowLister final : public WindowLister {
 class FakeIdle final : public Idle {
  public:
   std::optional<uint32_t> idle_ms() override;
-  void ask_idle() override;
   void set(std::optional<uint32_t> ms);
   int calls();
-  int asks();
   // Waits until the idle time was asked for at least `n` times in all, or the time is up.
   bool wait_calls(int n, std::chrono::milliseconds timeout);
 
@@ -75,7 +73,6 @@ class FakeIdle final : public Idle {
   std::condition_variable asked_;
   std::optional<uint32_t> ms_ = 0;
   int calls_ = 0;
-  int asks_ = 0;
 };
 
 // Starts everything unless told otherwise; remembers what it was asked to launch.

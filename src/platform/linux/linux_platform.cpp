@@ -70,7 +70,6 @@ class LinuxIdle final : public Idle {
  public:
   explicit LinuxIdle(std::shared_ptr<X11Desktop> x11) : x11_(std::move(x11)) {}
   std::optional<uint32_t> idle_ms() override { return x11_->idle_ms(); }
-  void ask_idle() override { x11_->ask_idle(); }
 
  private:
   std::shared_ptr<X11Desktop> x11_;

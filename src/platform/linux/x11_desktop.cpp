@@ -5,7 +5,6 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
@@ -19,8 +18,6 @@ namespace {
 constexpr uint32_t kAllDesktops = 0xFFFFFFFFu;
 constexpr uint32_t kMaxPropertyLongs = 1u << 16;
 constexpr size_t kForegroundTitleUnits = 4095;
-// An idle time asked ahead counts as the current one for this long.
-constexpr auto kIdleAskedFreshFor = std::chrono::milliseconds(100);
 
 template <class T>
 struct Reply {
@@ -54,10 +51,6 @@ struct X11Desktop::Connection {
   };
   std::optional<Asked> asked;
   xcb_window_t last_active = 0;
-  // The idle time's question, sent ahead of idle_ms (ask_idle), and when.
-  std::optional<xcb_screensaver_query_info_cookie_t> idle_asked;
-  std::chrono::steady_clock::time_point idle_asked_at;
-  void ask_idle();
 
   void discard(const xcb_get_property_cookie_t& cookie) { xcb_discard_reply(c, cookie.sequence); }
   void discard_window_questions(const Asked& a) {
@@ -334,44 +327,27 @@ std::vector<X11Desktop::GtkAppWindow> X11Desktop::gtk_app_windows() {
   return out;
 }
 
-void X11Desktop::Connection::ask_idle() {
-  if (idle_asked) xcb_discard_reply(c, idle_asked->sequence);
-  idle_asked = xcb_screensaver_query_info(c, root);
-  idle_asked_at = std::chrono::steady_clock::now();
-  // The tracker asks for the foreground window next, each second: its questions go out
-  // with this one, so while the same window stays in front all take one round trip to the
-  // server. Answers nobody took are let go.
-  if (asked) {
-    discard(asked->active);
-    discard_window_questions(*asked);
-  }
-  Asked next;
-  next.active = ask(root, active_window, XCB_ATOM_WINDOW, 1);
-  if (last_active) {
-    next.window = last_active;
-    next.pid = ask(next.window, wm_pid, XCB_ATOM_CARDINAL, 1);
-    next.net_name = ask(next.window, net_wm_name);
-    next.wm_name = ask(next.window, XCB_ATOM_WM_NAME);
-  }
-  asked = next;
-  xcb_flush(c);
-}
-
-void X11Desktop::ask_idle() {
-  std::lock_guard lock(mutex_);
-  Connection* x = connection();
-  if (x && x->has_screensaver) x->ask_idle();
-}
-
 std::optional<uint32_t> X11Desktop::idle_ms() {
   std::lock_guard lock(mutex_);
   Connection* x = connection();
   if (!x || !x->has_screensaver) return std::nullopt;
-  // Questions sent a moment ago have most likely been answered meanwhile, so the wait below
-  // finds the answer and the thread does not sleep for it. Older ones are asked again.
-  if (!x->idle_asked || std::chrono::steady_clock::now() - x->idle_asked_at > kIdleAskedFreshFor) x->ask_idle();
-  auto info = *x->idle_asked;
-  x->idle_asked.reset();
+  auto info = xcb_screensaver_query_info(x->c, x->root);
+  // The tracker asks for the foreground window next, each second: its questions go out
+  // with this one, so while the same window stays in front all take one round trip to the
+  // server. Answers nobody took are let go.
+  if (x->asked) {
+    x->discard(x->asked->active);
+    x->discard_window_questions(*x->asked);
+  }
+  Connection::Asked next;
+  next.active = x->ask(x->root, x->active_window, XCB_ATOM_WINDOW, 1);
+  if (x->last_active) {
+    next.window = x->last_active;
+    next.pid = x->ask(next.window, x->wm_pid, XCB_ATOM_CARDINAL, 1);
+    next.net_name = x->ask(next.window, x->net_wm_name);
+    next.wm_name = x->ask(next.window, XCB_ATOM_WM_NAME);
+  }
+  x->asked = next;
   Reply<xcb_screensaver_query_info_reply_t> r(xcb_screensaver_query_info_reply(x->c, info, nullptr));
   if (!r) return std::nullopt;
   return r->ms_since_user_input;

@@ -31,8 +31,6 @@ class X11Desktop {
   // The window's WM_CLASS class part; empty when it cannot be read.
   std::string window_class(uint64_t window);
   std::optional<uint32_t> idle_ms();
-  // Sends idle_ms's questions without waiting; the idle_ms that follows soon takes their answers.
-  void ask_idle();
 
   // A managed window of a GTK application, with where the application exports it on
   // the session bus.
