@@ -357,3 +357,20 @@ describe("the shell's picker in the workspace editor", () => {
     ]);
   });
 });
+
+describe("item status on the cards", () => {
+  it("asks the desktop again every few seconds, also after the first workspace came while the page was open", async () => {
+    await createTask({ title: "Budget review" });
+    await core.scriptWindows([]);
+    const page = await openMain();
+    await page.getByRole("navigation", { name: "Main navigation" }).getByRole("button", { name: "No project", exact: true }).click();
+    const editor = await openEditor("Budget review");
+    await paste(workspaceOf(editor), FIREFOX_WINDOW.detected.value);
+    await editor.getByRole("button", { name: "Save" }).click();
+    await editor.waitFor({ state: "hidden" });
+    await card("Budget review").getByRole("img", { name: "Not open", exact: true }).waitFor();
+    // No focus or change of the page: only the periodic check can see the window.
+    await core.scriptWindows([FIREFOX_WINDOW]);
+    await card("Budget review").getByRole("img", { name: "Open", exact: true }).waitFor({ timeout: 15_000 });
+  });
+});

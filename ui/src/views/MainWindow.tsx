@@ -79,18 +79,22 @@ export function MainWindow() {
     };
   }, []);
 
-  // Item status: on focus and every 5 s while the page is visible.
+  // Item status: on focus and every 5 s while the page is visible. While no task holds
+  // workspace items there is nothing to ask, and no timer wakes the page for it.
+  const statusWanted = useStore(tasksStore, (s) => Object.values(s.workspaces).some((w) => w.length > 0));
   useEffect(() => {
     const check = () => void tasksStore.getState().refreshStatus();
-    const timer = setInterval(() => {
-      if (document.visibilityState === "visible") check();
-    }, STATUS_EVERY_MS);
+    const timer = statusWanted
+      ? setInterval(() => {
+          if (document.visibilityState === "visible") check();
+        }, STATUS_EVERY_MS)
+      : undefined;
     window.addEventListener("focus", check);
     return () => {
       clearInterval(timer);
       window.removeEventListener("focus", check);
     };
-  }, []);
+  }, [statusWanted]);
 
   const error = tasksError ?? projectsError ?? layoutError;
 
