@@ -28,6 +28,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/app.h"
@@ -118,6 +119,10 @@ std::set<int> our_tree() {
 struct Memory {
   double pss = -1, anon = -1;
 };
+
+// Each figure is printed from both kinds of memory.
+constexpr std::pair<const char*, double Memory::*> kMemoryKinds[] = {{"PSS", &Memory::pss},
+                                                                    {"anonymous", &Memory::anon}};
 
 Memory tree_memory() {
   Memory m{0, 0};
@@ -276,7 +281,7 @@ Start run_once(const fs::path& folder, bool with_review) {
       }
       switch_ms(view, "Home", board);
       s.after_views = settled();
-      for (auto [kind, f] : {std::pair{"PSS", &Memory::pss}, std::pair{"anonymous", &Memory::anon}}) {
+      for (auto [kind, f] : kMemoryKinds) {
         std::printf("  %s: review open %.0f MB, the board %.0f MB, back on the board after each visit to Completed", kind,
                     s.review_open.*f, s.after_later.*f);
         for (const Memory& v : s.after_visit) std::printf(" %.0f", v.*f);
@@ -340,7 +345,7 @@ int main(int argc, char** argv) {
   std::printf("  Completed view drawn in %.0f ms (the slowest of %d visits)   goal < 150 ms: %s\n", completed, kVisits,
               verdict(completed, 150));
   // The same figures from PSS and from the anonymous memory alone.
-  for (auto [kind, f] : {std::pair{"PSS", &Memory::pss}, std::pair{"anonymous", &Memory::anon}}) {
+  for (auto [kind, f] : kMemoryKinds) {
     auto mem = [&](Memory Start::*m) {
       std::vector<double> x;
       for (const auto& s : big) x.push_back(s.*m.*f);

@@ -34,6 +34,15 @@ gboolean run_posted(gpointer data) {
 
 void free_posted(gpointer data) { delete static_cast<std::function<void()>*>(data); }
 
+void post_to_main_loop(std::function<void()> fn, gint priority) {
+  auto* boxed = new std::function<void()>(std::move(fn));
+  GSource* source = g_idle_source_new();
+  g_source_set_priority(source, priority);
+  g_source_set_callback(source, run_posted, boxed, free_posted);
+  g_source_attach(source, nullptr);
+  g_source_unref(source);
+}
+
 namespace {
 
 // GTK draws a tooltip in an X window of its own over the page, and that window would take the
@@ -387,14 +396,7 @@ bool GtkHost::window_visible(const std::string& label) {
   return w && w->snapshot().visible;
 }
 
-void GtkHost::post_main(std::function<void()> fn) {
-  auto* boxed = new std::function<void()>(std::move(fn));
-  GSource* source = g_idle_source_new();
-  g_source_set_priority(source, G_PRIORITY_DEFAULT);
-  g_source_set_callback(source, run_posted, boxed, free_posted);
-  g_source_attach(source, nullptr);
-  g_source_unref(source);
-}
+void GtkHost::post_main(std::function<void()> fn) { post_to_main_loop(std::move(fn), G_PRIORITY_DEFAULT); }
 
 bool GtkHost::on_main_thread() const { return std::this_thread::get_id() == main_thread_; }
 

@@ -146,10 +146,8 @@ std::function<void(bool, std::string)> long_answers_last(std::function<void(bool
       reply_text(ok, std::move(text));
       return;
     }
-    auto* fn = new std::function<void()>([reply_text, ok, text = std::move(text)]() mutable {
-      reply_text(ok, std::move(text));
-    });
-    g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, run_posted, fn, free_posted);
+    post_to_main_loop([reply_text, ok, text = std::move(text)]() mutable { reply_text(ok, std::move(text)); },
+                      G_PRIORITY_DEFAULT_IDLE);
   };
 }
 
