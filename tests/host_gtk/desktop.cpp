@@ -43,8 +43,9 @@ Desktop::Desktop()
     : data_env_("XDG_DATA_HOME", (dir_.path() / "data").string()),
       config_env_("XDG_CONFIG_HOME", (dir_.path() / "config").string()),
       context_(build_app_context()),
-      // The pages' script heap collected every second while events arrive, not every minute.
-      host_(context_, gtk::GtkHostOptions{.script_collection_seconds = 1}),
+      // The pages' script heap collected every second while events arrive, not every minute,
+      // however little the memory grew.
+      host_(context_, gtk::GtkHostOptions{.script_collection_seconds = 1, .script_collection_growth_kib = 0}),
       runtime_(context_, AppOptions{make_fake_platform(), nullptr}) {
   host_.set_window_event_handler([this](const WindowEvent& e) { return on_window_event(host_, e); });
   host_.set_run_event_handler([this](RunEvent e) {

@@ -145,7 +145,8 @@ void GtkHost::load_page_events() {
   origins.push_back(nullptr);
   webkit_web_context_set_web_extensions_directory(web_context_, dir.c_str());
   webkit_web_context_set_web_extensions_initialization_user_data(
-      web_context_, g_variant_new("(^asu)", origins.data(), options_.script_collection_seconds));
+      web_context_, g_variant_new("(^asuu)", origins.data(), options_.script_collection_seconds,
+                                  options_.script_collection_growth_kib));
   g_signal_connect(web_context_, "user-message-received", G_CALLBACK(on_web_process_message), this);
 }
 

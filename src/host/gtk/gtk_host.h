@@ -39,8 +39,10 @@ struct GtkHostOptions {
   // first frame (bench/desktop.sh measures the start with it).
   bool report_drawn = false;
   // While events reach the pages, their script heap is collected this often (0: only by the
-  // engine's own rule); see page_events/page_events.c.
+  // engine's own rule), once the memory in use has grown by script_collection_growth_kib since
+  // the least seen after the last collection (0: at every due time); see page_events/page_events.c.
   unsigned script_collection_seconds = 60;
+  unsigned script_collection_growth_kib = 1024;
 };
 
 // What the page asks of the file and folder picker.

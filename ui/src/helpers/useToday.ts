@@ -1,16 +1,21 @@
-import { useEffect, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import { todayText } from "./dates";
 
 const newDate = () => new Date();
 
 // A value recomputed every `everyMs` and whenever the window gains focus; a value `same`
-// as the shown one keeps it, so nothing that reads it renders again for it.
+// as the shown one keeps it, so nothing that reads it renders again for it. Such a check sets
+// no state at all: a setter handed back the same state can still make React run the component
+// again, once a minute or more for nothing.
 function useRefreshed<T>(compute: () => T, everyMs: number, same: (a: T, b: T) => boolean = Object.is): T {
   const [value, setValue] = useState(() => compute());
+  const shown = useRef(value);
   useEffect(() => {
     const update = () => {
       const next = compute();
-      setValue((shown) => (same(shown, next) ? shown : next));
+      if (same(shown.current, next)) return;
+      shown.current = next;
+      setValue(next);
     };
     const timer = setInterval(update, everyMs);
     window.addEventListener("focus", update);

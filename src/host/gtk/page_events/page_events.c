@@ -19,13 +19,22 @@
  * those dead objects hold outside it stays until they are collected: without this, the web
  * process grew about 0.4 MB a minute for the half hour or more before the engine's first
  * collection. The engine's public call only hints at a collection and none came; its exported
- * synchronous one collects (a few ms for these pages). */
+ * synchronous one collects (a few ms for these pages).
+ *
+ * A due collection is made only once the memory in use has grown by the third member (KiB; 0:
+ * every time) above the least seen since the last one (page_events_rule.h). Each costs more than
+ * its own few ms: with a session paused, they took about a fifth of this process's CPU while its
+ * memory stood still. The memory is the system allocator's count, which holds the engine's when
+ * the program chose that allocator; under another one every due collection is made. */
 #include <gio/gunixfdlist.h>
 #include <glib-unix.h>
 #include <webkit2/webkit-web-extension.h>
 
+#include "page_events_rule.h"
+
 #include <dlfcn.h>
 #include <errno.h>
+#include <malloc.h>
 #include <stdint.h>
 #include <string.h>
 #include <sys/socket.h>
@@ -56,6 +65,9 @@ static GByteArray* input;
 static int events_fd = -1;
 static guint collect_every;
 static guint collection;
+static guint64 growth_bytes;
+static gboolean counts_memory;
+static CollectionFloor memory_floor = {0, FALSE};
 
 static void delivery_free(gpointer data) {
   Delivery* d = data;
@@ -107,6 +119,10 @@ static gboolean collect(gpointer data) {
     now = (CollectNow)dlsym(RTLD_DEFAULT, "JSSynchronousGarbageCollectForDebugging");
   }
   if (!now) return G_SOURCE_REMOVE;
+  if (counts_memory) {
+    struct mallinfo2 m = mallinfo2();
+    if (!collection_due(&memory_floor, (guint64)m.uordblks + (guint64)m.hblkhd, growth_bytes)) return G_SOURCE_REMOVE;
+  }
   /* All of this process's pages share one heap: one page's context collects it. */
   for (guint i = 0; i < pages->len; ++i) {
     WebKitWebPage* page = g_ptr_array_index(pages, i);
@@ -197,10 +213,15 @@ static void on_page_created(WebKitWebExtension* extension, WebKitWebPage* page, 
 
 G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(WebKitWebExtension* extension,
                                                                     const GVariant* user_data) {
-  if (!user_data || !g_variant_is_of_type((GVariant*)user_data, G_VARIANT_TYPE("(asu)"))) return;
+  if (!user_data || !g_variant_is_of_type((GVariant*)user_data, G_VARIANT_TYPE("(asuu)"))) return;
   int fds[2];
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) return;
-  g_variant_get((GVariant*)user_data, "(^asu)", &trusted_origins, &collect_every);
+  guint32 growth_kib = 0;
+  g_variant_get((GVariant*)user_data, "(^asuu)", &trusted_origins, &collect_every, &growth_kib);
+  growth_bytes = (guint64)growth_kib * 1024;
+  /* The engine's own allocator keeps its memory out of the system allocator's count. */
+  const char* allocator = g_getenv("Malloc");
+  counts_memory = growth_bytes > 0 && allocator && strcmp(allocator, "1") == 0;
   pages = g_ptr_array_new();
   input = g_byte_array_new();
   events_fd = fds[0];

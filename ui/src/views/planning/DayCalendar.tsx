@@ -1,5 +1,5 @@
 import { useDndMonitor, useDraggable, useDroppable, type DragMoveEvent } from "@dnd-kit/core";
-import { useEffect, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent } from "react";
+import { memo, useEffect, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent } from "react";
 import { useStore } from "zustand";
 import type { DayBlock } from "../../bridge/types";
 import { Icon } from "../../components/Icon";
@@ -26,8 +26,14 @@ import { StartControls } from "../cards/StartControls";
 import { ErrorText } from "../../components/ErrorText";
 import { localText } from "../../helpers/localFormat";
 
-const HOURS = Array.from({ length: 24 }, (_, h) => h);
 const NO_LIST: never[] = [];
+// The hour lines never change: made once, so the calendar's render each minute (the now
+// line) passes over them.
+const HOUR_LINES = Array.from({ length: 24 }, (_, h) => (
+  <div key={h} className="hour-line" style={{ top: h * 60 * PX_PER_MINUTE }}>
+    <span>{timeText(h * 60)}</span>
+  </div>
+));
 
 interface Moving {
   blockId: string;
@@ -92,36 +98,13 @@ export function DayCalendar() {
   });
 
   const lanes = blocksDate === selected ? layoutLanes(blocks) : [];
-  const noon = noonOf(selected);
-  const select = (day: string) => weekBoardStore.getState().select(day);
-
   return (
     <section className="day-calendar" aria-label="Day calendar">
-      <header className="calendar-header">
-        <time dateTime={selected} className="calendar-date">
-          <span className="calendar-weekday">{localText(noon, { weekday: "long" })}</span>
-          <span className="calendar-day">{localText(noon, { month: "short", day: "numeric" })}</span>
-        </time>
-        <div className="segmented">
-          <button type="button" className="icon-button" aria-label="Previous day" title="Previous day" onClick={() => select(addDays(selected, -1))}>
-            <Icon name="left" />
-          </button>
-          <button type="button" onClick={() => select(todayText())}>
-            Today
-          </button>
-          <button type="button" className="icon-button" aria-label="Next day" title="Next day" onClick={() => select(addDays(selected, 1))}>
-            <Icon name="right" />
-          </button>
-        </div>
-      </header>
+      <CalendarHeader selected={selected} />
       <ErrorText error={error} />
       <div className="calendar-scroll" ref={scroller} tabIndex={0} aria-label="Calendar hours">
         <div className="calendar-hours">
-          {HOURS.map((h) => (
-            <div key={h} className="hour-line" style={{ top: h * 60 * PX_PER_MINUTE }}>
-              <span>{timeText(h * 60)}</span>
-            </div>
-          ))}
+          {HOUR_LINES}
           <div
             ref={(el) => {
               grid.current = el;
@@ -150,6 +133,31 @@ export function DayCalendar() {
     </section>
   );
 }
+
+// The shown day and its buttons, drawn again only when the day changes.
+const CalendarHeader = memo(function CalendarHeader({ selected }: { selected: string }) {
+  const noon = noonOf(selected);
+  const select = (day: string) => weekBoardStore.getState().select(day);
+  return (
+    <header className="calendar-header">
+      <time dateTime={selected} className="calendar-date">
+        <span className="calendar-weekday">{localText(noon, { weekday: "long" })}</span>
+        <span className="calendar-day">{localText(noon, { month: "short", day: "numeric" })}</span>
+      </time>
+      <div className="segmented">
+        <button type="button" className="icon-button" aria-label="Previous day" title="Previous day" onClick={() => select(addDays(selected, -1))}>
+          <Icon name="left" />
+        </button>
+        <button type="button" onClick={() => select(todayText())}>
+          Today
+        </button>
+        <button type="button" className="icon-button" aria-label="Next day" title="Next day" onClick={() => select(addDays(selected, 1))}>
+          <Icon name="right" />
+        </button>
+      </div>
+    </header>
+  );
+});
 
 function CalendarBlock({
   block,
