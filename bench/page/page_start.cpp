@@ -9,8 +9,11 @@
 // anonymous memory of the program's processes (itself and WebKit's) with the review open,
 // after "Later" (the board), after each of six visits (VISITS) to the Completed view (timed)
 // and back, and after every other view, each 3 s after the page went quiet (12 s for the
-// review and the board after it, once the start's long answers are let go). The program's
-// engine environment is set as the program sets it. Run it under a display:
+// review and the board after it, once the start's long answers are let go). Then, after the
+// program's own collection of the pages' script heap, the board and each of as many visits
+// again: what the page keeps, without what the engine's collector has not taken yet (it
+// collects once its heap has grown by a quarter, and the program only a while after events
+// reach the pages). The program's engine environment is set as the program sets it. Run it under a display:
 // bench/page/start.sh. With VELKIN_BENCH_TRACE=1 it also prints when each of the start's
 // calls was sent and answered, and the web process's PSS by kind of mapping at each reading.
 
@@ -34,6 +37,7 @@
 #include "app/app.h"
 #include "app/configuration.h"
 #include "host/gtk/gtk_host.h"
+#include "host/gtk/page_events.h"
 #include "host/gtk/startup_env.h"
 #include "host_gtk/page_script.h"
 #include "platform/fake/fake_platform.h"
@@ -179,7 +183,14 @@ struct Start {
   double completed = -1;                                 // ms to draw the Completed view, the slowest visit
   Memory review_open, after_later, after_views;
   std::vector<Memory> after_visit;                       // back on the board after each visit
+  // After the program's collection: the board after every view, and after each visit again.
+  Memory kept_board;
+  std::vector<Memory> kept_visit;
 };
+
+// The program collects the pages' script heap a while after events reach them (60 s); here
+// after 1 s, armed by an event that no view listens to.
+constexpr unsigned kCollectionSeconds = 1;
 
 // Clicks a navigation button and answers the ms until `shown` is in the page, laid out.
 double switch_ms(WebKitWebView* view, const std::string& button, const std::string& shown) {
@@ -211,7 +222,9 @@ Start run_once(const fs::path& folder, bool with_review) {
   double began = epoch_ms();
   {
     AppContext context = build_app_context();
-    gtk::GtkHost host(context, gtk::GtkHostOptions{});
+    gtk::GtkHostOptions options;
+    options.script_collection_seconds = kCollectionSeconds;
+    gtk::GtkHost host(context, std::move(options));
     AppRuntime runtime(context, AppOptions{make_fake_platform(), nullptr});
     host.set_window_event_handler([&host](const WindowEvent& e) { return on_window_event(host, e); });
     host.set_run_event_handler([&](RunEvent e) { runtime.on_run_event(host, e); });
@@ -260,6 +273,11 @@ Start run_once(const fs::path& folder, bool with_review) {
       if (trace) std::printf("    PSS %.1f MB, anonymous %.1f MB; %s\n", v.pss, v.anon, web_mappings().c_str());
       return v;
     };
+    auto kept = [&] {
+      pump_for(3000);
+      host.emit("bench://collect", Json::object());
+      return settled(static_cast<int>(kCollectionSeconds) * 1000 + 1500);
+    };
     if (with_review) {
       // With the review open, at rest as the board below: the start's long answers (the
       // completed list may come after the review) let go first.
@@ -281,11 +299,20 @@ Start run_once(const fs::path& folder, bool with_review) {
       }
       switch_ms(view, "Home", board);
       s.after_views = settled();
+      s.kept_board = kept();
+      for (int i = 0; i < kVisits; ++i) {
+        switch_ms(view, "Completed", ".completed .completed-row");
+        switch_ms(view, "Home", board);
+        s.kept_visit.push_back(kept());
+      }
       for (auto [kind, f] : kMemoryKinds) {
         std::printf("  %s: review open %.0f MB, the board %.0f MB, back on the board after each visit to Completed", kind,
                     s.review_open.*f, s.after_later.*f);
         for (const Memory& v : s.after_visit) std::printf(" %.0f", v.*f);
-        std::printf(" MB, after every view %.0f MB\n", s.after_views.*f);
+        std::printf(" MB, after every view %.0f MB; after the collection the board %.0f MB, after each visit", s.after_views.*f,
+                    s.kept_board.*f);
+        for (const Memory& v : s.kept_visit) std::printf(" %.0f", v.*f);
+        std::printf(" MB\n");
       }
       std::fflush(stdout);
     }
@@ -317,6 +344,11 @@ int main(int argc, char** argv) {
   gtk::StartupEnvironment startup_env;
   gtk_init(&argc, &argv);
   int runs = argc > 3 ? std::atoi(argv[3]) : 3;
+  // Found beside the program as the program finds it; a copy of the bench elsewhere runs without it.
+  if (gtk::page_events_directory(fs::canonical("/proc/self/exe").parent_path().string()).empty()) {
+    std::printf("no page-events library beside this program: events reach the page by script and the "
+                         "program's collection of the script heap never runs\n");
+  }
   std::vector<Start> big, small;
   for (int i = 0; i < runs; ++i) {
     big.push_back(run_once(argv[1], true));
@@ -352,27 +384,36 @@ int main(int argc, char** argv) {
       return median(x);
     };
     // Each visit's figure: the median over the starts of the memory back on the board after it.
-    std::vector<double> visits;
-    for (int i = 0; i < kVisits; ++i) {
-      std::vector<double> x;
-      for (const auto& s : big) x.push_back(i < static_cast<int>(s.after_visit.size()) ? s.after_visit[i].*f : -1);
-      visits.push_back(median(x));
-    }
+    auto each_visit = [&](std::vector<Memory> Start::*readings) {
+      std::vector<double> visits;
+      for (int i = 0; i < kVisits; ++i) {
+        std::vector<double> x;
+        for (const auto& s : big) x.push_back(i < static_cast<int>((s.*readings).size()) ? (s.*readings)[i].*f : -1);
+        visits.push_back(median(x));
+      }
+      return visits;
+    };
+    // Memory moves by a MB or two between two readings of the same page.
+    auto visit_goals = [&](const std::vector<double>& visits, double board) {
+      std::printf("       back on the board after each visit to Completed:");
+      for (double v : visits) std::printf(" %.0f (%+.0f)", v, v - board);
+      std::printf(" MB\n");
+      double first = visits.front() - board;
+      double later = *std::max_element(visits.begin() + 1, visits.end()) - visits.front();
+      std::printf("       after the first visit %+.0f MB   goal within 20 MB of the board: %s\n", first,
+                  below(first, 20));
+      std::printf("       later visits add at most %+.0f MB over the first   goal nothing (under 3 MB): %s\n", later,
+                  below(later, 3));
+    };
     double board = mem(&Start::after_later);
     double review_open = mem(&Start::review_open);
     std::printf("  %s: review open %.0f MB, the board after Later %.0f MB   reference\n", kind, review_open, board);
     std::printf("       closing the review gave back %.0f MB\n", review_open - board);
-    std::printf("       back on the board after each visit to Completed:");
-    for (double v : visits) std::printf(" %.0f (%+.0f)", v, v - board);
-    std::printf(" MB\n");
-    double first = visits.front() - board;
-    double later = *std::max_element(visits.begin() + 1, visits.end()) - visits.front();
-    // Memory moves by a MB or two between two readings of the same page.
-    std::printf("       after the first visit %+.0f MB   goal within 20 MB of the board: %s\n", first,
-                below(first, 20));
-    std::printf("       later visits add at most %+.0f MB over the first   goal nothing (under 3 MB): %s\n", later,
-                below(later, 3));
+    visit_goals(each_visit(&Start::after_visit), board);
     std::printf("       after every other view and back to Home %.0f MB\n", mem(&Start::after_views));
+    double kept_board = mem(&Start::kept_board);
+    std::printf("     after the program's collection of the script heap: the board %.0f MB   reference\n", kept_board);
+    visit_goals(each_visit(&Start::kept_visit), kept_board);
   }
   std::printf("\n");
   return 0;

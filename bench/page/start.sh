@@ -4,8 +4,10 @@
 #
 #   bench/page/start.sh [TASKS] [RUNS]      TASKS defaults to 100000, RUNS to 3
 #
-# BIN names another build of the bench program (build-release/velkin_page_start_bench).
-# VISITS sets how many times the Completed view is visited from the board (6).
+# BIN names another build of the bench program (build-release/velkin_page_start_bench); like
+# the program it finds its engine/ folder beside it (a copy elsewhere needs a link to one).
+# VISITS sets how many times the Completed view is visited from the board (6), at rest and
+# again after the program's own collection of the script heap.
 # VELKIN_BENCH_TRACE=1 also prints when each call of the start was sent and answered, and the
 # web process's PSS by kind of mapping (the allocator's heap, anonymous mappings) at each reading.
 #

@@ -471,6 +471,38 @@ describe("the main window against the real core", () => {
     expect(await dialog.count()).toBe(0);
   });
 
+  it("asks for the board and the session before the views inside it ask for theirs, and draws the cards the window shows in the first frame with cards", async () => {
+    for (let i = 1; i <= 40; i++) await createTask({ title: `Task ${i}`, scheduled_date: TODAY });
+    await browser.page.addInitScript(() => {
+      // Each frame, before it is painted, until one shows a card of today's column.
+      const first: { cards?: { count: number; bottom: number; height: number } } = {};
+      (window as unknown as { __firstCards: typeof first }).__firstCards = first;
+      const frame = () => {
+        const cards = Array.from(document.querySelectorAll(".board-day.today .task-drop-zone > .task-card"));
+        if (cards.length === 0) return void requestAnimationFrame(frame);
+        const bottom = Math.max(...cards.map((c) => c.getBoundingClientRect().bottom));
+        first.cards = { count: cards.length, bottom, height: window.innerHeight };
+      };
+      requestAnimationFrame(frame);
+    });
+    const page = await openMain();
+    await card("Task 1").waitFor();
+    await browser.quiet();
+    const sent = await browser.sent();
+    const at = (command: string) => {
+      expect(sent).toContain(command);
+      return sent.indexOf(command);
+    };
+    for (const own of ["settings_get", "projects_list", "board_week", "session_current"]) {
+      for (const inner of ["time_blocks_day", "update_status"]) expect(at(own)).toBeLessThan(at(inner));
+    }
+    const first = await page.evaluate(() => (window as unknown as { __firstCards: { cards?: { count: number; bottom: number; height: number } } }).__firstCards.cards);
+    expect(first).toBeDefined();
+    // Not all 40, and none of the window left without its card: a hole would show below the last.
+    expect(first!.count).toBeLessThan(40);
+    expect(first!.bottom).toBeGreaterThanOrEqual(first!.height);
+  });
+
   it("draws a long day's cards with its first load as far as the window reaches, and more as the pane scrolls", async () => {
     for (let i = 1; i <= 40; i++) await createTask({ title: `Task ${i}`, scheduled_date: TODAY });
     const page = await openMain();

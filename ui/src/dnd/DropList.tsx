@@ -11,6 +11,7 @@ import { guessHeight, shownRange, type Range } from "./window";
 const MARGIN = { x: 120, y: 240 };
 const CARD_GAP = 8;
 const NOTHING: Range = { start: 0, end: 0 };
+const NO_MARGIN = { x: 0, y: 0 };
 
 // A list of task cards that takes drops; its cards sort vertically. Only the cards in
 // and near the window are rendered, with spacers of their measured (or estimated) height
@@ -50,11 +51,11 @@ export function DropList<T extends Task>({
   // The cards the last render drew.
   const drawn = useRef<Range>(NOTHING);
   const windowFor = useCallback(
-    (rect: DOMRect) =>
+    (rect: DOMRect, margin = MARGIN) =>
       shownRange({
         rect,
         view: { width: window.innerWidth, height: window.innerHeight },
-        margin: MARGIN,
+        margin,
         heights: tasks.map((t) => heights.current.get(t.id)),
         estimate: guessHeight(heights.current.values(), estimate),
         gap: CARD_GAP,
@@ -78,16 +79,24 @@ export function DropList<T extends Task>({
     });
   }, [tasks, windowFor]);
 
-  // Measure what was rendered, then let the window decide again.
+  // Measure what was rendered, then let the window decide again: at once when a card the
+  // window shows is missing, else in the next frame, so that cards wanted only in the margin
+  // around the window (a guessed height was off) never hold back the frame that shows the rest.
   useLayoutEffect(() => {
     const el = node.current;
-    if (el) {
-      for (const card of el.querySelectorAll<HTMLElement>(":scope > [data-task-id]")) {
-        heights.current.set(card.dataset.taskId!, card.offsetHeight);
-      }
+    if (!el) return;
+    for (const card of el.querySelectorAll<HTMLElement>(":scope > [data-task-id]")) {
+      heights.current.set(card.dataset.taskId!, card.offsetHeight);
     }
-    update();
-  }, [update, range]);
+    const seen = windowFor(el.getBoundingClientRect(), NO_MARGIN);
+    const d = drawn.current;
+    if (seen.end > seen.start && (seen.start < d.start || seen.end > d.end)) {
+      update();
+      return;
+    }
+    const frame = requestAnimationFrame(update);
+    return () => cancelAnimationFrame(frame);
+  }, [update, range, windowFor]);
 
   useLayoutEffect(() => watchWindow(update), [update]);
 

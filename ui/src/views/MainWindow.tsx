@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useCallback, useEffect, useLayoutEffect, useRef, useState } from "react";
 import { useStore } from "zustand";
 import { onRecurrenceChanged } from "../bridge/events";
 import type { LaunchRecord, Task } from "../bridge/types";
@@ -44,17 +44,19 @@ export function MainWindow() {
   const navigate = useCallback((key: string) => setView(key), []);
   const openTask = useCallback((id: string) => setOpenTaskId(id), []);
 
-  useEffect(() => {
+  // Asked for as the window mounts, before its first frame is painted: the host answers
+  // while the page paints the empty board.
+  useLayoutEffect(() => {
     void layoutStore.getState().load();
   }, []);
 
   // Projects (their open counts) and the board follow every new task list.
-  useEffect(() => {
+  useLayoutEffect(() => {
     void projectsStore.getState().refresh();
     void weekBoardStore.getState().refresh();
   }, [tasks]);
 
-  useEffect(() => sessionStore.getState().connect(), []);
+  useLayoutEffect(() => sessionStore.getState().connect(), []);
 
   // The first task load waits for the repeat subscription, so no occurrence event is missed.
   useEffect(() => {

@@ -1,4 +1,3 @@
-import { useMemo } from "react";
 import { useStore } from "zustand";
 import { EmptyState } from "../../components/EmptyState";
 import { WindowedList } from "../../components/WindowedList";
@@ -12,7 +11,7 @@ export function CompletedView({ openTask }: { openTask: (id: string) => void }) 
   const completed = useStore(tasksStore, (s) => s.completed);
   const loadingOlder = useStore(tasksStore, (s) => s.loadingOlder);
   const today = useToday();
-  const groups = useMemo(() => groupCompleted(completed, today), [completed, today]);
+  const groups = groupCompleted(completed, today);
 
   return (
     <section className="view completed" aria-label="Completed">

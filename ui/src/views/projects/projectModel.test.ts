@@ -33,6 +33,22 @@ describe("the groups of the completed list", () => {
     ]);
   });
 
+  it("groups a list once per day: a visit again gets the same groups, a new day or a reloaded list its own", () => {
+    const a = task("a", { completed_at: at("2025-03-12", "09:00") });
+    const b = task("b", { completed_at: at("2025-03-08") });
+    const list = [a, b];
+    const names = (groups: { name: string; tasks: { id: string }[] }[]) => groups.map((g) => [g.name, g.tasks.map((t) => t.id)]);
+    const first = groupCompleted(list, "2025-03-12");
+    expect(groupCompleted(list, "2025-03-12")).toBe(first);
+    expect(names(groupCompleted(list, "2025-03-13"))).toEqual([
+      ["This week", ["a"]],
+      ["Earlier", ["b"]],
+    ]);
+    // After a reload (a task reopened), the new list's own groups.
+    expect(names(groupCompleted([b], "2025-03-12"))).toEqual([["Earlier", ["b"]]]);
+    expect(names(groupCompleted(list, "2025-03-12"))).toEqual(names(first));
+  });
+
   it("shows the time for today and the date otherwise", () => {
     expect(completionTimeText(at("2025-03-12", "08:30"), "2025-03-12")).toMatch(/8:30/);
     expect(completionTimeText(at("2025-03-10"), "2025-03-12")).toMatch(/10/);

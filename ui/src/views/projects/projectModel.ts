@@ -30,15 +30,23 @@ function completedGrouper(today: string): (completedAt: number | null) => Comple
   };
 }
 
-// The groups that hold tasks, in order; each keeps the list's order.
+// The groups that hold tasks, in order; each keeps the list's order. Made once per list and
+// day: every later visit to the view draws from the same groups, and does not sort tens of
+// thousands of tasks into new arrays again. They go with the list when the store lets it go.
+const madeGroups = new WeakMap<readonly object[], { today: string; groups: unknown }>();
+
 export function groupCompleted<T extends Pick<Task, "completed_at">>(
   tasks: readonly T[],
   today: string,
 ): { name: CompletedGroupName; tasks: T[] }[] {
+  const made = madeGroups.get(tasks);
+  if (made && made.today === today) return made.groups as { name: CompletedGroupName; tasks: T[] }[];
   const group = completedGrouper(today);
   const byName: Record<CompletedGroupName, T[]> = { Today: [], "This week": [], Earlier: [] };
   for (const t of tasks) byName[group(t.completed_at)].push(t);
-  return COMPLETED_GROUPS.map((name) => ({ name, tasks: byName[name] })).filter((g) => g.tasks.length > 0);
+  const groups = COMPLETED_GROUPS.map((name) => ({ name, tasks: byName[name] })).filter((g) => g.tasks.length > 0);
+  madeGroups.set(tasks, { today, groups });
+  return groups;
 }
 
 export function completionTimeText(completedAt: number | null, today: string): string {
