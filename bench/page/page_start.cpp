@@ -188,8 +188,8 @@ struct Start {
   std::vector<Memory> kept_visit;
 };
 
-// The program collects the pages' script heap a while after events reach them (60 s); here
-// after 1 s, armed by an event that no view listens to.
+// The program collects the pages' script heap a while after events reach them (60 s) once its
+// memory has grown; here after 1 s, whatever it grew, armed by an event that no view listens to.
 constexpr unsigned kCollectionSeconds = 1;
 
 // Clicks a navigation button and answers the ms until `shown` is in the page, laid out.
@@ -224,6 +224,7 @@ Start run_once(const fs::path& folder, bool with_review) {
     AppContext context = build_app_context();
     gtk::GtkHostOptions options;
     options.script_collection_seconds = kCollectionSeconds;
+    options.script_collection_growth_kib = 0;
     gtk::GtkHost host(context, std::move(options));
     AppRuntime runtime(context, AppOptions{make_fake_platform(), nullptr});
     host.set_window_event_handler([&host](const WindowEvent& e) { return on_window_event(host, e); });
