@@ -52,6 +52,18 @@ web_engine_env() {
 }
 web_started() { grep -q libvelkin-page-events "/proc/$1/maps" 2>/dev/null; }
 ended_lines() { grep -c "the page's process ended" "$log" || true; }
+# Ends the views' web process once it runs the program's page library. One the program has just
+# started again (the first ended by itself at start, as the GL driver has it do now and then)
+# is left until then: the engine ends the whole program when a process it starts ends before
+# reporting in. The arguments name the start.
+end_web() {
+  local end=$((SECONDS + 30))
+  until web=$(web_process) && [ -n "$web" ] && web_started "$web"; do
+    [ $SECONDS -lt $end ] || fail "no web process running the page library ($*)"
+    sleep 0.1
+  done
+  kill -KILL "$web"
+}
 # A page's last frame may still be shown after its process ended: drawn counts once the
 # program has seen the end.
 ended_once() { [ "$(ended_lines)" -ge 1 ]; }
@@ -80,8 +92,7 @@ ok "with the user's GDK_GL=always or gles the page is drawn"
 # process ended (as the GL driver has it do at start now and then), the page is composited
 # with GL again and shown.
 start "$bin" GDK_GL=always
-web=$(web_process) && [ -n "$web" ] || fail "no web process"
-kill -KILL "$web"
+end_web GDK_GL=always
 wait_for 15 ended_once || fail "the program did not see its web process end (GDK_GL=always)"
 wait_page "GDK_GL=always, after its web process ended"
 grep -q "drawn on the CPU" "$log" && fail "with GDK_GL=always the views were painted on the CPU"
@@ -91,16 +102,22 @@ ok "with GDK_GL=always a web process that ended is followed by one compositing w
 # A web process that ends while the first page loads, as the GL driver's threads have it do on a
 # busy machine: there is nothing to reload yet, and the page is loaded all the same. It is
 # ended once it has loaded the program's page library, before its first page is committed
-# (polled without a pause: that takes a few ms).
-launch "$bin" GDK_GL=always
-end=$((SECONDS + 30))
-until web=$(web_process) && [ -n "$web" ]; do [ $SECONDS -lt $end ] || fail "no web process"; done
-until web_started "$web"; do
-  [ $SECONDS -lt $end ] && kill -0 "$web" 2>/dev/null || fail "the web process never loaded the page events library"
+# (polled without a pause: that takes a few ms). On a busy machine the end can come before the
+# engine gave the process its page, and the engine starts the next one without a word to the
+# program: then the start is tried again, up to three times.
+for try in 1 2 3; do
+  launch "$bin" GDK_GL=always
+  end=$((SECONDS + 30))
+  until web=$(web_process) && [ -n "$web" ]; do [ $SECONDS -lt $end ] || fail "no web process"; done
+  until web_started "$web"; do
+    [ $SECONDS -lt $end ] && kill -0 "$web" 2>/dev/null || fail "the web process never loaded the page events library"
+  done
+  kill -KILL "$web"
+  wait_page "the web process ended as the page loaded"
+  [ "$(ended_lines)" -ge 1 ] && break
+  [ $try -lt 3 ] || fail "the program did not see its web process end (3 starts)"
+  stop
 done
-kill -KILL "$web"
-wait_page "the web process ended as the page loaded"
-[ "$(ended_lines)" -ge 1 ] || fail "the program did not see its web process end"
 # The focus bar's view, whose page was not asked for yet, starts no empty process of its own:
 # its page loads later into the one the views share.
 [ "$(web_processes)" -le 1 ] || fail "after the end the views have $(web_processes) web processes, not one"
@@ -111,8 +128,7 @@ ok "a web process that ends as the first page loads is started again with the pa
 # the next process about half the times its process ended early (its page loaded and drew all
 # the same). The views go on painted on the CPU, said in one line.
 start "$bin" GDK_GL=gles
-web=$(web_process) && [ -n "$web" ] || fail "no web process"
-kill -KILL "$web"
+end_web GDK_GL=gles
 wait_for 15 ended_once || fail "the program did not see its web process end"
 wait_page "the web process drew with GL and ended"
 [ "$(grep -c "its views are drawn on the CPU from now on" "$log")" -eq 1 ] || fail "no single line about drawing on the CPU"
@@ -144,8 +160,7 @@ next_web() {
 }
 kill_web() {
   local web
-  web=$(web_process) || fail "no web process to end"
-  kill -KILL "$web"
+  end_web "the engine's own settings"
   wait_for 15 next_web "$web" || return 1
 }
 kill_web || fail "the page was not loaded again after its process ended"
