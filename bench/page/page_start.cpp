@@ -289,9 +289,14 @@ Start run_once(const fs::path& folder, bool with_review) {
       // tens of MB) held on the host's side until the engine lets them go, some seconds on.
       s.after_later = settled(12000);
       const std::string board = ".week-board .board-day";
-      for (int i = 0; i < kVisits; ++i) {
-        s.completed = std::max(s.completed, switch_ms(view, "Completed", ".completed .completed-row"));
+      // To the Completed view and back to the board; the ms the view took to draw.
+      auto visit = [&] {
+        double ms = switch_ms(view, "Completed", ".completed .completed-row");
         switch_ms(view, "Home", board);
+        return ms;
+      };
+      for (int i = 0; i < kVisits; ++i) {
+        s.completed = std::max(s.completed, visit());
         s.after_visit.push_back(settled());
       }
       for (const char* v : {"Stats", "Settings", "No project"}) {
@@ -302,8 +307,7 @@ Start run_once(const fs::path& folder, bool with_review) {
       s.after_views = settled();
       s.kept_board = kept();
       for (int i = 0; i < kVisits; ++i) {
-        switch_ms(view, "Completed", ".completed .completed-row");
-        switch_ms(view, "Home", board);
+        visit();
         s.kept_visit.push_back(kept());
       }
       for (auto [kind, f] : kMemoryKinds) {

@@ -52,7 +52,8 @@ web_engine_env() {
 }
 web_started() { grep -q libvelkin-page-events "/proc/$1/maps" 2>/dev/null; }
 ended_lines() { grep -c "the page's process ended" "$log" || true; }
-# Ends the views' web process once it runs the program's page library. One the program has just
+# Ends the views' web process (sets `web`) as soon as it runs the program's page library,
+# polled without a pause (that takes a few ms after it starts). One the program has just
 # started again (the first ended by itself at start, as the GL driver has it do now and then)
 # is left until then: the engine ends the whole program when a process it starts ends before
 # reporting in. The arguments name the start.
@@ -60,7 +61,6 @@ end_web() {
   local end=$((SECONDS + 30))
   until web=$(web_process) && [ -n "$web" ] && web_started "$web"; do
     [ $SECONDS -lt $end ] || fail "no web process running the page library ($*)"
-    sleep 0.1
   done
   kill -KILL "$web"
 }
@@ -101,18 +101,13 @@ ok "with GDK_GL=always a web process that ended is followed by one compositing w
 
 # A web process that ends while the first page loads, as the GL driver's threads have it do on a
 # busy machine: there is nothing to reload yet, and the page is loaded all the same. It is
-# ended once it has loaded the program's page library, before its first page is committed
-# (polled without a pause: that takes a few ms). On a busy machine the end can come before the
-# engine gave the process its page, and the engine starts the next one without a word to the
-# program: then the start is tried again, up to three times.
+# ended once it has loaded the program's page library, before its first page is committed.
+# On a busy machine the end can come before the engine gave the process its page, and the
+# engine starts the next one without a word to the program: then the start is tried again,
+# up to three times.
 for try in 1 2 3; do
   launch "$bin" GDK_GL=always
-  end=$((SECONDS + 30))
-  until web=$(web_process) && [ -n "$web" ]; do [ $SECONDS -lt $end ] || fail "no web process"; done
-  until web_started "$web"; do
-    [ $SECONDS -lt $end ] && kill -0 "$web" 2>/dev/null || fail "the web process never loaded the page events library"
-  done
-  kill -KILL "$web"
+  end_web "as the first page loads"
   wait_page "the web process ended as the page loaded"
   [ "$(ended_lines)" -ge 1 ] && break
   [ $try -lt 3 ] || fail "the program did not see its web process end (3 starts)"
