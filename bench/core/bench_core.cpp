@@ -23,6 +23,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,7 @@
 #include "bench_util.h"
 #include "lib/clock.h"
 #include "lib/json.h"
+#include "session/ticker.h"
 #include "platform/fake/fake_platform.h"
 #include "tasks/task_lists.h"
 
@@ -258,6 +260,25 @@ int print_growth(const std::vector<std::pair<std::string, fs::path>>& runs) {
 int run_table(const fs::path& dir, int calls, int64_t now, const std::string& only, const fs::path& summary) {
   const fs::path db = dir / "velkin.db";
   std::vector<Row> rows;
+  // The program makes the statistics' sums a while after start, on its pool, at the ticker's
+  // pass when the update check is due: the page's first statistics come after that.
+  std::optional<Row> after_start;
+  if (only.empty() || std::string("stats_week (first").find(only) != std::string::npos) {
+    Core core(dir, now);
+    TickerSchedule schedule;
+    auto t = Steady::now();
+    ticker_step(core.host, schedule, schedule.update_due);
+    core.host.settle();
+    const double made_ms = ms_since(t);
+    double ms = 0;
+    size_t bytes = 0;
+    core.call("stats_week", "{\"startDate\":\"" + monday_of(now, 0) + "\"}", &ms, nullptr, &bytes);
+    after_start = Row{"stats_week (first after start)", ms, ms};
+    after_start->bytes = bytes;
+    char note[96];
+    std::snprintf(note, sizeof note, "after the sums, made on the pool in %.0f ms", made_ms);
+    after_start->note = note;
+  }
   {
     Core core(dir, now);
     // SQL as the commands run it, the parameters written in.
@@ -370,6 +391,7 @@ int run_table(const fs::path& dir, int calls, int64_t now, const std::string& on
           1);
       rows.push_back(first_row);
     }
+    if (after_start) rows.push_back(*after_start);
     measure("stats_week (this week)", "stats_week", "{\"startDate\":\"" + this_week + "\"}", week_sql(this_week));
     // A write the sums follow (the newest segment ends a millisecond later) before each call.
     measure("stats_week (after a write)", "stats_week", "{\"startDate\":\"" + this_week + "\"}", "", [&] {

@@ -10,6 +10,7 @@
 #include "lib/clock.h"
 #include "session/session.h"
 #include "shell/shell.h"
+#include "stats/project_time.h"
 
 namespace velkin {
 
@@ -19,6 +20,16 @@ constexpr int64_t kHeartbeatEveryMs = 30000;
 constexpr auto kUpdateEvery = std::chrono::seconds(86400);
 
 void diag(const AppError& e) { std::fprintf(stderr, "session timer: %s\n", display_app_error(e).c_str()); }
+
+// The statistics' sums of all time read every session and segment of the years (tens of ms
+// with ten years of them): made a while after start, so the first statistics the page asks
+// for need not wait for them. A failure comes again, and is answered, at that read.
+void keep_statistics_sums(Host& host) {
+  auto db = host.state().get<Db>();
+  if (!db) return;
+  auto conn = db->lock();
+  (void)keep_project_time(*conn);
+}
 
 std::chrono::nanoseconds saturating_add(std::chrono::nanoseconds a, std::chrono::nanoseconds b) {
   if (a.count() > std::numeric_limits<int64_t>::max() - b.count()) return std::chrono::nanoseconds::max();
@@ -45,6 +56,7 @@ bool ticker_step(Host& host, TickerSchedule& schedule, std::chrono::nanoseconds 
     // Moves on whether or not the updater is configured: the next question is a day away.
     schedule.update_due = saturating_add(since_start, kUpdateEvery);
     if (updater_configured(host)) host.spawn_blocking([&host] { check_and_download_update(host); });
+    host.spawn_blocking([&host] { keep_statistics_sums(host); });
   }
 
   auto& reg = host.state();

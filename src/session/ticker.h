@@ -31,7 +31,8 @@ struct TickerSchedule {
 // without one it sleeps until the update check is due or a session opens (a wake on the
 // stop receiver, Sessions::opened). Runs until told to stop.
 void ticker_loop(Host& host, StopChannel::Receiver stop, TickerSchedule schedule = {});
-// One pass: the update schedule, then the open session's heartbeat, tick and pomodoro prompt.
+// One pass: the update schedule (the check, and the statistics' sums made on the pool), then
+// the open session's heartbeat, tick and pomodoro prompt.
 // `since_start` is the time since the thread started. True when a session is open.
 bool ticker_step(Host& host, TickerSchedule& schedule, std::chrono::nanoseconds since_start);
 // How long the ticker waits before its next pass: a second while a session is open;

@@ -3,6 +3,7 @@
 #include "host/app_context.h"
 #include "session/session_helpers.h"
 #include "shell/shell.h"
+#include "stats/project_time.h"
 
 namespace velkin::testing {
 namespace {
@@ -22,7 +23,7 @@ struct Ticker : ::testing::Test {
 TEST_F(Ticker, NothingWithoutASessionButTheScheduleMovesOn) {
   EXPECT_TRUE(steps.tick(seconds(4)).empty());
   EXPECT_EQ(steps.schedule.update_due, seconds(5));
-  // Due at 5 s: the updater is not configured here, so nothing is started, and the next
+  // Due at 5 s: the updater is not configured here, so no check is started, and the next
   // question is a day later all the same.
   EXPECT_TRUE(steps.tick(seconds(5) + std::chrono::nanoseconds(1)).empty());
   EXPECT_EQ(steps.schedule.update_due, seconds(86405) + std::chrono::nanoseconds(1));
@@ -32,6 +33,27 @@ TEST_F(Ticker, NothingWithoutASessionButTheScheduleMovesOn) {
   steps.schedule.update_due = std::chrono::nanoseconds::max() - seconds(10);
   steps.tick(std::chrono::nanoseconds::max() - seconds(5));
   EXPECT_EQ(steps.schedule.update_due, std::chrono::nanoseconds::max());
+}
+
+// The statistics' sums of all time are made then, off the ticker's thread, so the page's first
+// statistics find them kept.
+TEST_F(Ticker, TheUpdateCheckTimeMakesTheStatisticsSums) {
+  put_session(app, "s1", task, now() - 60000, now() - 30000);
+  put_segment(app, "g1", "s1", now() - 60000, now() - 30000);
+  auto kept = [&]() -> std::optional<std::map<std::optional<std::string>, int64_t>> {
+    auto conn = app.db().lock();
+    auto k = kept_project_time(*conn, now());
+    EXPECT_TRUE(k.ok());
+    return k.ok() ? *k : std::nullopt;
+  };
+  steps.tick(seconds(4));
+  app.settle();
+  EXPECT_FALSE(kept().has_value());
+  steps.tick(seconds(5));
+  app.settle();
+  auto sums = kept();
+  ASSERT_TRUE(sums.has_value());
+  EXPECT_EQ(sums->at(std::nullopt), 30000);
 }
 
 TEST(TickerWait, ASecondWithASessionElseUntilTheUpdateCheck) {
