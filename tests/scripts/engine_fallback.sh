@@ -23,10 +23,20 @@ launch() {
   app=$!
   pids+=($app)
 }
-# Waits for the page of the program's window; sets `main`. The arguments name the start.
+# Keeps what a failing start shows under the start's name ($1): the program's log and its
+# child processes (its screenshot is already saved under that name).
+keep_start() {
+  cp "$log" "$out/velkin-$1.log"
+  ps --ppid "$app" -o pid,stat,etimes,comm >"$out/processes-$1.txt" 2>&1 || true
+}
+# Waits for the page of the program's window; sets `main`. The arguments name the start; a
+# failing start's screenshot, log and child processes are kept under that name.
 wait_page() {
-  main=$(wait_window 30 --onlyvisible --name '^Velkin$') || fail "no window \"Velkin\" ($*)"
-  wait_for 30 page_drawn "$main" "$out/page.png" || fail "the page is blank ($*; see $out/page.png)"
+  local name
+  name=$(tr -cs 'A-Za-z0-9=' '-' <<<"$*" | sed 's/-*$//')
+  main=$(wait_window 30 --onlyvisible --name '^Velkin$') || { keep_start "$name"; fail "no window \"Velkin\" ($*)"; }
+  wait_for 30 page_drawn "$main" "$out/page-$name.png" ||
+    { keep_start "$name"; fail "the page is blank ($*; see $out/page-$name.png, velkin-$name.log, processes-$name.txt)"; }
 }
 start() {
   launch "$@"
@@ -162,7 +172,7 @@ kill_web || fail "the page was not loaded again after its process ended"
 grep -q 'engine' "$log" && fail "the engine settings were turned off after one end"
 kill_web || fail "the page was not loaded again after its process ended a second time"
 [ "$(grep -c "start again with the engine's own settings" "$log")" -eq 1 ] || fail "no single line about the engine's own settings"
-wait_for 30 page_drawn "$main" "$out/page.png" || fail "the page is blank after the engine's defaults (see $out/page.png)"
+wait_page "after the engine's defaults"
 [ -z "$(web_engine_env)" ] || fail "the new web process still has $(web_engine_env)"
 [ "$(web_processes)" -le 1 ] || fail "after the ends the views have $(web_processes) web processes, not one"
 ok "after a second end within a minute the page is drawn with the engine's own settings, said in one line"
