@@ -72,7 +72,9 @@ end_web() {
   until web=$(web_process) && [ -n "$web" ] && web_started "$web"; do
     [ $SECONDS -lt $end ] || fail "no web process running the page library ($*)"
   done
-  kill -KILL "$web"
+  # With `end_after` set, that many seconds later (it may have ended by itself meanwhile).
+  [ -z "${end_after:-}" ] || sleep "$end_after"
+  kill -KILL "$web" 2>/dev/null || [ -n "${end_after:-}" ]
 }
 # A page's last frame may still be shown after its process ended: drawn counts once the
 # program has seen the end.
@@ -108,6 +110,28 @@ wait_page "GDK_GL=always, after its web process ended"
 grep -q "drawn on the CPU" "$log" && fail "with GDK_GL=always the views were painted on the CPU"
 stop
 ok "with GDK_GL=always a web process that ended is followed by one compositing with GL, and the page is drawn"
+
+# Where GTK draws with GL, a view whose web process ended as the window first drew often showed
+# nothing of the next process's page, although that page drew. Ended at moments spread over
+# the first draw, each time the next process's page is drawn and shown. A start whose end the
+# engine handled alone (the program saw none) is made again once.
+drawn_after_end() {
+  awk "/^web view main: the page's process ended/ { e = NR } /^drawn main / { d = NR } END { exit !(e && d > e) }" "$log"
+}
+for end_after in 0.1 0.3 0.5 0.7 0.9; do
+  for try in 1 2; do
+    launch "$bin" GDK_GL=always VELKIN_REPORT_DRAWN=1
+    end_web "GDK_GL=always, ${end_after} s after it started"
+    wait_for 15 ended_once && break
+    [ $try -lt 2 ] || fail "the program did not see its web process end (${end_after} s after it started, 2 starts)"
+    stop
+  done
+  wait_for 30 drawn_after_end || fail "the page did not draw after its process ended ${end_after} s after it started"
+  wait_page "GDK_GL=always, ended ${end_after} s after it started"
+  stop
+done
+unset end_after
+ok "with GDK_GL=always a web process that ends as the window first draws is followed by its page, shown"
 
 # A web process that ends while the first page loads, as the GL driver's threads have it do on a
 # busy machine: there is nothing to reload yet, and the page is loaded all the same. It is
@@ -180,8 +204,7 @@ next_or_waiting() { grep -q "reloading in [0-9]* s" "$log" || next_web "$1"; }
 # Ending on, it waits out the minute: no view is loaded again more than three times in it.
 for try in 1 2 3 4; do
   grep -q "reloading in [0-9]* s" "$log" && break
-  web=$(web_process) || break
-  kill -KILL "$web"
+  end_web "a web process that keeps ending"
   wait_for 15 next_or_waiting "$web" || true
 done
 grep -q "reloading in [0-9]* s" "$log" || fail "a web process that kept ending was loaded again each time"
