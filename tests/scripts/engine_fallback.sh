@@ -33,7 +33,7 @@ keep_start() {
 # failing start's screenshot, log and child processes are kept under that name.
 wait_page() {
   local name
-  name=$(tr -cs 'A-Za-z0-9=' '-' <<<"$*" | sed 's/-*$//')
+  name=$(tr -cs 'A-Za-z0-9=' '-' <<<"${*:-start}" | sed 's/-*$//')
   main=$(wait_window 30 --onlyvisible --name '^Velkin$') || { keep_start "$name"; fail "no window \"Velkin\" ($*)"; }
   wait_for 30 page_drawn "$main" "$out/page-$name.png" ||
     { keep_start "$name"; fail "the page is blank ($*; see $out/page-$name.png, velkin-$name.log, processes-$name.txt)"; }
