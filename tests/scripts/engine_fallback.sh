@@ -23,10 +23,20 @@ launch() {
   app=$!
   pids+=($app)
 }
-# Waits for the page of the program's window; sets `main`. The arguments name the start.
+# Keeps what a failing start shows under the start's name ($1): the program's log and its
+# child processes (its screenshot is already saved under that name).
+keep_start() {
+  cp "$log" "$out/velkin-$1.log"
+  ps --ppid "$app" -o pid,stat,etimes,comm >"$out/processes-$1.txt" 2>&1 || true
+}
+# Waits for the page of the program's window; sets `main`. The arguments name the start; a
+# failing start's screenshot, log and child processes are kept under that name.
 wait_page() {
-  main=$(wait_window 30 --onlyvisible --name '^Velkin$') || fail "no window \"Velkin\" ($*)"
-  wait_for 30 page_drawn "$main" "$out/page.png" || fail "the page is blank ($*; see $out/page.png)"
+  local name
+  name=$(tr -cs 'A-Za-z0-9=' '-' <<<"${*:-start}" | sed 's/-*$//')
+  main=$(wait_window 30 --onlyvisible --name '^Velkin$') || { keep_start "$name"; fail "no window \"Velkin\" ($*)"; }
+  wait_for 30 page_drawn "$main" "$out/page-$name.png" ||
+    { keep_start "$name"; fail "the page is blank ($*; see $out/page-$name.png, velkin-$name.log, processes-$name.txt)"; }
 }
 start() {
   launch "$@"
@@ -62,7 +72,9 @@ end_web() {
   until web=$(web_process) && [ -n "$web" ] && web_started "$web"; do
     [ $SECONDS -lt $end ] || fail "no web process running the page library ($*)"
   done
-  kill -KILL "$web"
+  # With `end_after` set, that many seconds later (it may have ended by itself meanwhile).
+  [ -z "${end_after:-}" ] || sleep "$end_after"
+  kill -KILL "$web" 2>/dev/null || [ -n "${end_after:-}" ]
 }
 # A page's last frame may still be shown after its process ended: drawn counts once the
 # program has seen the end.
@@ -98,6 +110,28 @@ wait_page "GDK_GL=always, after its web process ended"
 grep -q "drawn on the CPU" "$log" && fail "with GDK_GL=always the views were painted on the CPU"
 stop
 ok "with GDK_GL=always a web process that ended is followed by one compositing with GL, and the page is drawn"
+
+# Where GTK draws with GL, a view whose web process ended as the window first drew often showed
+# nothing of the next process's page, although that page drew. Ended at moments spread over
+# the first draw, each time the next process's page is drawn and shown. A start whose end the
+# engine handled alone (the program saw none) is made again once.
+drawn_after_end() {
+  awk "/^web view main: the page's process ended/ { e = NR } /^drawn main / { d = NR } END { exit !(e && d > e) }" "$log"
+}
+for end_after in 0.1 0.3 0.5 0.7 0.9; do
+  for try in 1 2; do
+    launch "$bin" GDK_GL=always VELKIN_REPORT_DRAWN=1
+    end_web "GDK_GL=always, ${end_after} s after it started"
+    wait_for 15 ended_once && break
+    [ $try -lt 2 ] || fail "the program did not see its web process end (${end_after} s after it started, 2 starts)"
+    stop
+  done
+  wait_for 30 drawn_after_end || fail "the page did not draw after its process ended ${end_after} s after it started"
+  wait_page "GDK_GL=always, ended ${end_after} s after it started"
+  stop
+done
+unset end_after
+ok "with GDK_GL=always a web process that ends as the window first draws is followed by its page, shown"
 
 # A web process that ends while the first page loads, as the GL driver's threads have it do on a
 # busy machine: there is nothing to reload yet, and the page is loaded all the same. It is
@@ -162,7 +196,7 @@ kill_web || fail "the page was not loaded again after its process ended"
 grep -q 'engine' "$log" && fail "the engine settings were turned off after one end"
 kill_web || fail "the page was not loaded again after its process ended a second time"
 [ "$(grep -c "start again with the engine's own settings" "$log")" -eq 1 ] || fail "no single line about the engine's own settings"
-wait_for 30 page_drawn "$main" "$out/page.png" || fail "the page is blank after the engine's defaults (see $out/page.png)"
+wait_page "after the engine's defaults"
 [ -z "$(web_engine_env)" ] || fail "the new web process still has $(web_engine_env)"
 [ "$(web_processes)" -le 1 ] || fail "after the ends the views have $(web_processes) web processes, not one"
 ok "after a second end within a minute the page is drawn with the engine's own settings, said in one line"
@@ -170,8 +204,7 @@ next_or_waiting() { grep -q "reloading in [0-9]* s" "$log" || next_web "$1"; }
 # Ending on, it waits out the minute: no view is loaded again more than three times in it.
 for try in 1 2 3 4; do
   grep -q "reloading in [0-9]* s" "$log" && break
-  web=$(web_process) || break
-  kill -KILL "$web"
+  end_web "a web process that keeps ending"
   wait_for 15 next_or_waiting "$web" || true
 done
 grep -q "reloading in [0-9]* s" "$log" || fail "a web process that kept ending was loaded again each time"

@@ -213,6 +213,7 @@ void GtkHost::page_drawn(const std::string& label) {
   if (options_.report_drawn) {
     std::fprintf(stderr, "drawn %s %lld\n", label.c_str(), static_cast<long long>(g_get_real_time()));
   }
+  if (auto w = app_window(label)) w->page_drawn();
   load_hidden_pages();
 }
 

@@ -9,6 +9,7 @@
 #include "host/gtk/gtk_host.h"
 #include "host/gtk/page_assets.h"
 #include "host/gtk/page_bridge.h"
+#include "host/gtk/startup_env.h"
 #include "host/gtk/x11.h"
 
 namespace velkin::gtk {
@@ -436,7 +437,22 @@ void GtkAppWindow::reload_page() {
   // whose page was not asked for yet loads it when it is.
   if (!page_requested_) return;
   reloads_.push_back(g_get_monotonic_time());
+  reloaded_ = true;
   webkit_web_view_load_uri(view_, host_.page_url(config_).c_str());
+}
+
+void GtkAppWindow::page_drawn() {
+  if (!std::exchange(reloaded_, false) || !gtk_gl_wanted()) return;
+  // Where GTK draws with GL, a view whose web process ended as the window first drew often
+  // showed nothing of the next process's page, although that page drew; taken out of its
+  // window and put back, the view makes its native window anew and shows it.
+  GtkWidget* view = GTK_WIDGET(view_);
+  bool focused = gtk_window_get_focus(window_) == view;
+  g_object_ref(view);
+  gtk_container_remove(GTK_CONTAINER(window_), view);
+  gtk_container_add(GTK_CONTAINER(window_), view);
+  g_object_unref(view);
+  if (focused) gtk_widget_grab_focus(view);
 }
 
 void GtkAppWindow::raise_above(bool restack) {

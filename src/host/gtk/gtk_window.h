@@ -97,6 +97,9 @@ class GtkAppWindow final : public Window {
   // settings off first.
   void page_process_ended(int reason);
   void page_committed() { committed_ = true; }
+  // The view's page posted its first frame (main thread): after a reload, the view is put
+  // into its window anew.
+  void page_drawn();
   static constexpr size_t kReloadsPerMinute = 3;
 
  private:
@@ -124,6 +127,7 @@ class GtkAppWindow final : public Window {
   bool committed_ = false;  // a page committed in the view's present web process
   std::deque<gint64> reloads_;
   guint reload_timer_ = 0;
+  bool reloaded_ = false;  // the page was loaded again after an end and has not drawn since
   // What the window was when last hidden (main thread only).
   bool hidden_maximized_ = false;
   bool page_requested_ = false;
