@@ -2,8 +2,11 @@
 // the scripted platform), on a copy of a large data folder and, as the reference in the
 // same run, on a folder of one task:
 //
-//   velkin_page_start_bench BIG_FOLDER SMALL_FOLDER [RUNS]
+//   velkin_page_start_bench BIG_FOLDER SMALL_FOLDER [RUNS [EDITS_FOLDER]]
 //
+// With EDITS_FOLDER (2,000 open tasks, bench/page/make_folder.py --edits), each run also
+// starts on it and times, as the browser bench does, the first load and ten quick-adds on the
+// No-project page until every answer is in.
 // For each start it prints when, after the program began, the page showed the empty board,
 // the cards and the daily review (big folder; its review is due), and the PSS and the
 // anonymous memory of the program's processes (itself and WebKit's) with the review open,
@@ -52,7 +55,7 @@ using velkin::gtk_test::pump_until;
 namespace {
 
 // When each sign of the start first showed, in epoch ms.
-const char* kMarks = R"(
+const char* kMarks = R"js(
   window.__marks = {};
   new MutationObserver(() => {
     const m = window.__marks;
@@ -63,23 +66,50 @@ const char* kMarks = R"(
     note("cards", ".board-day .task-card");
     note("review", ".review-dialog .review-row");
   }).observe(document, { childList: true, subtree: true });
-  // With VELKIN_BENCH_TRACE: each call to the host, when it was sent and answered.
-  if (TRACE_ON) {
-    window.__trace = [];
+  // The calls to the host: how many wait for their answer, the commands sent (those in a
+  // batch too), and, on the edits' folder, when the page first had its cards and every
+  // answer ("quiet", looked for every millisecond as the browser bench does). With
+  // VELKIN_BENCH_TRACE also when each was sent and answered.
+  window.__marks.origin = performance.timeOrigin;
+  window.__pending = 0;
+  window.__sent = [];
+  {
+    const trace = TRACE_ON, quiet = QUIET_ON;
+    const m = window.__marks;
     const channel = window.webkit.messageHandlers.velkin;
     const post = channel.postMessage.bind(channel);
+    const poll = quiet && setInterval(() => {
+      if (window.__pending !== 0 || !document.querySelector(".board-day .task-card")) return;
+      m.quiet = performance.timeOrigin + performance.now();
+      clearInterval(poll);
+    }, 1);
+    if (trace) window.__trace = [];
     channel.postMessage = (text) => {
-      const body = JSON.parse(text);
-      const call = { name: body.invoke ?? body.shell ?? `${body.batch.length} calls together`, sent: Date.now() };
-      window.__trace.push(call);
-      return post(text).then((reply) => {
-        call.answered = Date.now();
-        call.chars = reply.length;
-        return reply;
-      });
+      for (const c of text.matchAll(/"invoke":"([a-z_]+)"/g)) window.__sent.push(c[1]);
+      let call = null;
+      if (trace) {
+        const body = JSON.parse(text);
+        call = { name: body.invoke ?? body.shell ?? `${body.batch.length} calls together`, sent: Date.now() };
+        window.__trace.push(call);
+      }
+      window.__pending++;
+      return post(text).then(
+        (reply) => {
+          window.__pending--;
+          if (call) {
+            call.answered = Date.now();
+            call.chars = reply.length;
+          }
+          return reply;
+        },
+        (e) => {
+          window.__pending--;
+          throw e;
+        },
+      );
     };
   }
-)";
+)js";
 
 double epoch_ms() {
   return std::chrono::duration<double, std::milli>(std::chrono::system_clock::now().time_since_epoch()).count();
@@ -180,6 +210,8 @@ const int kVisits = std::getenv("VISITS") ? std::max(2, std::atoi(std::getenv("V
 
 struct Start {
   double board = -1, cards = -1, review = -1;           // ms after the program began
+  double load = -1;                                      // ms from the page's load to its cards and every answer
+  std::vector<double> edits;                             // ms from each quick-add to every answer
   double completed = -1;                                 // ms to draw the Completed view, the slowest visit
   Memory review_open, after_later, after_views;
   std::vector<Memory> after_visit;                       // back on the board after each visit
@@ -202,11 +234,40 @@ double switch_ms(WebKitWebView* view, const std::string& button, const std::stri
   return ms.is_number() ? ms.get<double>() : -1;
 }
 
+// Quick-adds on the No-project page of the edits' folder, each timed until every answer the
+// change asked for is in (the lists, each open task's workspace, then the board and the
+// projects), as the browser bench times them.
+constexpr int kEdits = 10;
+
+double edit_ms(WebKitWebView* view, const std::string& title) {
+  Json ms = run_js(view, "const input = document.querySelector('.project-tasks form.quick-add input');"
+                         "while (window.__pending !== 0) await new Promise((r) => setTimeout(r, 1));"
+                         "Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(input, '" +
+                             title + "');"
+                         "input.dispatchEvent(new Event('input', { bubbles: true }));"
+                         "await new Promise((r) => setTimeout(r, 0));"
+                         "const from = window.__sent.length;"
+                         "const t0 = performance.now();"
+                         "input.form.requestSubmit();"
+                         "for (;;) {"
+                         "  await new Promise((r) => setTimeout(r, 1));"
+                         "  const sent = window.__sent.slice(from);"
+                         "  const listed = sent.indexOf('tasks_list');"
+                         "  if (listed >= 0 && sent.indexOf('board_week', listed) > 0 && window.__pending === 0)"
+                         "    return performance.now() - t0;"
+                         "}");
+  return ms.is_number() ? ms.get<double>() : -1;
+}
+
 // The calls' times and the web process's mappings printed as the bench goes.
 const bool trace = std::getenv("VELKIN_BENCH_TRACE") != nullptr;
 
 // One start of the program on a fresh copy of the folder.
-Start run_once(const fs::path& folder, bool with_review) {
+// The big folder (its review due), the one-task folder, the edits' folder (2,000 open tasks).
+enum class Kind { Big, Small, Edits };
+
+Start run_once(const fs::path& folder, Kind kind) {
+  const bool with_review = kind == Kind::Big;
   fs::path home = fs::temp_directory_path() / ("velkin-page-start-" + std::to_string(getpid()));
   fs::remove_all(home);
   fs::path data = home / "data" / "com.velkin.desktop";
@@ -234,6 +295,7 @@ Start run_once(const fs::path& folder, bool with_review) {
     WebKitWebView* view = host.app_window("main")->web_view();
     std::string marks_text = kMarks;
     marks_text.replace(marks_text.find("TRACE_ON"), 8, trace ? "true" : "false");
+    marks_text.replace(marks_text.find("QUIET_ON"), 8, kind == Kind::Edits ? "true" : "false");
     WebKitUserScript* marks = webkit_user_script_new(marks_text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(view), marks);
@@ -243,7 +305,7 @@ Start run_once(const fs::path& folder, bool with_review) {
       std::exit(1);
     }
     host.set_ready();
-    const std::string wanted = with_review ? "review" : "cards";
+    const std::string wanted = with_review ? "review" : kind == Kind::Edits ? "quiet" : "cards";
     Json m;
     pump_until(
         [&] {
@@ -256,6 +318,7 @@ Start run_once(const fs::path& folder, bool with_review) {
     s.board = at("board");
     s.cards = at("cards");
     s.review = at("review");
+    if (m.is_object() && m.contains("quiet")) s.load = m["quiet"].get<double>() - m["origin"].get<double>();
     std::printf("start on %s: empty board at %.0f ms, cards at %.0f ms, review at %.0f ms\n", folder.filename().c_str(),
                 s.board, s.cards, s.review);
     std::fflush(stdout);
@@ -276,9 +339,18 @@ Start run_once(const fs::path& folder, bool with_review) {
     };
     auto kept = [&] {
       pump_for(3000);
-      host.emit("bench://collect", Json::object());
+      (void)host.emit("bench://collect", Json::object());
       return settled(static_cast<int>(kCollectionSeconds) * 1000 + 1500);
     };
+    if (kind == Kind::Edits) {
+      run_js(view, "document.querySelector('nav button[aria-label=\"No project\"]').click();"
+                   "while (!document.querySelector('.project-tasks .task-card')) await new Promise((r) => setTimeout(r, 1));");
+      for (int i = 0; i < kEdits; ++i) s.edits.push_back(edit_ms(view, "Quick " + std::to_string(i + 1)));
+      std::printf("  first load, every answer in, at %.0f ms; quick-adds, every answer in:", s.load);
+      for (double e : s.edits) std::printf(" %.0f", e);
+      std::printf(" ms\n");
+      std::fflush(stdout);
+    }
     if (with_review) {
       // With the review open, at rest as the board below: the start's long answers (the
       // completed list may come after the review) let go first.
@@ -340,7 +412,7 @@ double median(std::vector<double> v) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: velkin_page_start_bench BIG_FOLDER SMALL_FOLDER [RUNS]\n");
+    std::fprintf(stderr, "usage: velkin_page_start_bench BIG_FOLDER SMALL_FOLDER [RUNS [EDITS_FOLDER]]\n");
     return 2;
   }
   // What run() sets before GTK starts: the engine's allocator, collector and renderer.
@@ -354,10 +426,11 @@ int main(int argc, char** argv) {
     std::printf("no page-events library beside this program: events reach the page by script and the "
                          "program's collection of the script heap never runs\n");
   }
-  std::vector<Start> big, small;
+  std::vector<Start> big, small, edits;
   for (int i = 0; i < runs; ++i) {
-    big.push_back(run_once(argv[1], true));
-    small.push_back(run_once(argv[2], false));
+    big.push_back(run_once(argv[1], Kind::Big));
+    small.push_back(run_once(argv[2], Kind::Small));
+    if (argc > 4) edits.push_back(run_once(argv[4], Kind::Edits));
   }
   auto med = [](const std::vector<Start>& v, double Start::*f) {
     std::vector<double> x;
@@ -419,6 +492,23 @@ int main(int argc, char** argv) {
     double kept_board = mem(&Start::kept_board);
     std::printf("     after the program's collection of the script heap: the board %.0f MB   reference\n", kept_board);
     visit_goals(each_visit(&Start::kept_visit), kept_board);
+  }
+  if (!edits.empty()) {
+    // As the browser bench: the goal holds for the slowest.
+    auto line = [&](const char* what, std::vector<double> v, double goal) {
+      std::sort(v.begin(), v.end());
+      double worst = v.empty() ? -1 : v.back();
+      std::printf("  %-44s median %4.0f ms  max %4.0f ms  (n=%zu)   goal < %.0f ms: %s\n", what, median(v), worst, v.size(),
+                  goal, verdict(worst, goal));
+    };
+    std::vector<double> loads, adds;
+    for (const auto& s : edits) {
+      loads.push_back(s.load);
+      adds.insert(adds.end(), s.edits.begin(), s.edits.end());
+    }
+    std::printf("2,000 open tasks (%s):\n", fs::path(argv[4]).filename().c_str());
+    line("first load, every answer in (from the page's load)", loads, 400);
+    line("quick-add, every answer in", adds, 150);
   }
   std::printf("\n");
   return 0;

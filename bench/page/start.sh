@@ -6,6 +6,8 @@
 #
 # BIN names another build of the bench program (build-release/velkin_page_start_bench); like
 # the program it finds its engine/ folder beside it (a copy elsewhere needs a link to one).
+# Each run also starts on a folder of 2,000 open tasks (the browser bench's edits data) and
+# times its first load and ten quick-adds until every answer is in.
 # VISITS sets how many times the Completed view is visited from the board (6), at rest and
 # again after the program's own collection of the script heap.
 # VELKIN_BENCH_TRACE=1 also prints when each call of the start was sent and answered, and the
@@ -32,6 +34,11 @@ if [ ! -f "$big/velkin.db" ]; then
   rm -rf "$big"
   bench/page/make_folder.py "$big" "$tasks"
 fi
+edits="$data/open-2000"
+if [ ! -f "$edits/velkin.db" ]; then
+  rm -rf "$edits"
+  bench/page/make_folder.py --edits "$edits"
+fi
 if [ ! -f "$small/velkin.db" ]; then
   rm -rf "$small"
   printf 'call task_create {"input":{"title":"One task","scheduled_date":"%s"}}\n' "$(date +%F)" |
@@ -41,4 +48,4 @@ wm=
 trap 'kill $wm 2>/dev/null || true' EXIT
 start_openbox || { echo "openbox did not start" >&2; exit 1; }
 echo "machine load: $(cut -d' ' -f1-3 /proc/loadavg)"
-"$bin" "$big" "$small" "$runs"
+"$bin" "$big" "$small" "$runs" "$edits"
