@@ -79,6 +79,21 @@ end_web() {
 # A page's last frame may still be shown after its process ended: drawn counts once the
 # program has seen the end.
 ended_once() { [ "$(ended_lines)" -ge 1 ]; }
+# Launches program $3 with the environment entries after it and ends its web process (end_web)
+# until the program sees the end: on a busy machine the end can come before the engine gave
+# the process its page, and the engine starts the next one without a word to the program. Up to
+# $2 starts; $1 names them.
+launch_and_end_web() {
+  local name=$1 tries=$2 try
+  shift 2
+  for try in $(seq "$tries"); do
+    launch "$@"
+    end_web "$name"
+    wait_for 15 ended_once && return 0
+    stop
+  done
+  fail "the program did not see its web process end ($name, $tries starts)"
+}
 
 # A packager dropped the vendor's library and left its description: the program sees the
 # library is not there and the engine takes the system's GL, at once.
@@ -113,19 +128,12 @@ ok "with GDK_GL=always a web process that ended is followed by one compositing w
 
 # Where GTK draws with GL, a view whose web process ended as the window first drew often showed
 # nothing of the next process's page, although that page drew. Ended at moments spread over
-# the first draw, each time the next process's page is drawn and shown. A start whose end the
-# engine handled alone (the program saw none) is made again once.
+# the first draw, each time the next process's page is drawn and shown.
 drawn_after_end() {
   awk "/^web view main: the page's process ended/ { e = NR } /^drawn main / { d = NR } END { exit !(e && d > e) }" "$log"
 }
 for end_after in 0.1 0.3 0.5 0.7 0.9; do
-  for try in 1 2; do
-    launch "$bin" GDK_GL=always VELKIN_REPORT_DRAWN=1
-    end_web "GDK_GL=always, ${end_after} s after it started"
-    wait_for 15 ended_once && break
-    [ $try -lt 2 ] || fail "the program did not see its web process end (${end_after} s after it started, 2 starts)"
-    stop
-  done
+  launch_and_end_web "GDK_GL=always, ${end_after} s after it started" 2 "$bin" GDK_GL=always VELKIN_REPORT_DRAWN=1
   wait_for 30 drawn_after_end || fail "the page did not draw after its process ended ${end_after} s after it started"
   wait_page "GDK_GL=always, ended ${end_after} s after it started"
   stop
@@ -136,17 +144,8 @@ ok "with GDK_GL=always a web process that ends as the window first draws is foll
 # A web process that ends while the first page loads, as the GL driver's threads have it do on a
 # busy machine: there is nothing to reload yet, and the page is loaded all the same. It is
 # ended once it has loaded the program's page library, before its first page is committed.
-# On a busy machine the end can come before the engine gave the process its page, and the
-# engine starts the next one without a word to the program: then the start is tried again,
-# up to three times.
-for try in 1 2 3; do
-  launch "$bin" GDK_GL=always
-  end_web "as the first page loads"
-  wait_page "the web process ended as the page loaded"
-  [ "$(ended_lines)" -ge 1 ] && break
-  [ $try -lt 3 ] || fail "the program did not see its web process end (3 starts)"
-  stop
-done
+launch_and_end_web "as the first page loads" 3 "$bin" GDK_GL=always
+wait_page "the web process ended as the page loaded"
 # The focus bar's view, whose page was not asked for yet, starts no empty process of its own:
 # its page loads later into the one the views share.
 [ "$(web_processes)" -le 1 ] || fail "after the end the views have $(web_processes) web processes, not one"
